@@ -1,0 +1,52 @@
+// The library exports exactly the eight entry points, with C linkage.
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+
+const std::set<std::string> eight_exports = {
+    "tavrin_start",       "tavrin_send",          "tavrin_take",
+    "tavrin_stop",        "tavrin_push_start",    "tavrin_frame_place_wait",
+    "tavrin_log_wait",    "tavrin_fault_record",
+};
+
+// Names of the defined dynamic symbols of the library that are functions or
+// objects (`nm -D --defined-only`), without the linker's version markers.
+std::set<std::string> defined_dynamic_symbols(const std::string& path) {
+  std::set<std::string> names;
+  const std::string command = "nm -D --defined-only '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  std::array<char, 512> line{};
+  while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
+    char type = 0;
+    char name[400] = {};
+    if (std::sscanf(line.data(), "%*s %c %399s", &type, name) != 2) continue;
+    if (type != 'T' && type != 'D' && type != 'B' && type != 'W' && type != 'R') continue;
+    names.insert(name);
+  }
+  pclose(pipe);
+  return names;
+}
+
+TEST(Exports, ExactlyTheEightNames) {
+  EXPECT_EQ(defined_dynamic_symbols(TAVRIN_NATIVE_LIBRARY), eight_exports);
+}
+
+TEST(Exports, EachResolvesByName) {
+  void* library = dlopen(TAVRIN_NATIVE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const auto& name : eight_exports) {
+    EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
+  }
+  dlclose(library);
+}
+
+}  // namespace
