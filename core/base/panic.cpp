@@ -1,7 +1,8 @@
 #include "core/base/panic.h"
 
+#include "core/base/diagnostic_log.h"
+
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
 namespace tavrin::base {
@@ -9,13 +10,10 @@ namespace {
 
 std::atomic<PanicHook> installed_hook{nullptr};
 
-// Until the entry point installs its hook, a panic still leaves its text on the
-// standard error stream.
-// TODO: route this through the diagnostic log writer once it exists.
-void default_hook(std::string_view text) {
-  std::fprintf(stderr, "tavrin panic %.*s\n", static_cast<int>(text.size()), text.data());
-  std::fflush(stderr);
-}
+// Until the entry point installs its hook, a panic still leaves its text in the
+// diagnostic log, and waits (within the log's bound) until it is written,
+// since the process ends right after.
+void default_hook(std::string_view text) { diagnostic_log::log_and_wait("panic", text); }
 
 }  // namespace
 
