@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/panic.h"
 #include "core/base/thread_name.h"
 
 namespace tavrin {
@@ -76,3 +77,15 @@ TEST(ThreadName, KeepsTheFullNameAndCutsTheKernelName) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin::base {
+namespace {
+
+TEST(Panic, TextNamesTheCallersPlace) {
+  EXPECT_EQ(panic_text("broken", PanicPlace{"core/x.cpp", 12}), "panicked at core/x.cpp:12:\nbroken");
+  EXPECT_DEATH(panic("the invariant broke"),
+               "panicked at .*core/base/expected_test.cpp:[0-9]+: the invariant broke");
+}
+
+}  // namespace
+}  // namespace tavrin::base

@@ -24,20 +24,18 @@ bool install_panic_hook(PanicHook hook) {
 
 bool panic_hook_installed() { return installed_hook.load() != nullptr; }
 
-std::string panic_text(std::string_view message, const std::source_location& where) {
+std::string panic_text(std::string_view message, const PanicPlace& where) {
   std::string text = "panicked at ";
-  text += where.file_name();
+  text += where.file;
   text += ':';
-  text += std::to_string(where.line());
-  text += ':';
-  text += std::to_string(where.column());
+  text += std::to_string(where.line);
   text += ":\n";
   text += message;
   return text;
 }
 
-void panic(std::string_view message, const std::source_location& where) {
-  const std::string text = panic_text(message, where);
+void panic(std::string_view message, const char* file, unsigned line) {
+  const std::string text = panic_text(message, PanicPlace{file, line});
   PanicHook hook = installed_hook.load();
   (hook != nullptr ? hook : default_hook)(text);
   std::abort();

@@ -7,13 +7,18 @@
 //
 // Malformed outside input never panics; it is a failure value.
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace tavrin::base {
 
-// The hook receives the panic text: "panicked at <file>:<line>:<column>:" on its
+// Where a panic was raised.
+struct PanicPlace {
+  const char* file;
+  unsigned line;
+};
+
+// The hook receives the panic text: "panicked at <file>:<line>:" on its
 // first line, then the message.
 using PanicHook = void (*)(std::string_view panic_text);
 
@@ -25,10 +30,12 @@ using PanicHook = void (*)(std::string_view panic_text);
 [[nodiscard]] bool panic_hook_installed();
 
 // The text a panic hands to the hook.
-[[nodiscard]] std::string panic_text(std::string_view message, const std::source_location& where);
+[[nodiscard]] std::string panic_text(std::string_view message, const PanicPlace& where);
 
-[[noreturn]] void panic(std::string_view message,
-                        const std::source_location& where = std::source_location::current());
+// The place defaults to the caller's, through the compiler's builtins, which
+// GCC 12 and clang 14 both have (clang 14 cannot build std::source_location).
+[[noreturn]] void panic(std::string_view message, const char* file = __builtin_FILE(),
+                        unsigned line = __builtin_LINE());
 
 }  // namespace tavrin::base
 
