@@ -82,9 +82,10 @@ namespace tavrin::base {
 namespace {
 
 TEST(Panic, TextNamesTheCallersPlace) {
-  EXPECT_EQ(panic_text("broken", PanicPlace{"core/x.cpp", 12}), "panicked at core/x.cpp:12:\nbroken");
+  EXPECT_EQ(panic_text("broken", PanicPlace{"core/x.cpp", 12, 5}),
+            "panicked at core/x.cpp:12:5:\nbroken");
   EXPECT_DEATH(panic("the invariant broke"),
-               "panicked at .*core/base/expected_test.cpp:[0-9]+: the invariant broke");
+               "panicked at .*core/base/expected_test.cpp:[0-9]+:[0-9]+: the invariant broke");
 }
 
 }  // namespace

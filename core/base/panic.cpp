@@ -29,13 +29,15 @@ std::string panic_text(std::string_view message, const PanicPlace& where) {
   text += where.file;
   text += ':';
   text += std::to_string(where.line);
+  text += ':';
+  text += std::to_string(where.column);
   text += ":\n";
   text += message;
   return text;
 }
 
-void panic(std::string_view message, const char* file, unsigned line) {
-  const std::string text = panic_text(message, PanicPlace{file, line});
+void panic(std::string_view message, const char* file, unsigned line, unsigned column) {
+  const std::string text = panic_text(message, PanicPlace{file, line, column});
   PanicHook hook = installed_hook.load();
   (hook != nullptr ? hook : default_hook)(text);
   std::abort();

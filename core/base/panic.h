@@ -16,9 +16,10 @@ namespace tavrin::base {
 struct PanicPlace {
   const char* file;
   unsigned line;
+  unsigned column;
 };
 
-// The hook receives the panic text: "panicked at <file>:<line>:" on its
+// The hook receives the panic text: "panicked at <file>:<line>:<column>:" on its
 // first line, then the message.
 using PanicHook = void (*)(std::string_view panic_text);
 
@@ -35,7 +36,7 @@ using PanicHook = void (*)(std::string_view panic_text);
 // The place defaults to the caller's, through the compiler's builtins, which
 // GCC 12 and clang 14 both have (clang 14 cannot build std::source_location).
 [[noreturn]] void panic(std::string_view message, const char* file = __builtin_FILE(),
-                        unsigned line = __builtin_LINE());
+                        unsigned line = __builtin_LINE(), unsigned column = __builtin_COLUMN());
 
 }  // namespace tavrin::base
 
