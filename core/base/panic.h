@@ -10,6 +10,15 @@
 #include <string>
 #include <string_view>
 
+// The column of the caller, as a default argument. clang 14 cannot build
+// std::source_location but has the builtin; GCC 12 has only the former.
+#if defined(__clang__)
+#define TAVRIN_CALLER_COLUMN __builtin_COLUMN()
+#else
+#include <source_location>
+#define TAVRIN_CALLER_COLUMN std::source_location::current().column()
+#endif
+
 namespace tavrin::base {
 
 // Where a panic was raised.
@@ -33,10 +42,9 @@ using PanicHook = void (*)(std::string_view panic_text);
 // The text a panic hands to the hook.
 [[nodiscard]] std::string panic_text(std::string_view message, const PanicPlace& where);
 
-// The place defaults to the caller's, through the compiler's builtins, which
-// GCC 12 and clang 14 both have (clang 14 cannot build std::source_location).
+// The place defaults to the caller's.
 [[noreturn]] void panic(std::string_view message, const char* file = __builtin_FILE(),
-                        unsigned line = __builtin_LINE(), unsigned column = __builtin_COLUMN());
+                        unsigned line = __builtin_LINE(), unsigned column = TAVRIN_CALLER_COLUMN);
 
 }  // namespace tavrin::base
 
