@@ -1,36 +1,22 @@
-// The library's exports. Each is a one-line trampoline into the core.
-//
-// TODO: the boundary (start, send, take, stop and the waits) is not built yet;
-// until it is, every export reports that and ends the process, so no caller
-// mistakes the library for a working core.
+// The library's exports: one-line trampolines into the boundary.
 
 #include "native/tavrin_native.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
-namespace {
-
-[[noreturn]] void not_built(const char* export_name) {
-  std::fprintf(stderr, "tavrin fault %s is not available in this build\n", export_name);
-  std::fflush(stderr);
-  _exit(7);
-}
-
-}  // namespace
+#include "native/boundary/boundary.h"
 
 extern "C" {
 
-TavrinSlice* tavrin_start(TavrinSlice*, const uint8_t*, size_t) { not_built("tavrin_start"); }
-TavrinSlice* tavrin_send(TavrinSlice*, uint64_t, const uint8_t*, size_t) {
-  not_built("tavrin_send");
+TavrinSlice* tavrin_start(TavrinSlice* out, const uint8_t* launch, size_t len) {
+  return tavrin::boundary::start(out, launch, len);
 }
-TavrinSlice* tavrin_take(TavrinSlice*, uint64_t) { not_built("tavrin_take"); }
-void tavrin_stop(uint64_t) { not_built("tavrin_stop"); }
-void tavrin_push_start(int32_t) { not_built("tavrin_push_start"); }
-uint32_t tavrin_frame_place_wait(int32_t) { not_built("tavrin_frame_place_wait"); }
-void tavrin_log_wait(void) { not_built("tavrin_log_wait"); }
-void tavrin_fault_record(const uint8_t*, size_t) { not_built("tavrin_fault_record"); }
+TavrinSlice* tavrin_send(TavrinSlice* out, uint64_t handle, const uint8_t* message, size_t len) {
+  return tavrin::boundary::send(out, handle, message, len);
+}
+TavrinSlice* tavrin_take(TavrinSlice* out, uint64_t handle) { return tavrin::boundary::take(out, handle); }
+void tavrin_stop(uint64_t handle) { tavrin::boundary::stop(handle); }
+void tavrin_push_start(int32_t mode) { tavrin::boundary::push_start(mode); }
+uint32_t tavrin_frame_place_wait(int32_t limit_ms) { return tavrin::boundary::frame_place_wait(limit_ms); }
+void tavrin_log_wait(void) { tavrin::boundary::log_wait(); }
+void tavrin_fault_record(const uint8_t* text, size_t len) { tavrin::boundary::fault_record(text, len); }
 
 }  // extern "C"

@@ -1,15 +1,21 @@
 // The product's entry. Loads libtavrin_native.so from the program's own folder
 // only, checks that all eight exports resolve by name, and binds them.
 //
-// TODO: the launch message, the wake eventfd and the core session are not
-// built yet; the program stops after binding the library.
+// It then makes the wake eventfd, starts the core, asks the running version,
+// takes once, stops the core and prints what happened.
+// TODO: the windows, the drawing thread's main loop and the batch decoders
+// come with the desktop shell.
 
 #include <dlfcn.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "native/tavrin_native.h"
 
 namespace {
 
@@ -26,6 +32,13 @@ std::string program_folder() {
   if (length <= 0) return {};
   std::string text(path.data(), static_cast<std::size_t>(length));
   return text.substr(0, text.rfind('/') + 1);
+}
+
+// Prints a batch's bytes in hexadecimal.
+void print_batch(const char* what, const TavrinSlice& slice) {
+  std::printf("TavrinWindows: %s batch (%zu bytes):", what, slice.len);
+  for (std::size_t i = 0; i < slice.len; ++i) std::printf(" %02x", slice.ptr[i]);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -54,5 +67,43 @@ int main(int argc, char** argv) {
   }
   std::printf("TavrinWindows: core library loaded from %s with its eight exports\n",
               library_path.c_str());
+
+  const auto start = reinterpret_cast<decltype(&tavrin_start)>(dlsym(library, "tavrin_start"));
+  const auto send = reinterpret_cast<decltype(&tavrin_send)>(dlsym(library, "tavrin_send"));
+  const auto take = reinterpret_cast<decltype(&tavrin_take)>(dlsym(library, "tavrin_take"));
+  const auto stop = reinterpret_cast<decltype(&tavrin_stop)>(dlsym(library, "tavrin_stop"));
+
+  // The wake window: an eventfd this program owns and keeps open until stop
+  // returns.
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
+    std::fprintf(stderr, "no eventfd for the wake\n");
+    return 1;
+  }
+  // [3, 0, [1, {0: wake, 1: 0x8001, 2: product run, 3: not in front}]]
+  std::vector<std::uint8_t> launch = {0x83, 0x03, 0x00, 0x82, 0x01, 0xA4, 0x00};
+  if (wake < 24) {
+    launch.push_back(static_cast<std::uint8_t>(wake));
+  } else {
+    launch.insert(launch.end(), {0x18, static_cast<std::uint8_t>(wake)});
+  }
+  launch.insert(launch.end(), {0x01, 0x19, 0x80, 0x01, 0x02, 0x00, 0x03, 0x01});
+
+  TavrinSlice slice{};
+  start(&slice, launch.data(), launch.size());
+  print_batch("start", slice);
+  // [3, 1, [[1, [0, handle, ...]], ...]]: byte 7 is the outcome's case.
+  if (slice.len < 9 || slice.ptr[7] != 0x00) {
+    std::printf("TavrinWindows: the core refused to start\n");
+    return 1;
+  }
+  const std::uint64_t handle = slice.ptr[8];
+  const std::vector<std::uint8_t> running_version = {0x83, 0x03, 0x00, 0x81, 0x18, 0xCC};
+  send(&slice, 0, running_version.data(), running_version.size());
+  print_batch("running version", slice);
+  take(&slice, handle);
+  print_batch("take", slice);
+  stop(handle);
+  std::printf("TavrinWindows: the core stopped\n");
   return 0;
 }

@@ -1,0 +1,405 @@
+#include "native/boundary/boundary.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "core/app-binding/drawing_wire/batch.h"
+#include "core/app-binding/drawing_wire/to_core.h"
+#include "core/base/diagnostic_log.h"
+#include "core/base/panic.h"
+#include "native/boundary/drawing_queue.h"
+#include "native/host/host_start.h"
+#include "native/host/last_run_end.h"
+#include "platform/os-stand-ins/os_stand_ins.h"
+
+namespace tavrin::boundary {
+namespace {
+
+namespace dw = drawing_wire;
+namespace lre = native_host::last_run_end;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kCoreHandle = 1;
+constexpr std::uint32_t kStackGuaranteeBytes = 14872;
+constexpr int kFailFastCode = 7;
+constexpr std::chrono::seconds kStopBudget{5};
+constexpr std::chrono::seconds kLogWaitLimit{30};
+
+// The running core's record.
+struct NativeSession {
+  NativeSession(int wake_fd, std::uint32_t wake_message, native_host::HostParts host)
+      : queue(wake_fd, wake_message), host(std::move(host)) {}
+
+  DrawingQueue queue;
+  Surfaces surfaces;
+  native_host::HostParts host;
+  std::uint64_t user_input_count = 0;
+  // TODO: the app core, the updater and the native services join the
+  // session as their components are built.
+};
+
+enum class SlotState : std::uint8_t { never_started, start_refused, running, stopped };
+
+struct SessionSlot {
+  std::mutex mutex;
+  SlotState state = SlotState::never_started;
+  std::thread::id drawing_thread;
+  std::unique_ptr<NativeSession> session;
+  std::vector<std::uint8_t> batch;  // the session batch buffer
+};
+
+SessionSlot& slot() {
+  static SessionSlot* the_slot = new SessionSlot;  // lives to the process's end
+  return *the_slot;
+}
+
+std::atomic<bool> in_call{false};
+thread_local std::vector<std::uint8_t> pure_batch;
+
+std::string panic_place(std::string_view text) {
+  constexpr std::string_view kPrefix = "panicked at ";
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  if (!first_line.starts_with(kPrefix)) return {};
+  std::string place(first_line.substr(kPrefix.size()));
+  while (!place.empty() && place.back() == ':') place.pop_back();
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = place.find_first_of("/\\", start);
+    parts.push_back(place.substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  std::size_t from = parts.size() - 1;
+  for (std::size_t i = parts.size(); i-- > 0;) {
+    if (parts[i] == "src") {
+      from = i == 0 ? 0 : i - 1;
+      break;
+    }
+  }
+  std::string joined;
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    if (!joined.empty()) joined += '/';
+    joined += parts[i];
+  }
+  return joined;
+}
+
+void panic_hook(std::string_view text) {
+  diagnostic_log::log_and_wait("panic", text);
+  std::vector<std::string> lines;
+  if (std::string place = panic_place(text); !place.empty()) lines.push_back(std::move(place));
+  lre::write_fault("panic", std::nullopt, lines, lre::LockTaking::try_only);
+}
+
+// The one-time entry setup.
+void run_entry_setup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!base::install_panic_hook(&panic_hook)) {
+      base::panic("the process's panic policy is set once, by the process's entry point");
+    }
+    // The TLS client of this build keeps no process-wide provider to install.
+    // TODO: install it here once the transport has one.
+    diagnostic_log::log("native", "entry panic_policy=true crypto_provider=false");
+  });
+}
+
+TavrinSlice* fill(TavrinSlice* out, const std::vector<std::uint8_t>& buffer) {
+  out->ptr = buffer.data();
+  out->len = buffer.size();
+  return out;
+}
+
+std::span<const std::uint8_t> bytes_of(const std::uint8_t* ptr, std::size_t len) {
+  if (ptr == nullptr || len == 0) return {};
+  return {ptr, len};
+}
+
+[[noreturn]] void not_taken(std::string_view export_name, std::uint64_t kind) {
+  raise_fault(std::string(export_name) + " does not take a message of kind " + std::to_string(kind));
+}
+
+// The session call discipline: in-call flag, slot lock, handle and thread.
+// The caller holds the returned lock for the call; `release` clears the flag.
+class SessionCall {
+ public:
+  enum class Lookup : std::uint8_t { needs_session, session_optional };
+
+  SessionCall(std::string_view export_name, std::uint64_t handle, Lookup lookup)
+      : export_name_(export_name), lock_(claim(export_name)) {
+    SessionSlot& s = slot();
+    switch (s.state) {
+      case SlotState::never_started:
+      case SlotState::stopped:
+        foreign(handle);
+      case SlotState::start_refused:
+        check_thread(s);
+        if (lookup == Lookup::needs_session) foreign(handle);
+        break;
+      case SlotState::running:
+        if (handle != kCoreHandle) foreign(handle);
+        check_thread(s);
+        session_ = s.session.get();
+        break;
+    }
+  }
+
+  ~SessionCall() {
+    lock_.unlock();
+    in_call.store(false);
+  }
+
+  [[nodiscard]] NativeSession* session() const { return session_; }
+
+  // Encodes the batch into the session buffer, freeing the previous one.
+  TavrinSlice* answer(TavrinSlice* out, dw::Batch batch) {
+    std::vector<std::uint8_t> encoded = dw::encode_batch(batch);
+    slot().batch.swap(encoded);
+    return fill(out, slot().batch);
+  }
+
+  static std::unique_lock<std::mutex> claim(std::string_view export_name) {
+    if (in_call.exchange(true)) {
+      raise_fault(std::string(export_name) + " was called before the previous call of the boundary returned");
+    }
+    return std::unique_lock(slot().mutex);
+  }
+
+ private:
+  [[noreturn]] void foreign(std::uint64_t handle) const {
+    raise_fault(std::string(export_name_) + " was given " + std::to_string(handle) +
+                ", which is not the running core's handle");
+  }
+
+  void check_thread(const SessionSlot& s) const {
+    if (std::this_thread::get_id() != s.drawing_thread) {
+      raise_fault(std::string(export_name_) + " was called on a thread that is not the drawing thread");
+    }
+  }
+
+  std::string_view export_name_;
+  std::unique_lock<std::mutex> lock_;
+  NativeSession* session_ = nullptr;
+};
+
+// The answer of a pure question, or none when its owner is not built.
+std::optional<dw::ToCoreAnswer> pure_answer(const dw::ToCore& message) {
+  if (message.get_if<dw::RunningVersion>()) {
+    return dw::ToCoreAnswer(204, dw::OptionalTextAnswer{std::string(dw::kRunningVersion)});
+  }
+  if (message.get_if<dw::ChatReactionPalette>()) {
+    return dw::ToCoreAnswer(203, dw::TextListAnswer{dw::chat_reaction_palette()});
+  }
+  if (message.get_if<dw::PictureSideBound>()) {
+    return dw::ToCoreAnswer(113, dw::U32Answer{dw::kPictureSideBound});
+  }
+  // TODO: kinds 23, 192 to 195, 216 and 218 (layout and chart geometry), 112
+  // (the picture side ladder), 67 (the figure's still) and 129 (agent-page
+  // blocks) are answered by their owners once those are built.
+  return std::nullopt;
+}
+
+// What a session message's dispatch yields: told (no answer) or an answer.
+// A refusal never returns: it is a boundary fault.
+std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCore& message) {
+  constexpr std::string_view kSend = "tavrin_send";
+  const std::uint64_t kind = message.kind();
+  if (message.get_if<dw::NativeText>()) {
+    // TODO: the string tables of the localized text system; until they are
+    // built no `native.` key has a text, which answers none.
+    return dw::ToCoreAnswer(12, dw::OptionalTextAnswer{});
+  }
+  if (const auto* install = message.get_if<dw::UpdateInstall>()) {
+    // No updater runs in this process (Linux has no application package):
+    // an install has nothing to install.
+    (void)install;
+    return dw::ToCoreAnswer(189, dw::UpdateInstallStart{1});
+  }
+  if (message.get_if<dw::UpdateCheck>() || message.get_if<dw::UpdateLater>()) {
+    raise_fault(std::string(kSend) + " was given the updater's command of kind " + std::to_string(kind) +
+                " in a process that started no updater");
+  }
+  if (message.get_if<dw::UserInput>()) {
+    ++session.user_input_count;
+    return std::nullopt;
+  }
+  if (const auto* fault = message.get_if<dw::DrawingFault>()) {
+    diagnostic_log::log("core", fault->text);
+    return std::nullopt;
+  }
+  // Kind 1 belongs to `tavrin_start`; kinds 110 and 111 to a capture run.
+  // TODO: every other kind reaches the app core, a screen instance or a
+  // native service once they are built; until then it is not taken.
+  not_taken(kSend, kind);
+}
+
+std::string hresult_text(std::int32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", static_cast<std::uint32_t>(code));
+  return text;
+}
+
+}  // namespace
+
+void raise_fault(const std::string& text) {
+  diagnostic_log::fault(text);
+  lre::write_fault("boundary", std::nullopt, {});
+  ::_exit(kFailFastCode);
+}
+
+TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len) {
+  run_entry_setup();
+  const auto started_at = Clock::now();
+  constexpr std::string_view kStart = "tavrin_start";
+  // 1. The stack guarantee: only logged.
+  const auto refused = platform::set_thread_stack_guarantee(kStackGuaranteeBytes);
+  diagnostic_log::log("native", "stack_guarantee thread=drawing refused code=" + hresult_text(refused.code));
+  // 2-3. In-call flag and slot.
+  auto lock = SessionCall::claim(kStart);
+  SessionSlot& s = slot();
+  if (s.state != SlotState::never_started) raise_fault("tavrin_start in a process that already started its core");
+  // 4. The launch.
+  auto decoded = dw::decode_message(bytes_of(launch, len));
+  if (!decoded) {
+    raise_fault(std::string(kStart) + " was given bytes that do not decode: " + decoded.error().display_text());
+  }
+  const dw::Launch* launch_record = decoded->get_if<dw::Launch>();
+  if (launch_record == nullptr) not_taken(kStart, decoded->kind());
+  // 5. The wake message must be a window message; the wake window an fd.
+  if (launch_record->wake_message > UINT32_MAX) {
+    raise_fault("tavrin_start was given a launch whose wake cannot be posted: the wake message " +
+                std::to_string(launch_record->wake_message) + " is not a window message");
+  }
+  if (launch_record->wake_window > INT32_MAX) {
+    raise_fault("tavrin_start was given a launch whose wake cannot be posted: the wake window " +
+                std::to_string(launch_record->wake_window) + " is not a file descriptor");
+  }
+  s.drawing_thread = std::this_thread::get_id();
+  // 7. The native host.
+  auto host = native_host::start_host(*launch_record);
+  std::optional<dw::ToCoreAnswer> answer;
+  if (!host) {
+    diagnostic_log::log("native", "start refused " + host.error().printed());
+    s.state = SlotState::start_refused;
+    answer = dw::ToCoreAnswer(1, dw::StartOutcome{host.error()});
+  } else {
+    // 9. No updater: a Linux process runs in no application package.
+    diagnostic_log::log("native", "update none reason=no_package");
+    s.session = std::make_unique<NativeSession>(static_cast<int>(launch_record->wake_window),
+                                                static_cast<std::uint32_t>(launch_record->wake_message),
+                                                *std::move(host));
+    s.state = SlotState::running;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
+    answer = dw::ToCoreAnswer(
+        1, dw::StartOutcome{dw::StartOutcome::Launched{kCoreHandle, std::nullopt,
+                                                       static_cast<std::uint64_t>(elapsed.count())}});
+  }
+  // 10. The first batch.
+  dw::Batch batch = s.session ? s.session->surfaces.collect(std::move(answer)) : dw::Batch{std::move(answer), {}};
+  std::vector<std::uint8_t> encoded = dw::encode_batch(batch);
+  s.batch.swap(encoded);
+  TavrinSlice* result = fill(out, s.batch);
+  lock.unlock();
+  in_call.store(false);
+  return result;
+}
+
+TavrinSlice* send(TavrinSlice* out, std::uint64_t handle, const std::uint8_t* message, std::size_t len) {
+  run_entry_setup();
+  constexpr std::string_view kSend = "tavrin_send";
+  auto decoded = dw::decode_message(bytes_of(message, len));
+  if (!decoded) {
+    raise_fault(std::string(kSend) + " was given bytes that do not decode: " + decoded.error().display_text());
+  }
+  if (dw::is_pure_question(decoded->kind())) {
+    auto answer = pure_answer(*decoded);
+    if (!answer) not_taken(kSend, decoded->kind());
+    std::vector<std::uint8_t> encoded = dw::encode_batch(dw::Batch{std::move(answer), {}});
+    pure_batch.swap(encoded);
+    return fill(out, pure_batch);
+  }
+  SessionCall call(kSend, handle, SessionCall::Lookup::needs_session);
+  NativeSession& session = *call.session();
+  auto answer = dispatch(session, *decoded);
+  return call.answer(out, session.surfaces.collect(std::move(answer)));
+}
+
+TavrinSlice* take(TavrinSlice* out, std::uint64_t handle) {
+  run_entry_setup();
+  SessionCall call("tavrin_take", handle, SessionCall::Lookup::needs_session);
+  NativeSession& session = *call.session();
+  DrawingQueue::run(session.queue.drain(), session.surfaces);
+  // TODO: the host reports of the OS observation, once it is built.
+  return call.answer(out, session.surfaces.collect(std::nullopt));
+}
+
+void stop(std::uint64_t handle) {
+  run_entry_setup();
+  SessionCall call("tavrin_stop", handle, SessionCall::Lookup::session_optional);
+  // TODO: end the native services and `AppCore::shutdown_keeping`, whose
+  // deadline replaces this one, and join their threads.
+  const auto deadline = Clock::now() + kStopBudget;
+  diagnostic_log::log("native", "stopped threads_left=0");
+  if (NativeSession* session = call.session()) session->surfaces.drop_all();
+  diagnostic_log::wait(deadline);
+  slot().state = SlotState::stopped;
+}
+
+void push_start(std::int32_t mode) {
+  run_entry_setup();
+  switch (mode) {
+    case 0:
+    case 2:
+      // TODO: the SDK inbox and the push service come with push support.
+      diagnostic_log::log("native", "push_service none reason=not_supported");
+      return;
+    case 1: {
+      diagnostic_log::log("native", "update none reason=push_start");
+      const auto wait_from = Clock::now();
+      if (auto folder = native_host::app_data_folder(); !folder) {
+        diagnostic_log::log("native", "push_service no_data_folder " + folder.error().message);
+      } else {
+        diagnostic_log::log("native", "push_service none reason=not_supported");
+      }
+      diagnostic_log::wait(wait_from + kStopBudget);
+      return;
+    }
+    default:
+      raise_fault("tavrin_push_start was given " + std::to_string(mode) + ", which names no start of a process");
+  }
+}
+
+std::uint32_t frame_place_wait(std::int32_t limit_ms) {
+  run_entry_setup();
+  const auto limit = static_cast<std::uint32_t>(limit_ms);
+  if (limit == 0) return 2;
+  if (limit > 1000) {
+    raise_fault("tavrin_frame_place_wait was given a limit of " + std::to_string(limit) +
+                " ms: one call waits 1000 ms at most");
+  }
+  // No compositor clock here: the thread has no frame place.
+  // TODO: the compositor frame place of companion figure rendering.
+  return 3;
+}
+
+void log_wait() { diagnostic_log::wait(Clock::now() + kLogWaitLimit); }
+
+void fault_record(const std::uint8_t* text, std::size_t len) {
+  const auto bytes = bytes_of(text, len);
+  const auto split =
+      lre::split_lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  lre::write_fault("drawing part", split.number, split.lines);
+}
+
+}  // namespace tavrin::boundary

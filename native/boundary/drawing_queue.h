@@ -1,0 +1,80 @@
+#pragma once
+
+// The drawing queue and the surfaces: how work of other threads reaches the
+// UI thread. Jobs are pushed from any thread; the first push after a take
+// posts one wake (the 8-byte value 1 written to the desktop's eventfd), and
+// `tavrin_take` runs the drained jobs on the UI thread. The surfaces are the
+// pending core-to-desktop messages that every batch empties.
+//
+// Owner: the session. Any thread: push(). The UI thread: drain().
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/app-binding/drawing_wire/batch.h"
+
+namespace tavrin::boundary {
+
+// Where the wake goes: the desktop's eventfd and the launch's wake message
+// number (kept for the record; an eventfd carries no message number).
+struct WakeRecord {
+  int fd = -1;
+  std::uint32_t message = 0;
+  std::atomic<bool> posted{false};
+};
+
+// Posts the wake: writes the 8-byte value 1. Answers the OS error on failure.
+[[nodiscard]] std::optional<int> post_wake(const WakeRecord& wake);
+
+class Surfaces {
+ public:
+  void push(drawing_wire::ToDrawing message);
+  // Moves every pending message out, in push order, beside the answer.
+  [[nodiscard]] drawing_wire::Batch collect(std::optional<drawing_wire::ToCoreAnswer> answer);
+  void drop_all();
+
+ private:
+  std::mutex mutex_;
+  std::vector<drawing_wire::ToDrawing> pending_;
+};
+
+class DrawingQueue {
+ public:
+  // A callback may give one message, which is then pushed to the surfaces.
+  using Callback = std::function<std::optional<drawing_wire::ToDrawing>()>;
+  // A one-shot job runs once and is freed.
+  using OneShot = std::function<void()>;
+  // TODO: the shared jobs of the binding kernel's UI-thread job slot.
+  struct Job {
+    Callback callback;
+    OneShot one_shot;
+  };
+
+  explicit DrawingQueue(int wake_fd, std::uint32_t wake_message) {
+    wake_.fd = wake_fd;
+    wake_.message = wake_message;
+  }
+
+  void push_callback(Callback callback) { push(Job{std::move(callback), {}}); }
+  void push_one_shot(OneShot job) { push(Job{{}, std::move(job)}); }
+
+  // Clears the wake-posted flag first, then takes every queued job, so a job
+  // pushed after the clear posts a new wake.
+  [[nodiscard]] std::vector<Job> drain();
+
+  // Runs drained jobs in order on the calling (UI) thread.
+  static void run(std::vector<Job> jobs, Surfaces& surfaces);
+
+ private:
+  void push(Job job);
+
+  WakeRecord wake_;
+  std::mutex mutex_;
+  std::vector<Job> jobs_;
+};
+
+}  // namespace tavrin::boundary

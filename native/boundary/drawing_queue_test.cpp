@@ -1,0 +1,102 @@
+#include "native/boundary/drawing_queue.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace tavrin::boundary {
+namespace {
+
+// An eventfd the test owns; `wakes()` reads (and clears) the posted count.
+class WakeFd {
+ public:
+  WakeFd() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~WakeFd() { ::close(fd_); }
+  [[nodiscard]] int fd() const { return fd_; }
+  std::uint64_t wakes() {
+    std::uint64_t count = 0;
+    if (::read(fd_, &count, sizeof count) != sizeof count) return 0;
+    return count;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(DrawingQueue, TwoPushesFromTwoThreadsPostOneWake) {
+  WakeFd wake;
+  DrawingQueue queue(wake.fd(), 0x8001);
+  std::barrier together(2);
+  auto pusher = [&] {
+    together.arrive_and_wait();
+    queue.push_one_shot([] {});
+  };
+  std::thread a(pusher), b(pusher);
+  a.join();
+  b.join();
+  EXPECT_EQ(wake.wakes(), 1u);
+  EXPECT_EQ(queue.drain().size(), 2u);
+}
+
+TEST(DrawingQueue, PushWhileJobsRunPostsANewWakeForTheNextTake) {
+  WakeFd wake;
+  DrawingQueue queue(wake.fd(), 0x8001);
+  Surfaces surfaces;
+  std::vector<int> ran;
+  queue.push_one_shot([&] {
+    ran.push_back(1);
+    queue.push_one_shot([&] { ran.push_back(2); });
+  });
+  EXPECT_EQ(wake.wakes(), 1u);
+  DrawingQueue::run(queue.drain(), surfaces);
+  EXPECT_EQ(ran, (std::vector<int>{1}));
+  EXPECT_EQ(wake.wakes(), 1u);
+  DrawingQueue::run(queue.drain(), surfaces);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(DrawingQueue, FailedPostIsRetriedByTheNextPushAndKeepsOrder) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[1]);  // a closed descriptor: the post fails
+  DrawingQueue broken(fds[1], 0x8001);
+  Surfaces surfaces;
+  std::vector<int> ran;
+  broken.push_one_shot([&] { ran.push_back(1); });
+  broken.push_one_shot([&] { ran.push_back(2); });
+  DrawingQueue::run(broken.drain(), surfaces);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  ::close(fds[0]);
+
+  // With a working wake: the flag was cleared by the failure, so a later
+  // push posts again.
+  WakeFd wake;
+  DrawingQueue queue(wake.fd(), 0x8001);
+  queue.push_one_shot([] {});
+  queue.push_one_shot([] {});
+  EXPECT_EQ(wake.wakes(), 1u);
+}
+
+TEST(DrawingQueue, CallbackMessagesReachTheSurfacesInOrder) {
+  WakeFd wake;
+  DrawingQueue queue(wake.fd(), 0x8001);
+  Surfaces surfaces;
+  surfaces.push(drawing_wire::ToDrawing(drawing_wire::AccountEnded{}));
+  queue.push_callback([] { return std::optional<drawing_wire::ToDrawing>(drawing_wire::ToDrawing(drawing_wire::AnswerLinkReceived{})); });
+  queue.push_callback([] { return std::optional<drawing_wire::ToDrawing>(); });
+  DrawingQueue::run(queue.drain(), surfaces);
+  const auto batch = surfaces.collect(std::nullopt);
+  ASSERT_EQ(batch.messages.size(), 2u);
+  EXPECT_EQ(batch.messages[0].kind(), 5u);
+  EXPECT_EQ(batch.messages[1].kind(), 61u);
+  EXPECT_TRUE(surfaces.collect(std::nullopt).messages.empty());
+}
+
+}  // namespace
+}  // namespace tavrin::boundary

@@ -1,0 +1,132 @@
+#include "native/host/host_start.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/base/cbor_reader.h"
+#include "core/base/diagnostic_log.h"
+#include "core/base/thread_name.h"
+#include "native/host/last_run_end.h"
+
+namespace tavrin::native_host {
+namespace {
+
+using drawing_wire::StartRefusal;
+
+// The build text written into last-run-end records.
+constexpr std::string_view kAppBuild = "1.1.2";
+
+std::string os_error_text(int error) { return std::strerror(error); }
+
+// Makes `path` and its missing parents with mode 0700.
+Expected<void> make_folders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      return fail("not_created", "the folder " + part + " was not made: " + os_error_text(errno));
+    }
+    if (slash == std::string::npos) break;
+  }
+  return ok();
+}
+
+std::string os_version_text() {
+  std::array<char, 256> text{};
+  FILE* file = std::fopen("/proc/sys/kernel/osrelease", "re");
+  if (file == nullptr) return "unknown";
+  const bool read = std::fgets(text.data(), text.size(), file) != nullptr;
+  std::fclose(file);
+  if (!read) return "unknown";
+  std::string version(text.data());
+  while (!version.empty() && (version.back() == '\n' || version.back() == ' ')) version.pop_back();
+  return version;
+}
+
+// The smallest honest figure renderer start: the thread the renderer is made
+// on runs and reports a renderer with no figure loaded.
+// TODO: the figure renderer itself comes with companion figure rendering.
+Expected<void, StartRefusal> start_figure_renderer(const std::string& vesk_folder) {
+  if (!drawing_wire::cbor::is_well_formed_utf8(vesk_folder)) {
+    return tl::unexpected(StartRefusal::native("the path of the vesk resources is not Unicode text"));
+  }
+  std::thread renderer_start;
+  try {
+    renderer_start = std::thread([] { base::set_current_thread_name("vesk-renderer-start"); });
+  } catch (const std::system_error& error) {
+    return tl::unexpected(
+        StartRefusal::native(std::string("the OS gave no thread to make the vesk renderer on: ") + error.what()));
+  }
+  renderer_start.join();
+  diagnostic_log::log("native", "vesk_renderer started figures=none");
+  return {};
+}
+
+}  // namespace
+
+Expected<ExecutableFolders> executable_folders() {
+  std::array<char, 4096> path{};
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (length <= 0) {
+    return fail("native", "the path of the executable is not known: " + os_error_text(errno));
+  }
+  const std::string executable(path.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = executable.rfind('/');
+  if (slash == std::string::npos) return fail("native", "the executable has no folder");
+  const std::string folder = executable.substr(0, slash == 0 ? 1 : slash);
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  return ExecutableFolders{prefix + "ui", prefix + "vesk", prefix + "environment/document.json"};
+}
+
+Expected<std::string> app_data_folder() {
+  std::string base;
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && data_home[0] == '/') {
+    base = data_home;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+      return fail("native", "the local application data folder is not known: HOME is not set");
+    }
+    base = std::string(home) + "/.local/share";
+  }
+  if (!drawing_wire::cbor::is_well_formed_utf8(base)) {
+    return fail("native", "the local application data folder is not Unicode text");
+  }
+  std::string folder = base + "/tavrin-desktop";
+  TAVRIN_TRY(make_folders(folder));
+  return folder;
+}
+
+Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch) {
+  HostParts parts;
+  // 1. Folders beside the executable.
+  auto folders = executable_folders();
+  if (!folders) return tl::unexpected(StartRefusal::native(folders.error().message));
+  parts.executable_folders = *std::move(folders);
+  // 2. Figure renderer.
+  TAVRIN_TRY(start_figure_renderer(parts.executable_folders.vesk));
+  // 3. Run choice: a release build runs no capture.
+  if (launch.purpose == drawing_wire::LaunchPurpose::capture) {
+    return tl::unexpected(StartRefusal::capture_registry_not_read());
+  }
+  // 5. The app data folder.
+  diagnostic_log::log("native", "package none");
+  auto data_folder = app_data_folder();
+  if (!data_folder) return tl::unexpected(StartRefusal::native(data_folder.error().message));
+  parts.app_data_folder = *std::move(data_folder);
+  // 6. The last-run-end write place.
+  last_run_end::set_write_place(parts.app_data_folder + "/last-run-fault", std::string(kAppBuild),
+                                os_version_text());
+  // 21. TODO: `AppCore::start` comes with the app core; the session runs
+  // without one and refuses the messages only the app core takes.
+  diagnostic_log::log("native", "app_core none reason=not_built");
+  return parts;
+}
+
+}  // namespace tavrin::native_host

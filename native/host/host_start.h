@@ -1,0 +1,46 @@
+#pragma once
+
+// The native host start: on the drawing thread, inside the start call, it
+// settles the folders beside the executable and the app data folder, starts
+// the figure renderer, refuses a capture run, and sets the last-run-end write
+// place. It answers the parts of the session it made, or a `StartRefusal`.
+//
+// TODO: the OS observation, clipboard, shell opener, photo codec and
+// notification center threads, the feature services, the saved shells and
+// window places stores, the `OsPorts` record, the push channel, the live
+// view's paste worker, the hang watch and `AppCore::start` come with their
+// components; until then the session holds none of them.
+
+#include <cstdint>
+#include <string>
+
+#include "core/app-binding/drawing_wire/answers.h"
+#include "core/app-binding/drawing_wire/launch.h"
+#include "core/base/expected.h"
+
+namespace tavrin::native_host {
+
+// Folders beside the running executable.
+struct ExecutableFolders {
+  std::string ui;
+  std::string vesk;
+  std::string environment_document;
+};
+
+// The folder of the running executable's program file, or the refusal text.
+[[nodiscard]] Expected<ExecutableFolders> executable_folders();
+
+// `$XDG_DATA_HOME/tavrin-desktop` (else `~/.local/share/tavrin-desktop`),
+// made when missing (0700). A failure is one English sentence.
+[[nodiscard]] Expected<std::string> app_data_folder();
+
+// What the host start made, kept by the session until stop.
+struct HostParts {
+  ExecutableFolders executable_folders;
+  std::string app_data_folder;
+  std::uint8_t language = 0;  // "en"
+};
+
+[[nodiscard]] Expected<HostParts, drawing_wire::StartRefusal> start_host(const drawing_wire::Launch& launch);
+
+}  // namespace tavrin::native_host

@@ -1,0 +1,140 @@
+#include "native/host/last_run_end.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <mutex>
+
+#include "core/base/diagnostic_log.h"
+#include "core/base/log_writer.h"
+
+namespace tavrin::native_host::last_run_end {
+namespace {
+
+struct WritePlace {
+  std::string fault_path;
+  std::string app_build;
+  std::string os_version;
+};
+
+std::once_flag place_once;
+std::atomic<const WritePlace*> place{nullptr};
+std::mutex record_lock;
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string clean_line(std::string_view text) {
+  std::string out;
+  std::size_t utf16_units = 0;
+  while (!text.empty()) {
+    const auto step = diagnostic_log::read_code_point(text);
+    const std::size_t units = step.code_point >= 0x10000 ? 2 : 1;
+    if (utf16_units + units > 512) break;
+    utf16_units += units;
+    const char32_t c = step.code_point;
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) {
+      out += ' ';
+    } else {
+      out.append(text.substr(0, step.length));
+    }
+    text.remove_prefix(step.length);
+  }
+  std::size_t first = 0;
+  while (first < out.size() && is_space(out[first])) ++first;
+  std::size_t last = out.size();
+  while (last > first && is_space(out[last - 1])) --last;
+  return out.substr(first, last - first);
+}
+
+std::string format_crash(std::string_view road, std::optional<std::int64_t> number,
+                         const std::vector<std::string>& lines, std::string_view app_build,
+                         std::string_view os_version) {
+  std::string text = "tavrin-last-run-end 1\nkind: crash\n";
+  text += "app_build: " + clean_line(app_build) + "\n";
+  text += "os_version: " + clean_line(os_version) + "\n";
+  text += "road: " + clean_line(road) + "\n";
+  if (number) text += "number: " + std::to_string(*number) + "\n";
+  text += "stack:\n";
+  for (std::size_t i = 0; i < lines.size() && i < kMaxLines; ++i) text += clean_line(lines[i]) + "\n";
+  text += "end of record\n";
+  return text;
+}
+
+SplitLines split_lines(std::string_view text) {
+  SplitLines split;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string cleaned = clean_line(line);
+    if (!cleaned.empty()) {
+      bool taken = false;
+      constexpr std::string_view kHresult = "hresult ";
+      if (!split.number && cleaned.starts_with(kHresult)) {
+        std::string_view value = std::string_view(cleaned).substr(kHresult.size());
+        if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+        std::int64_t number = 0;
+        const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (ec == std::errc() && ptr == value.data() + value.size() && !value.empty() &&
+            value.front() != '+') {
+          split.number = number;
+          taken = true;
+        }
+      }
+      if (!taken && split.lines.size() < kMaxLines) split.lines.push_back(std::move(cleaned));
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return split;
+}
+
+void set_write_place(std::string fault_path, std::string app_build, std::string os_version) {
+  std::call_once(place_once, [&] {
+    place.store(new WritePlace{std::move(fault_path), std::move(app_build), std::move(os_version)});
+  });
+}
+
+void write_fault(std::string_view road, std::optional<std::int64_t> number,
+                 const std::vector<std::string>& lines, LockTaking taking) {
+  const WritePlace* where = place.load();
+  if (where == nullptr) return;
+  const std::string text = format_crash(road, number, lines, where->app_build, where->os_version);
+  std::unique_lock lock(record_lock, std::defer_lock);
+  if (taking == LockTaking::wait) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    return;
+  }
+  int failure = 0;
+  const int fd = ::open(where->fault_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    failure = errno;
+  } else {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const ssize_t written = ::write(fd, rest.data(), rest.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        failure = errno;
+        break;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    ::close(fd);
+  }
+  lock.unlock();
+  if (failure != 0) {
+    diagnostic_log::log("native", "last_run_end not_written code=" + std::to_string(failure));
+    diagnostic_log::wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  }
+}
+
+}  // namespace tavrin::native_host::last_run_end
