@@ -1,0 +1,352 @@
+#include "core/client-protocol/http_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <set>
+#include <mutex>
+
+#include "core/client-protocol/os_root_store.h"
+#include "tests/loopback/loopback_peers.h"
+
+namespace tavrin::client_protocol {
+namespace {
+
+namespace loopback = tavrin::tests::loopback;
+using namespace std::chrono_literals;
+
+std::string text_of(const std::optional<std::vector<std::uint8_t>>& body) {
+  return body ? std::string(body->begin(), body->end()) : std::string("<none>");
+}
+
+SendResult send_and_wait(Network& network, HttpRequest request, BodyBound bound,
+                         double stall_seconds = 60.0) {
+  auto promise = std::make_shared<std::promise<SendResult>>();
+  auto future = promise->get_future();
+  network.send_with_stall(std::move(request), bound, stall_seconds,
+                          [promise](SendResult result) { promise->set_value(std::move(result)); });
+  // Bounded: every send in these tests ends well within this.
+  if (future.wait_for(30s) != std::future_status::ready) {
+    ADD_FAILURE() << "send did not complete";
+    return tl::unexpected(TransportError{TransportErrorKind::connection});
+  }
+  return future.get();
+}
+
+HttpRequest get(std::string url) {
+  HttpRequest request;
+  request.url = std::move(url);
+  return request;
+}
+
+constexpr BodyBound kBound{"test", 1 << 20, BoundKind::bounded_named};
+
+class HttpTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto made = loopback::certificates();
+    ASSERT_TRUE(made.has_value()) << made.error().message;
+    certs_ = *made;
+  }
+
+  std::shared_ptr<ServerTrust> make_trust(SharedPins pins = nullptr) {
+    ServerTrustPorts ports;
+    ports.roots = std::make_shared<PemRootStore>(
+        std::vector<std::string>{certs_.pem("public_root"), certs_.pem("pinned_root")});
+    ports.pins_for_host = [pins](std::string_view host) -> SharedPins {
+      return host == "api.tavrin.test" ? pins : nullptr;
+    };
+    ports.report = [this](std::string_view host, TrustFailure failure) {
+      std::lock_guard lock(mutex_);
+      trust_reports_.emplace_back(std::string(host), failure);
+    };
+    return std::make_shared<ServerTrust>(std::move(ports));
+  }
+
+  std::unique_ptr<Network> make_network(std::vector<std::string> resolve,
+                                        std::shared_ptr<RouteSource> routes = nullptr,
+                                        SharedPins pins = nullptr) {
+    NetworkSettings settings;
+    settings.trust = make_trust(std::move(pins));
+    settings.routes = std::move(routes);
+    settings.resolve = std::move(resolve);
+    settings.over_bound_report = [this](std::string_view label, const BodyBound& bound) {
+      std::lock_guard lock(mutex_);
+      over_bound_reports_.emplace_back(label, bound.limit);
+    };
+    auto network = Network::create(std::move(settings));
+    EXPECT_TRUE(network.has_value());
+    return std::move(*network);
+  }
+
+  static std::string resolve_entry(const loopback::PeerProcess& peer) {
+    return "api.tavrin.test:" + std::to_string(peer.port()) + ":" + peer.address();
+  }
+  static std::string url(const loopback::PeerProcess& peer, std::string_view path) {
+    return "https://api.tavrin.test:" + std::to_string(peer.port()) + std::string(path);
+  }
+
+  loopback::Certificates certs_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, TrustFailure>> trust_reports_;
+  std::vector<std::pair<std::string, std::uint64_t>> over_bound_reports_;
+};
+
+TEST_F(HttpTransportTest, NegotiatesHttp2AndMultiplexesOneConnection) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  std::vector<std::future<SendResult>> pending;
+  for (int i = 0; i < 3; ++i) {
+    auto promise = std::make_shared<std::promise<SendResult>>();
+    pending.push_back(promise->get_future());
+    network->send(get(url(*backend, "/delay?ms=300")), kBound,
+                  [promise](SendResult r) { promise->set_value(std::move(r)); });
+  }
+  std::set<std::string> connections;
+  for (auto& f : pending) {
+    ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+    auto result = f.get();
+    ASSERT_TRUE(result.has_value()) << result.error().word();
+    EXPECT_EQ(result->head.status, 200);
+    EXPECT_EQ(*result->head.header("x-protocol"), "h2");
+    connections.insert(*result->head.header("x-connection"));
+    EXPECT_EQ(text_of(result->body), "late");
+  }
+  EXPECT_EQ(connections.size(), 1u);
+}
+
+TEST_F(HttpTransportTest, Http11SendsExactlyTheRequestHeadersInOrder) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  HttpRequest request = get(url(*backend, "/api/backend-endpoints"));
+  request.headers.set_text("X-Second", "2");
+  request.headers.set_text("X-First", "1");
+  request.headers.set_text("X-Empty", "");
+  auto result = send_and_wait(*network, std::move(request), kBound);
+  ASSERT_TRUE(result.has_value()) << result.error().word();
+  EXPECT_EQ(*result->head.header("x-protocol"), "http/1.1");
+  auto log = send_and_wait(*network, get(url(*backend, "/_test/requests")), kBound);
+  ASSERT_TRUE(log.has_value());
+  const std::string raw = text_of(log->body);
+  const auto second = raw.find("X-Second: 2");
+  const auto first = raw.find("X-First: 1");
+  ASSERT_NE(second, std::string::npos) << raw;
+  ASSERT_NE(first, std::string::npos) << raw;
+  EXPECT_LT(second, first);
+  EXPECT_NE(raw.find("X-Empty:"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("Accept:"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("User-Agent"), std::string::npos) << raw;
+}
+
+TEST_F(HttpTransportTest, BodyAtItsLimitComesWholeAndOneByteMoreComesWithout) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  struct Case {
+    const char* path;
+    std::uint64_t limit;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"/bytes?n=100000", 100000, true},
+      {"/bytes?n=100001", 100000, false},
+      {"/bytes?n=0", 0, true},
+      {"/bytes?n=1", 0, false},
+  };
+  for (const auto& c : cases) {
+    over_bound_reports_.clear();
+    auto result = send_and_wait(*network, get(url(*backend, c.path)),
+                                BodyBound{"bytes", c.limit, BoundKind::bounded_named});
+    ASSERT_TRUE(result.has_value()) << c.path;
+    EXPECT_EQ(result->head.status, 200) << c.path;
+    EXPECT_EQ(result->body.has_value(), c.whole) << c.path;
+    if (c.whole) {
+      EXPECT_EQ(result->body->size(), c.limit) << c.path;
+    }
+    EXPECT_EQ(over_bound_reports_.size(), c.whole ? 0u : 1u) << c.path;
+  }
+}
+
+TEST_F(HttpTransportTest, RotatesToTheNextProxyAfterAConnectFailure) {
+  auto backend = loopback::start_backend("127.0.0.1", "public_leaf");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto proxy = loopback::start_http_proxy("127.0.0.4");
+  ASSERT_TRUE(proxy.has_value()) << proxy.error().message;
+  const std::string dead = "http://127.0.0.5:" + std::to_string(loopback::unused_port("127.0.0.5"));
+  auto routes = std::make_shared<ListedRoutes>(std::vector<TransportRoute>{
+      {dead, false}, {"http://" + proxy->authority(), false}});
+  auto network = make_network({}, routes);
+  // The proxy resolves "localhost" itself; the leaf names it.
+  const std::string target = "https://localhost:" + std::to_string(backend->port()) + "/delay?ms=0";
+  auto first = send_and_wait(*network, get(target), kBound);
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error().kind, TransportErrorKind::connection);
+  auto second = send_and_wait(*network, get(target), kBound);
+  ASSERT_TRUE(second.has_value()) << second.error().word();
+  EXPECT_EQ(text_of(second->body), "late");
+}
+
+TEST_F(HttpTransportTest, Socks5hHandsTheHostNameToTheProxy) {
+  auto backend = loopback::start_backend("127.0.0.3", "public_leaf");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto socks = loopback::start_socks5("127.0.0.6", {"api.tavrin.test=127.0.0.3"});
+  ASSERT_TRUE(socks.has_value()) << socks.error().message;
+  auto routes = std::make_shared<ListedRoutes>(
+      std::vector<TransportRoute>{{"socks5h://" + socks->authority(), false}});
+  auto network = make_network({}, routes);
+  auto result = send_and_wait(*network, get(url(*backend, "/delay?ms=0")), kBound);
+  ASSERT_TRUE(result.has_value()) << result.error().word();
+  const auto line = socks->wait_for_line("CONNECT ", 5s);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, "CONNECT name api.tavrin.test " + std::to_string(backend->port()));
+}
+
+TEST_F(HttpTransportTest, RefusedCertificatesGiveConnection) {
+  struct Case {
+    const char* leaf;
+    bool pinned;
+    TrustFailure failure;
+  };
+  const Case cases[] = {
+      {"public_leaf", true, TrustFailure::pin_mismatch},
+      {"expired_leaf", false, TrustFailure::certificate_bad_date},
+      {"unknown_root_leaf", false, TrustFailure::certificate_unknown_root},
+  };
+  for (const auto& c : cases) {
+    auto backend = loopback::start_backend("127.0.0.2", c.leaf);
+    ASSERT_TRUE(backend.has_value()) << backend.error().message;
+    SharedPins pins;
+    if (c.pinned) {
+      auto der_pins = PemRootStore({certs_.pem("pinned_root")}).read();
+      pins = std::make_shared<const SpkiPins>(SpkiPins{*spki_sha256(der_pins.certificates.at(0))});
+    }
+    trust_reports_.clear();
+    auto network = make_network({resolve_entry(*backend)}, nullptr, pins);
+    auto result = send_and_wait(*network, get(url(*backend, "/delay?ms=0")), kBound);
+    ASSERT_FALSE(result.has_value()) << c.leaf;
+    EXPECT_EQ(result.error().kind, TransportErrorKind::connection) << c.leaf;
+    network.reset();
+    ASSERT_FALSE(trust_reports_.empty()) << c.leaf;
+    EXPECT_EQ(trust_reports_.front().first, "api.tavrin.test");
+    EXPECT_EQ(trust_reports_.front().second, c.failure) << c.leaf;
+  }
+}
+
+TEST_F(HttpTransportTest, PinnedHostPassesThroughItsPinnedIntermediate) {
+  auto backend = loopback::start_backend("127.0.0.2", "pinned_leaf");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto der = PemRootStore({certs_.pem("pinned_intermediate")}).read();
+  auto pins = std::make_shared<const SpkiPins>(SpkiPins{*spki_sha256(der.certificates.at(0))});
+  auto network = make_network({resolve_entry(*backend)}, nullptr, pins);
+  auto result = send_and_wait(*network, get(url(*backend, "/delay?ms=0")), kBound);
+  ASSERT_TRUE(result.has_value()) << result.error().word();
+}
+
+TEST_F(HttpTransportTest, ReplaysAReplayableRequestExactlyOnceAfterAReset) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  HttpRequest replayable = get(url(*backend, "/reset_once?key=a"));
+  replayable.replayable = true;
+  auto result = send_and_wait(*network, std::move(replayable), kBound);
+  ASSERT_TRUE(result.has_value()) << result.error().word();
+  EXPECT_EQ(text_of(result->body), "replayed");
+
+  // A fresh transport, so that the request goes out on a new connection:
+  // libcurl itself re-sends a request whose reused connection died before any
+  // answer byte came.
+  network = make_network({resolve_entry(*backend)});
+  auto once = send_and_wait(*network, get(url(*backend, "/reset_once?key=b")), kBound);
+  ASSERT_FALSE(once.has_value());
+  EXPECT_EQ(once.error().kind, TransportErrorKind::connection);
+
+  auto log = send_and_wait(*network, get(url(*backend, "/_test/requests")), kBound);
+  ASSERT_TRUE(log.has_value());
+  const std::string raw = text_of(log->body);
+  auto count = [&raw](std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = raw.find(needle); at != std::string::npos; at = raw.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("key=a"), 2u);
+  EXPECT_EQ(count("key=b"), 1u);
+}
+
+TEST_F(HttpTransportTest, StallsAndLateChunksTimeOutWhileSteadyChunksDoNot) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  struct Case {
+    const char* path;
+    bool replayable;
+    std::optional<TransportErrorKind> failure;
+  };
+  const Case cases[] = {
+      {"/stall", true, TransportErrorKind::timed_out},
+      {"/stall_body?n=10", false, TransportErrorKind::timed_out},
+      {"/bytes?n=3&chunk=1&delay_ms=1300", false, TransportErrorKind::timed_out},
+      {"/bytes?n=6&chunk=1&delay_ms=250", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request = get(url(*backend, c.path));
+    request.replayable = c.replayable;
+    auto result = send_and_wait(*network, std::move(request), kBound, 1.0);
+    if (c.failure) {
+      ASSERT_FALSE(result.has_value()) << c.path;
+      EXPECT_EQ(result.error().kind, *c.failure) << c.path;
+    } else {
+      ASSERT_TRUE(result.has_value()) << c.path;
+      EXPECT_EQ(result->body->size(), 6u);
+    }
+  }
+}
+
+TEST_F(HttpTransportTest, RequestsThatCannotBeSentFailBeforeTheNetwork) {
+  auto network = make_network({});
+  HttpRequest bad_header = get("https://api.tavrin.test:1/x");
+  bad_header.headers.set_text("X-Bad", "a\nb");
+  auto result = send_and_wait(*network, std::move(bad_header), kBound);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, TransportErrorKind::invalid_request);
+  result = send_and_wait(*network, get("not a url"), kBound);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, TransportErrorKind::invalid_request);
+  // A whole-attempt limit of zero has run out before anything is sent.
+  HttpRequest no_time = get("https://api.tavrin.test:1/x");
+  no_time.timeout_seconds = 0.0;
+  result = send_and_wait(*network, std::move(no_time), kBound);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, TransportErrorKind::timed_out);
+}
+
+TEST(TransportHelpersTest, SecondsAndOriginKeys) {
+  EXPECT_EQ(seconds_to_duration(-1), std::chrono::nanoseconds::max());
+  EXPECT_EQ(seconds_to_duration(std::nan("")), std::chrono::nanoseconds::max());
+  EXPECT_EQ(seconds_to_duration(1e300), std::chrono::nanoseconds::max());
+  EXPECT_EQ(seconds_to_duration(1e-10), std::chrono::nanoseconds(0));
+  EXPECT_EQ(seconds_to_duration(1.5), std::chrono::milliseconds(1500));
+  EXPECT_EQ(origin_key_of("https://API.example.test/a?b"), "https://api.example.test");
+  EXPECT_EQ(origin_key_of("https://api.example.test:443/"), "https://api.example.test");
+  EXPECT_EQ(origin_key_of("http://api.example.test:8080/"), "http://api.example.test:8080");
+  EXPECT_FALSE(origin_key_of("no url").has_value());
+}
+
+TEST(ListedRoutesTest, RotatesOncePerFailedRouteAndGoesRound) {
+  ListedRoutes routes({{"http://127.0.0.7:1", false}, {"socks5h://127.0.0.8:2", false}});
+  const auto a = routes.current_route("https://o");
+  EXPECT_EQ(a->proxy_url, "http://127.0.0.7:1");
+  routes.fail_over("https://o", a);
+  routes.fail_over("https://o", a);  // a second failure through A moves nothing
+  const auto b = routes.current_route("https://o");
+  EXPECT_EQ(b->proxy_url, "socks5h://127.0.0.8:2");
+  routes.fail_over("https://o", b);
+  EXPECT_EQ(routes.current_route("https://o"), a);
+  // Other origins keep their own lists.
+  EXPECT_EQ(routes.current_route("https://p")->proxy_url, "http://127.0.0.7:1");
+}
+
+}  // namespace
+}  // namespace tavrin::client_protocol

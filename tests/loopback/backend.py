@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""Loopback test backend: a small HTTP/1.1 and HTTP/2 server for transport tests.
+
+Usage: backend.py --host 127.0.0.N [--tls CHAIN_PEM KEY_PEM] [--alpn h2,http/1.1]
+                  [--lifetime SECONDS]
+
+Listens on an ephemeral port and prints "PORT <n>" once it listens. It ends by
+itself when its standard input closes (the test that started it went away) or
+after --lifetime seconds.
+
+Paths (GET unless said):
+  /api/backend-endpoints       a small endpoints document
+  /api/events                  server-sent events: retry line, comment, one
+                               "stream" and one "account" event, then the stream
+                               stays open; ?status=503 answers 503 with
+                               Retry-After: 7; ?long_line=N adds a data line of
+                               N bytes
+  POST /api/events/authorization   answers {"authorized":true}
+  /bytes?n=N[&chunk=K&delay_ms=D]  N bytes of 'x', written K at a time with D ms
+                               between pieces (drip-feed)
+  /delay?ms=D                  answers after D ms
+  /stall                       reads the request and never answers
+  /stall_body?n=N              sends a head promising 2N bytes, N bytes, stalls
+  /reset_once?key=K            the first request with key K is read and its
+                               connection reset; later ones are answered
+  /malformed101                a 101 answer without the upgrade headers
+  /_test/requests              the raw heads of every earlier request, as JSON
+Every answer carries "x-protocol" (h2 or http/1.1) and "x-connection" (a number
+per accepted connection).
+"""
+import argparse
+import asyncio
+import json
+import os
+import socket
+import ssl
+import struct
+import sys
+import urllib.parse
+
+RECORDED = []
+RESET_KEYS = set()
+CONNECTIONS = [0]
+
+
+def route(method, target, head_text):
+    """Returns an action: ("answer", status, headers, body, delay_s),
+    ("stall",), ("stall_body", n), ("reset",), ("raw", bytes),
+    ("drip", n, chunk, delay_s) or ("events", query)."""
+    url = urllib.parse.urlsplit(target)
+    query = dict(urllib.parse.parse_qsl(url.query))
+    path = url.path
+    if path != "/_test/requests":
+        RECORDED.append(head_text)
+    if path == "/_test/requests":
+        body = json.dumps(RECORDED).encode()
+        return ("answer", 200, [("content-type", "application/json")], body, 0)
+    if path == "/api/backend-endpoints":
+        body = json.dumps({"version": 1, "environments": {}}).encode()
+        return ("answer", 200, [("content-type", "application/json")], body, 0)
+    if path == "/api/events/authorization" and method == "POST":
+        return ("answer", 200, [("content-type", "application/json")],
+                b'{"authorized":true}', 0)
+    if path == "/api/events":
+        if query.get("status") == "503":
+            return ("answer", 503, [("retry-after", "7")], b"", 0)
+        return ("events", query)
+    if path == "/bytes":
+        n = int(query.get("n", "0"))
+        chunk = int(query.get("chunk", "0"))
+        delay = int(query.get("delay_ms", "0")) / 1000.0
+        if chunk <= 0:
+            return ("answer", 200, [], b"x" * n, 0)
+        return ("drip", n, chunk, delay)
+    if path == "/delay":
+        return ("answer", 200, [], b"late", int(query.get("ms", "0")) / 1000.0)
+    if path == "/stall":
+        return ("stall",)
+    if path == "/stall_body":
+        return ("stall_body", int(query.get("n", "1")))
+    if path == "/reset_once":
+        key = query.get("key", "")
+        if key not in RESET_KEYS:
+            RESET_KEYS.add(key)
+            return ("reset",)
+        return ("answer", 200, [], b"replayed", 0)
+    if path == "/malformed101":
+        return ("raw", b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n")
+    return ("answer", 404, [], b"not found", 0)
+
+
+def event_lines(query):
+    out = [b"retry: 1500\n", b": keep-alive comment\n",
+           b'event: stream\ndata: {"stream_id":"s-1"}\n\n',
+           b'event: account\ndata: {"revision":1}\n\n']
+    if "long_line" in query:
+        out.append(b"data: " + b"y" * int(query["long_line"]) + b"\n\n")
+    return out
+
+
+async def forever():
+    await asyncio.Event().wait()
+
+
+def reset_socket(writer):
+    sock = writer.get_extra_info("socket")
+    if sock is not None:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    writer.transport.abort()
+
+
+async def serve_http1(reader, writer, conn_id):
+    while True:
+        try:
+            head = await reader.readuntil(b"\r\n\r\n")
+        except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, ConnectionError):
+            return
+        text = head.decode("latin-1")
+        lines = text.split("\r\n")
+        method, target, _ = (lines[0].split(" ", 2) + ["", ""])[:3]
+        length = 0
+        for line in lines[1:]:
+            if line.lower().startswith("content-length:"):
+                length = int(line.split(":", 1)[1].strip() or "0")
+        if length:
+            try:
+                await reader.readexactly(length)
+            except (asyncio.IncompleteReadError, ConnectionError):
+                return
+        action = route(method, target, text)
+        base = [("x-protocol", "http/1.1"), ("x-connection", str(conn_id))]
+        kind = action[0]
+        if kind == "answer":
+            _, status, headers, body, delay = action
+            if delay:
+                await asyncio.sleep(delay)
+            out = "HTTP/1.1 %d X\r\n" % status
+            for k, v in base + headers + [("content-length", str(len(body)))]:
+                out += "%s: %s\r\n" % (k, v)
+            writer.write(out.encode() + b"\r\n" + body)
+            await writer.drain()
+        elif kind == "drip":
+            _, n, chunk, delay = action
+            out = "HTTP/1.1 200 X\r\n"
+            for k, v in base + [("content-length", str(n))]:
+                out += "%s: %s\r\n" % (k, v)
+            writer.write(out.encode() + b"\r\n")
+            sent = 0
+            while sent < n:
+                piece = min(chunk, n - sent)
+                await asyncio.sleep(delay)
+                writer.write(b"x" * piece)
+                await writer.drain()
+                sent += piece
+        elif kind == "events":
+            out = "HTTP/1.1 200 X\r\ncontent-type: text/event-stream\r\n"
+            out += "cache-control: no-store\r\n"
+            for k, v in base:
+                out += "%s: %s\r\n" % (k, v)
+            writer.write(out.encode() + b"\r\n")
+            for line in event_lines(action[1]):
+                writer.write(line)
+            await writer.drain()
+            await forever()
+        elif kind == "stall":
+            await forever()
+        elif kind == "stall_body":
+            n = action[1]
+            out = "HTTP/1.1 200 X\r\ncontent-length: %d\r\n\r\n" % (2 * n)
+            writer.write(out.encode() + b"x" * n)
+            await writer.drain()
+            await forever()
+        elif kind == "reset":
+            reset_socket(writer)
+            return
+        elif kind == "raw":
+            writer.write(action[1])
+            await writer.drain()
+            await forever()
+
+
+async def serve_h2(reader, writer, conn_id):
+    import h2.config
+    import h2.connection
+    import h2.events
+    conn = h2.connection.H2Connection(h2.config.H2Configuration(client_side=False))
+    conn.initiate_connection()
+    writer.write(conn.data_to_send())
+    heads = {}
+    lock = asyncio.Lock()
+
+    async def flush():
+        async with lock:
+            data = conn.data_to_send()
+            if data:
+                writer.write(data)
+                await writer.drain()
+
+    async def respond(stream_id, headers):
+        h = {k.decode() if isinstance(k, bytes) else k: v.decode() if isinstance(v, bytes) else v
+             for k, v in headers}
+        text = "%s %s HTTP/2\r\n" % (h.get(":method"), h.get(":path"))
+        for k, v in headers:
+            k = k.decode() if isinstance(k, bytes) else k
+            v = v.decode() if isinstance(v, bytes) else v
+            if not k.startswith(":"):
+                text += "%s: %s\r\n" % (k, v)
+        action = route(h.get(":method"), h.get(":path"), text + "\r\n")
+        base = [("x-protocol", "h2"), ("x-connection", str(conn_id))]
+        if action[0] == "answer":
+            _, status, hdrs, body, delay = action
+            if delay:
+                await asyncio.sleep(delay)
+            conn.send_headers(stream_id, [(":status", str(status))] + base + hdrs +
+                              [("content-length", str(len(body)))])
+            # Bodies over HTTP/2 must fit the peer's first flow-control window
+            # (64 KiB); large bodies are served over HTTP/1.1.
+            step = conn.max_outbound_frame_size
+            for at in range(0, len(body), step):
+                conn.send_data(stream_id, body[at:at + step])
+            conn.end_stream(stream_id)
+            await flush()
+        elif action[0] == "reset":
+            conn.reset_stream(stream_id)
+            await flush()
+        # Other misbehaviours are served over HTTP/1.1 only; h2 stalls.
+
+    while True:
+        try:
+            data = await reader.read(65536)
+        except ConnectionError:
+            return
+        if not data:
+            return
+        for event in conn.receive_data(data):
+            if isinstance(event, h2.events.RequestReceived):
+                heads[event.stream_id] = event.headers
+            if isinstance(event, h2.events.StreamEnded):
+                asyncio.ensure_future(respond(event.stream_id, heads.pop(event.stream_id, [])))
+        await flush()
+
+
+async def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--tls", nargs=2)
+    parser.add_argument("--alpn", default="h2,http/1.1")
+    parser.add_argument("--lifetime", type=float, default=300)
+    args = parser.parse_args()
+    context = None
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        context.set_alpn_protocols(args.alpn.split(","))
+
+    async def on_client(reader, writer):
+        CONNECTIONS[0] += 1
+        conn_id = CONNECTIONS[0]
+        proto = None
+        sslobj = writer.get_extra_info("ssl_object")
+        if sslobj is not None:
+            proto = sslobj.selected_alpn_protocol()
+        try:
+            if proto == "h2":
+                await serve_h2(reader, writer, conn_id)
+            else:
+                await serve_http1(reader, writer, conn_id)
+        except Exception:
+            pass
+        finally:
+            writer.transport.abort()
+
+    server = await asyncio.start_server(on_client, args.host, 0, ssl=context,
+                                        ssl_handshake_timeout=10)
+    port = server.sockets[0].getsockname()[1]
+    print("PORT %d" % port, flush=True)
+    loop = asyncio.get_running_loop()
+    stdin_closed = loop.create_future()
+
+    def on_stdin():
+        if not os.read(sys.stdin.fileno(), 4096) and not stdin_closed.done():
+            stdin_closed.set_result(None)
+
+    try:
+
+        loop.add_reader(sys.stdin.fileno(), on_stdin)
+
+    except (OSError, ValueError):
+
+        pass  # standard input is not a pipe: the lifetime alone ends the peer
+    try:
+        await asyncio.wait_for(stdin_closed, args.lifetime)
+    except asyncio.TimeoutError:
+        pass
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    asyncio.run(main())
