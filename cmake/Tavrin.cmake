@@ -19,11 +19,13 @@ macro(tavrin_setup_sanitizers)
   endif()
 endmacro()
 
-# tavrin_add_test(NAME SOURCES ... LIBS ... [CONCURRENT])
+# tavrin_add_test(NAME SOURCES ... LIBS ... [CONCURRENT] [RUN_WITH command ...])
 # One GoogleTest executable, one ctest entry. CONCURRENT tests also run in the
-# ThreadSanitizer build; only they are built there.
+# ThreadSanitizer build; only they are built there. RUN_WITH names a command
+# that sets up a peer (a session bus, say) and then runs the test binary given
+# as its last argument.
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "CONCURRENT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENT" "" "SOURCES;LIBS;RUN_WITH" ${ARGN})
   if(TAVRIN_SANITIZE STREQUAL "fuzz")
     return()
   endif()
@@ -32,7 +34,11 @@ function(tavrin_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_RUN_WITH)
+    add_test(NAME ${name} COMMAND ${T_RUN_WITH} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "TAVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(T_CONCURRENT)

@@ -103,6 +103,20 @@ Expected<std::string> app_data_folder() {
   return folder;
 }
 
+AppDataPaths app_data_paths(const std::string& app_data_folder) {
+  const std::string prefix = app_data_folder + "/";
+  return AppDataPaths{
+      secrets::secrets_places(app_data_folder).secrets_folder,
+      prefix + "web-view",
+      prefix + "shared-file-copies",
+      prefix + "data",
+      prefix + "window-places",
+      prefix + "saved-shells",
+      prefix + "last-run-fault",
+      prefix + "last-run-hang",
+  };
+}
+
 Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch) {
   HostParts parts;
   // 1. Folders beside the executable.
@@ -120,9 +134,12 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch)
   auto data_folder = app_data_folder();
   if (!data_folder) return tl::unexpected(StartRefusal::native(data_folder.error().message));
   parts.app_data_folder = *std::move(data_folder);
+  parts.paths = app_data_paths(parts.app_data_folder);
   // 6. The last-run-end write place.
-  last_run_end::set_write_place(parts.app_data_folder + "/last-run-fault", std::string(kAppBuild),
-                                os_version_text());
+  last_run_end::set_write_place(parts.paths.last_run_fault, std::string(kAppBuild), os_version_text());
+  // 16, the device-only secrets slot: the OS secret storage when a keyring
+  // answers, else sealed files; never a refusal, and logged either way.
+  parts.device_only_secrets = secrets::open_device_only_secrets(parts.app_data_folder);
   // 21. TODO: `AppCore::start` comes with the app core; the session runs
   // without one and refuses the messages only the app core takes.
   diagnostic_log::log("native", "app_core none reason=not_built");

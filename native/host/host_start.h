@@ -2,8 +2,9 @@
 
 // The native host start: on the drawing thread, inside the start call, it
 // settles the folders beside the executable and the app data folder, starts
-// the figure renderer, refuses a capture run, and sets the last-run-end write
-// place. It answers the parts of the session it made, or a `StartRefusal`.
+// the figure renderer, refuses a capture run, sets the last-run-end write
+// place and opens the device-only secrets port. It answers the parts of the
+// session it made, or a `StartRefusal`.
 //
 // TODO: the OS observation, clipboard, shell opener, photo codec and
 // notification center threads, the feature services, the saved shells and
@@ -12,11 +13,13 @@
 // components; until then the session holds none of them.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/app-binding/drawing_wire/answers.h"
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/expected.h"
+#include "native/secrets/device_only_secrets.h"
 
 namespace tavrin::native_host {
 
@@ -34,11 +37,30 @@ struct ExecutableFolders {
 // made when missing (0700). A failure is one English sentence.
 [[nodiscard]] Expected<std::string> app_data_folder();
 
+// The named places inside the app data folder.
+struct AppDataPaths {
+  std::string device_only_secrets;  // folder
+  std::string web_view;             // folder
+  std::string shared_file_copies;   // folder
+  std::string data;                 // folder
+  std::string window_places;
+  std::string saved_shells;
+  std::string last_run_fault;
+  std::string last_run_hang;
+};
+[[nodiscard]] AppDataPaths app_data_paths(const std::string& app_data_folder);
+
 // What the host start made, kept by the session until stop.
 struct HostParts {
   ExecutableFolders executable_folders;
   std::string app_data_folder;
+  AppDataPaths paths;
   std::uint8_t language = 0;  // "en"
+  // The device-only secrets port: the Secret Service when a keyring answers,
+  // else sealed files in `paths.device_only_secrets`.
+  // TODO: it moves into the OS ports record (its device-only secrets slot)
+  // when that record and the app core are built.
+  std::shared_ptr<const secrets::DeviceOnlySecretsPort> device_only_secrets;
 };
 
 [[nodiscard]] Expected<HostParts, drawing_wire::StartRefusal> start_host(const drawing_wire::Launch& launch);

@@ -197,6 +197,8 @@ TEST(BoundaryExports, SessionCallsOfARunningCore) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.error_output;
   EXPECT_NE(outcome.error_output.find("tavrin native entry panic_policy=true"), std::string::npos);
   EXPECT_NE(outcome.error_output.find("tavrin native update none reason=no_package"), std::string::npos);
+  // The start says which store keeps the device-only secrets.
+  EXPECT_NE(outcome.error_output.find("tavrin native device_only_secrets store="), std::string::npos);
 }
 
 TEST(BoundaryExports, LargestWakeMessageIsAccepted) {
