@@ -1,0 +1,341 @@
+#include "core/app-binding/app_core/app_core.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "core/app-binding/app_core/client_runtime_composition.h"
+#include "core/app-binding/app_core/core_shutdown.h"
+#include "core/app-binding/app_core/desktop_vocabulary.h"
+#include "core/app-binding/app_core/sign_in_steps.h"
+#include "core/base/panic.h"
+#include "core/base/thread_name.h"
+#include "core/runtime/block_on.h"
+#include "core/runtime/race.h"
+#include "core/runtime/runtime.h"
+#include "core/runtime/task_set.h"
+
+namespace tavrin::app_core {
+
+// Everything start built that the shutdown stops; behind the host lock.
+struct RunningCore {
+  std::unique_ptr<runtime::Runtime> runtime;
+  runtime::TaskSet tasks;
+  std::shared_ptr<ClientRuntime> client;
+  std::shared_ptr<std::atomic<std::uint64_t>> live_tasks;
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<std::uint8_t> g_build_channel{3};
+
+std::string float_text(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// The launch wait: answers the account, none, or that the login was not
+// known by the deadline.
+enum class LaunchWait : std::uint8_t { no_account, account, not_standing };
+
+class ClockDeadline final : public runtime::StopCondition {
+ public:
+  ClockDeadline(std::shared_ptr<runtime::Clock> clock, runtime::Clock::time_point deadline)
+      : clock_(std::move(clock)), deadline_(deadline) {}
+  bool is_stopped() override { return clock_->now() >= deadline_; }
+  runtime::Async<void> wait_stopped() override { co_await clock_->sleep_until(deadline_); }
+
+ private:
+  std::shared_ptr<runtime::Clock> clock_;
+  runtime::Clock::time_point deadline_;
+};
+
+struct LaunchAnswer {
+  LaunchWait wait = LaunchWait::not_standing;
+  std::shared_ptr<AccountRuntime> account;
+};
+
+runtime::Async<LaunchAnswer> wait_launch_account(std::shared_ptr<ClientRuntime> client,
+                                                 std::shared_ptr<runtime::Clock> clock,
+                                                 std::chrono::milliseconds limit) {
+  auto stop = std::make_shared<ClockDeadline>(clock, clock->deadline_after(limit));
+  auto login = client->login().subscribe();
+  for (;;) {
+    std::shared_ptr<AccountRuntime> account = *client->root_state().borrow();
+    if (account) co_return LaunchAnswer{LaunchWait::account, account};
+    if (*login.borrow_and_update() != LoginState::not_known) co_return LaunchAnswer{LaunchWait::no_account, nullptr};
+    auto changed = co_await runtime::race_stop(stop, login.changed());
+    if (!changed || !*changed) co_return LaunchAnswer{LaunchWait::not_standing, nullptr};
+  }
+}
+
+// "known" or "unknown" for the launch account's entry.
+std::uint8_t admission_of(const AccountRuntime& account) {
+  AccountStateRecord state = *const_cast<AccountRuntime&>(account).account_state().borrow();
+  if (std::holds_alternative<AccountEntryNone>(state.entry)) return 1;
+  if (std::holds_alternative<AccountEntrySession>(state.entry)) return 0;
+  const std::string& step = std::get<std::string>(state.entry);
+  return step == "phone" || step == "invite_waitlist" || step == "region_closed" ? 1 : 0;
+}
+
+// The shutdown steps 6 to 18 over a running core taken out of its place.
+void shut_down(CoreLogPort& log, const ShutdownClock& clock, std::unique_ptr<RunningCore> core,
+               std::vector<std::shared_ptr<ThreadEnding>> endings) {
+  auto live = core->live_tasks;
+  log.write_line("core stopping tasks=" + std::to_string(live->load()) +
+                 " elapsed_ms=" + std::to_string(clock.ms_since_start(std::chrono::steady_clock::now())));
+  StageJobs jobs;
+  auto client = core->client;
+  jobs.protocol = [client]() -> runtime::Async<std::uint64_t> {
+    if (!client) return []() -> runtime::Async<std::uint64_t> { co_return 0; }();
+    return client->stop();
+  };
+  // TODO: the call controller's run loop, once the call stack is built; no
+  // call controller runs here, so the stage ends at once.
+  jobs.room = []() -> runtime::Async<void> { co_return; };
+  auto tasks = core->tasks;
+  jobs.tasks = [tasks]() { return tasks.shutdown(); };
+  ShutdownParts parts;
+  parts.runtime = core->runtime.get();
+  parts.live_tasks = [live] { return live->load(); };
+  parts.drop_rest = [&core] {
+    core->client.reset();
+    core->tasks = runtime::TaskSet();
+  };
+  const CoreShutdownReport report = run_core_shutdown(clock, std::move(jobs), std::move(parts));
+  log_thread_endings(log, clock, endings);
+  log_shutdown_report(log, report);
+  core.reset();
+}
+
+}  // namespace
+
+void check_core_thread(std::thread::id owner, std::string_view method) {
+  if (std::this_thread::get_id() != owner) {
+    base::panic("the core takes " + std::string(method) + " on the thread that started it");
+  }
+}
+
+std::uint8_t running_build_channel() { return g_build_channel.load(); }
+bool build_channel_unknown() { return g_build_channel.load() == 3; }
+
+std::variant<KernelWindowMetrics, WindowReport> convert_metrics(const WindowMetricsInput& input) {
+  auto fault = [](std::uint8_t measure, double value) -> std::optional<WindowReport> {
+    if (std::isfinite(value) && !(value < 0)) return std::nullopt;
+    return WindowReport{WindowReport::Kind::fault, measure,
+                        float_text(value) + " is not a length: a length is finite and not negative"};
+  };
+  std::optional<WindowReport> failed;
+  if (input.buttons && !failed) failed = fault(3, input.buttons->first);
+  if (input.buttons && !failed) failed = fault(4, input.buttons->second);
+  if (!failed) failed = fault(0, input.width);
+  if (!failed) failed = fault(1, input.height);
+  if (input.third && !failed) failed = fault(2, *input.third);
+  if (failed) return *failed;
+  return KernelWindowMetrics{input.width, input.height, input.third, input.buttons};
+}
+
+std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStartRecord record, StartFacts facts,
+                                                                       StartParts parts) {
+  auto log = parts.log ? parts.log : diagnostic_core_log();
+  // 1. The task runtime.
+  runtime::RuntimeOptions options;
+  options.name = "app-binding-runtime";
+  options.worker_threads = std::max(2u, std::thread::hardware_concurrency());
+  options.clock = parts.clock;
+  auto rt = runtime::Runtime::start(std::move(options));
+  if (!rt) return AppStartFailure{0, rt.error().message};
+  auto running = std::make_unique<RunningCore>();
+  running->runtime = *std::move(rt);
+  running->live_tasks = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const auto clock = running->runtime->handle().clock();
+  // 3. The running build channel.
+  g_build_channel.store(record.build_channel.value_or(3));
+  // 5. The fallback region of the root owner.
+  // TODO: `LocalePort::home_region` once the OS ports are built; the start
+  // record carries the region the native host found.
+  // 6. TODO: the built-in phone metadata (kind 4 when it does not load).
+  // 9. The host's text scale.
+  log->write_line("host os_text_scale " + float_text(facts.os_text_scale));
+  // 10. The kernel.
+  std::shared_ptr<Kernel> kernel = StandInKernel::start();
+  if (!kernel) return AppStartFailure{3, "timers: the timer thread did not start"};
+  // 15. The client runtime.
+  auto composed = compose_client_runtime(record.local_backend);
+  if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
+    (void)kernel->stop_timers();
+    return AppStartFailure{failure->kind, failure->message};
+  }
+  running->client = std::get<std::shared_ptr<ClientRuntime>>(composed);
+  // 21. The launch account, at most 2 s.
+  auto launch = runtime::block_on(running->runtime->handle(),
+                                  wait_launch_account(running->client, clock, parts.launch_wait));
+  LaunchAnswer answer = launch.value_or(LaunchAnswer{});
+  if (answer.wait == LaunchWait::not_standing) {
+    log->write_line("launch account not_standing limit_ms=" + std::to_string(parts.launch_wait.count()));
+  }
+  // 25. The app lock's start state.
+  // TODO: the app lock (its cover port and the stored "app_lock_enabled"
+  // value; a failed read counts as enabled); without a cover port the
+  // runtime is told the app is not locked.
+  running->client->set_app_locked(false);
+  // 31. The root owner.
+  auto root_owner = std::make_shared<RootOwner>(log, running->client, record.home_region, facts.launch_purpose);
+  // 33. The sign-in capability.
+  auto sign_in = SignInCapability::start(root_owner, log, /*passkeys=*/false);
+  root_owner->add_shell_listener(sign_in);
+  // 34-37. The vocabulary and the launch.
+  auto vocabulary = parse_vocabulary_document(parts.vocabulary_text ? *parts.vocabulary_text
+                                                                    : std::string(desktop_vocabulary_text()));
+  if (!vocabulary) {
+    const auto failed_at = std::chrono::steady_clock::now();
+    const ShutdownClock shutdown_clock = ShutdownClock::at(failed_at, 0ns);
+    std::vector<std::shared_ptr<ThreadEnding>> endings{kernel->stop_timers()};
+    shut_down(*log, shutdown_clock, std::move(running), std::move(endings));
+    return AppStartFailure{3, "vocabulary: " + vocabulary.error().message};
+  }
+  RootScopeRecord launch_record;
+  if (answer.account) {
+    launch_record.kind = 1;
+    launch_record.admission = admission_of(*answer.account);
+    launch_record.account = answer.account;
+    log->write_line(std::string("root scope launch=account admission=") +
+                    (launch_record.admission == 0 ? "known" : "unknown"));
+  } else {
+    log->write_line("root scope launch=no_account");
+  }
+  // 39-40. The slot and the first publication.
+  auto put = root_owner->put_root_scope(std::move(launch_record));
+  if (const auto* pending = std::get_if<std::uint8_t>(&put); pending && *pending != 255) {
+    root_owner->drive_and_publish(*kernel, *pending);
+  }
+  // 41-47. TODO: the initial source updates, the sources' watchers and the
+  // feature bindings' listeners, once the screen-data sources are built.
+  log->write_line("core started tasks=" + std::to_string(running->live_tasks->load()));
+  // 50-51. The record and the thread rule.
+  std::shared_ptr<AppCore> core(new AppCore);
+  core->log_ = std::move(log);
+  core->kernel_ = std::move(kernel);
+  core->root_owner_ = std::move(root_owner);
+  core->sign_in_ = std::move(sign_in);
+  core->owner_ = std::this_thread::get_id();
+  core->platform_ = record.platform;
+  core->app_language_ = record.app_language;
+  core->running_ = std::move(running);
+  core->check_thread("AppCore::start");
+  return core;
+}
+
+AppCore::~AppCore() {
+  // A core that was never stopped still ends its runtime's threads.
+  if (running_) running_->runtime->shutdown_background(5000ms);
+}
+
+void AppCore::check_thread(std::string_view method) const { check_core_thread(owner_, method); }
+
+bool AppCore::running() const {
+  std::lock_guard lock(host_mutex_);
+  return running_ != nullptr;
+}
+
+std::chrono::steady_clock::time_point AppCore::shutdown_keeping(std::chrono::nanoseconds kept) {
+  check_thread("AppCore::shutdown_keeping");
+  const ShutdownClock clock = ShutdownClock::at(std::chrono::steady_clock::now(), kept);
+  std::unique_ptr<RunningCore> core;
+  {
+    std::lock_guard lock(host_mutex_);
+    core = std::move(running_);
+  }
+  if (!core) return clock.end;
+  std::vector<std::shared_ptr<ThreadEnding>> endings{kernel_->stop_delivery(), kernel_->stop_timers()};
+  root_owner_->release_root_scope();
+  shut_down(*log_, clock, std::move(core), std::move(endings));
+  return clock.end;
+}
+
+WindowReport AppCore::open_window(std::uint64_t window, const WindowMetricsInput& metrics,
+                                  std::shared_ptr<WindowOutput> output) {
+  check_thread("AppCore::open_window");
+  auto converted = convert_metrics(metrics);
+  if (auto* report = std::get_if<WindowReport>(&converted)) return *report;
+  if (!kernel_->open_window(window, std::get<KernelWindowMetrics>(converted), std::move(output))) {
+    return WindowReport{WindowReport::Kind::not_taken, 0, {}};
+  }
+  std::optional<double> pane_width;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (running_) pane_width = running_->client->pane_width();
+  }
+  if (pane_width) kernel_->set_pane_width(window, false, *pane_width);
+  // TODO: the host-presence step (presence, scene phase, telemetry, app
+  // lock) with the before and after samples, once host telling is built.
+  if (root_owner_->note_window_opened()) {
+    // TODO: tell the UI-definition delivery driver that a window opened, once
+    // the kernel holds one.
+  }
+  if (root_owner_->root_scope_running(window)) {
+    root_owner_->present_root(*kernel_, window, root_owner_->current_root_screen(), false);
+  }
+  return WindowReport{WindowReport::Kind::taken, 0, {}};
+}
+
+WindowReport AppCore::set_window_metrics(std::uint64_t window, const WindowMetricsInput& metrics) {
+  check_thread("AppCore::set_window_metrics");
+  auto converted = convert_metrics(metrics);
+  if (auto* report = std::get_if<WindowReport>(&converted)) return *report;
+  kernel_->set_window_metrics(window, std::get<KernelWindowMetrics>(converted));
+  return WindowReport{WindowReport::Kind::taken, 0, {}};
+}
+
+void AppCore::close_window(std::uint64_t window) {
+  check_thread("AppCore::close_window");
+  kernel_->close_window(window);
+  root_owner_->forget_held_shell(window);
+  // TODO: the key window, the per-window host entries, the presence step and
+  // the artifact mounts, once host telling and the mounts are built.
+}
+
+bool AppCore::window_command(std::uint64_t window, std::uint8_t command, std::uint32_t argument) {
+  check_thread("AppCore::window_command");
+  // TODO: a refused case 0 goes to the window-command gate's listeners once
+  // the binding kernel's gate is built.
+  return kernel_->window_command(window, command, argument);
+}
+
+bool AppCore::window_command_available(std::uint64_t window, std::uint8_t command, std::uint32_t argument) {
+  check_thread("AppCore::window_command_available");
+  return kernel_->window_command_available(window, command, argument);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> AppCore::default_action(std::uint64_t window,
+                                                                               std::optional<std::uint64_t> node) {
+  check_thread("AppCore::default_action");
+  return kernel_->default_action(window, node);
+}
+
+std::vector<std::string> AppCore::window_tab_titles(std::uint64_t window) {
+  check_thread("AppCore::window_tab_titles");
+  return kernel_->window_tab_titles(window);
+}
+
+void AppCore::drag_pane_width(std::uint64_t window, double width, bool final) {
+  check_thread("AppCore::drag_pane_width");
+  kernel_->set_pane_width(window, true, width);
+  if (!final) return;
+  const auto read_back = kernel_->pane_width(window);
+  if (!read_back) return;
+  std::lock_guard lock(host_mutex_);
+  // TODO: written by a task on the client runtime into the device values.
+  if (running_) running_->client->set_pane_width(*read_back);
+}
+
+void AppCore::saved_shell_received(std::uint64_t window, std::vector<std::uint8_t> shell) {
+  check_thread("AppCore::saved_shell_received");
+  root_owner_->hold_shell(window, std::move(shell));
+}
+
+}  // namespace tavrin::app_core

@@ -1,0 +1,142 @@
+#pragma once
+
+// The app core: the one object through which every desktop message reaches
+// the core's product logic once the boundary decoded it. `AppCore::start`
+// builds the task runtime ("app-binding-runtime"), starts the interpreter
+// kernel, composes the client runtime, builds the root owner and the sign-in
+// capability, reads the desktop vocabulary document, waits at most 2 s for
+// the launch account and launches the root scope. `shutdown_keeping` stops
+// it within a 5 s budget.
+//
+// Owner: the thread that ran `start` (the desktop's UI thread). Every method
+// first checks the calling thread; on any other thread the process ends with
+// "the core takes AppCore::<method> on the thread that started it". No
+// method takes a lock before that check.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "core/app-binding/app_core/neighbours.h"
+#include "core/app-binding/app_core/root_owner.h"
+#include "core/runtime/clock.h"
+
+namespace tavrin::app_core {
+
+class SignInCapability;
+struct RunningCore;
+
+// What the native host knows at start.
+struct CoreStartRecord {
+  std::string data_folder;
+  std::uint8_t app_language = 0;  // 0 en, 1 ko, 2 ja, 3 tr, 4 zh-Hant
+  std::uint8_t platform = 1;
+  std::optional<std::uint8_t> build_channel;  // 0 prod, 1 dev, 2 alpha
+  // The environment choice: the address of a local backend, or none for the
+  // built-in signed environment document.
+  std::optional<std::string> local_backend;
+  std::optional<std::string> home_region;
+};
+
+struct StartFacts {
+  double os_text_scale = 1.0;
+  std::uint8_t app_activity = 0;
+  bool reduced_motion = false;
+  std::uint8_t launch_purpose = 0;
+};
+
+// Kind 0 runtime, 1 and 2 composition, 3 kernel start, 4 phone metadata.
+struct AppStartFailure {
+  std::uint8_t kind = 0;
+  std::string message;
+};
+
+// What start may be given instead of the built-in parts (tests).
+struct StartParts {
+  std::shared_ptr<CoreLogPort> log;
+  std::shared_ptr<runtime::Clock> clock;  // the task runtime's clock
+  std::optional<std::string> vocabulary_text;
+  std::chrono::milliseconds launch_wait{2000};
+};
+
+// The window report: taken, not taken, or a metrics fault.
+struct WindowReport {
+  enum class Kind : std::uint8_t { taken, not_taken, fault };
+  Kind kind = Kind::taken;
+  std::uint8_t measure = 0;  // 0 width, 1 height, 2 third, 3 centre line, 4 trailing edge
+  std::string text;
+  friend bool operator==(const WindowReport&, const WindowReport&) = default;
+};
+
+// The drawing wire's window metrics.
+struct WindowMetricsInput {
+  double width = 0;
+  double height = 0;
+  std::optional<double> third;
+  std::optional<std::pair<double, double>> buttons;
+};
+
+// The metrics as the kernel takes them, or the first value that is no length.
+[[nodiscard]] std::variant<KernelWindowMetrics, WindowReport> convert_metrics(const WindowMetricsInput& input);
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+ public:
+  [[nodiscard]] static std::variant<std::shared_ptr<AppCore>, AppStartFailure> start(CoreStartRecord record,
+                                                                                     StartFacts facts,
+                                                                                     StartParts parts = {});
+  ~AppCore();
+
+  // Window model.
+  WindowReport open_window(std::uint64_t window, const WindowMetricsInput& metrics,
+                           std::shared_ptr<WindowOutput> output);
+  WindowReport set_window_metrics(std::uint64_t window, const WindowMetricsInput& metrics);
+  void close_window(std::uint64_t window);
+  bool window_command(std::uint64_t window, std::uint8_t command, std::uint32_t argument);
+  bool window_command_available(std::uint64_t window, std::uint8_t command, std::uint32_t argument);
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> default_action(std::uint64_t window,
+                                                                        std::optional<std::uint64_t> node);
+  std::vector<std::string> window_tab_titles(std::uint64_t window);
+  void drag_pane_width(std::uint64_t window, double width, bool final);
+  void saved_shell_received(std::uint64_t window, std::vector<std::uint8_t> shell);
+
+  // Stops the core, keeping `kept` of the 5 s budget for the caller; answers
+  // the instant by which the caller must be done.
+  std::chrono::steady_clock::time_point shutdown_keeping(std::chrono::nanoseconds kept);
+
+  // Handles for the capabilities and tests (owner thread).
+  [[nodiscard]] const std::shared_ptr<RootOwner>& root_owner() const { return root_owner_; }
+  [[nodiscard]] const std::shared_ptr<Kernel>& kernel() const { return kernel_; }
+  [[nodiscard]] const std::shared_ptr<SignInCapability>& sign_in() const { return sign_in_; }
+  [[nodiscard]] bool running() const;
+
+  // The thread rule. Ends the process on any thread but the owner's.
+  void check_thread(std::string_view method) const;
+
+ private:
+  AppCore() = default;
+
+  std::shared_ptr<CoreLogPort> log_;
+  std::shared_ptr<Kernel> kernel_;
+  std::shared_ptr<RootOwner> root_owner_;
+  std::shared_ptr<SignInCapability> sign_in_;
+  std::thread::id owner_;
+  std::uint8_t platform_ = 1;
+  std::uint8_t app_language_ = 0;
+  mutable std::mutex host_mutex_;  // the host lock
+  std::unique_ptr<RunningCore> running_;
+};
+
+// The thread rule as a free check, shared with the capture core.
+void check_core_thread(std::thread::id owner, std::string_view method);
+
+// The running build channel: the start record's, or 3 when none was known.
+[[nodiscard]] std::uint8_t running_build_channel();
+[[nodiscard]] bool build_channel_unknown();
+
+}  // namespace tavrin::app_core

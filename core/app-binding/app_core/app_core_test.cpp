@@ -1,0 +1,172 @@
+#include "core/app-binding/app_core/app_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "core/app-binding/app_core/capture_core.h"
+#include "core/app-binding/app_core/client_runtime_composition.h"
+#include "core/app-binding/app_core/test_support.h"
+
+namespace tavrin::app_core {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CapturedLog;
+
+struct Started {
+  std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
+  std::variant<std::shared_ptr<AppCore>, AppStartFailure> outcome;
+};
+
+Started start_core(CoreStartRecord record = {}, std::optional<std::string> vocabulary = std::nullopt) {
+  Started s;
+  StartParts parts;
+  parts.log = s.log;
+  parts.vocabulary_text = std::move(vocabulary);
+  s.outcome = AppCore::start(std::move(record), StartFacts{1.25, 0, false, 0}, std::move(parts));
+  return s;
+}
+
+std::vector<std::string> starting_with(const std::vector<std::string>& lines, std::string_view prefix) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    if (line.starts_with(prefix)) out.push_back(line);
+  }
+  return out;
+}
+
+TEST(AppCoreStart, StartsWithoutAnAccountAndStopsWithinTheBudget) {
+  auto s = start_core();
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.25", "root scope launch=no_account",
+                                                      "core started tasks=0"}));
+  EXPECT_TRUE(build_channel_unknown());
+  s.log->clear();
+  const auto before = std::chrono::steady_clock::now();
+  const auto end = core->shutdown_keeping(250ms);
+  EXPECT_LE(end - before, 5s + 50ms);
+  EXPECT_LT(std::chrono::steady_clock::now(), end);
+  const auto lines = s.log->lines();
+  ASSERT_EQ(lines.size(), 6u);  // no withdrawal was unsettled
+  EXPECT_EQ(lines[0], "root scope released");
+  EXPECT_TRUE(lines[1].starts_with("core stopping tasks=0 elapsed_ms="));
+  EXPECT_TRUE(lines[2].starts_with("kernel stopped threads_left=0 elapsed_ms="));
+  EXPECT_TRUE(lines[3].starts_with("core ends protocol=ended room=ended tasks=ended elapsed_ms="));
+  EXPECT_TRUE(lines[4].starts_with("secure write=ended joint=dropped elapsed_ms="));
+  EXPECT_TRUE(lines[5].starts_with("core stopped tasks_left=0 elapsed_ms="));
+  EXPECT_FALSE(core->running());
+  // A second shutdown writes nothing and still answers 5 s from now.
+  s.log->clear();
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_GE(core->shutdown_keeping(250ms) - again, 5s);
+  EXPECT_TRUE(s.log->lines().empty());
+}
+
+TEST(AppCoreStart, AVocabularyThatDoesNotParseShutsTheCoreDown) {
+  auto s = start_core({}, std::string("[1, 2"));
+  const auto& failure = std::get<AppStartFailure>(s.outcome);
+  EXPECT_EQ(failure.kind, 3);
+  EXPECT_TRUE(failure.message.starts_with("vocabulary: vocabulary document is not JSON: ")) << failure.message;
+  const auto lines = s.log->lines();
+  EXPECT_EQ(starting_with(lines, "core stopping tasks=").size(), 1u);
+  EXPECT_EQ(starting_with(lines, "kernel stopped threads_left=0").size(), 1u);
+  EXPECT_TRUE(starting_with(lines, "root scope launch").empty());
+  auto not_object = start_core({}, std::string("[]"));
+  EXPECT_EQ(std::get<AppStartFailure>(not_object.outcome).message, "vocabulary: vocabulary document must be an object");
+}
+
+TEST(AppCoreStart, ALocalBackendMustBeOnLoopback) {
+  CoreStartRecord record;
+  record.local_backend = "http://10.0.0.2:8080";
+  auto s = start_core(record);
+  const auto& failure = std::get<AppStartFailure>(s.outcome);
+  EXPECT_EQ(failure.kind, 2);
+  EXPECT_EQ(failure.message, "local_address");
+  record.local_backend = "127.0.0.1:8443";
+  auto ok = start_core(record);
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<AppCore>>(ok.outcome));
+  std::get<std::shared_ptr<AppCore>>(ok.outcome)->shutdown_keeping(250ms);
+}
+
+TEST(LoopbackBackend, Hosts) {
+  for (const char* yes : {"127.0.0.1", "127.255.3.4:80", "http://localhost:9000", "[::1]:443", "[::1]", "localhost/"}) {
+    EXPECT_TRUE(is_loopback_backend(yes)) << yes;
+  }
+  for (const char* no : {"128.0.0.1", "127.0.0", "localhost:0", "localhost:080", "localhost:65536", "[::2]",
+                         "example.com", "127.0.0.1.example.com", "http://localhost/api", "0127.0.0.1", ""}) {
+    EXPECT_FALSE(is_loopback_backend(no)) << no;
+  }
+}
+
+TEST(WindowModel, MetricsConversion) {
+  struct Case {
+    WindowMetricsInput input;
+    std::optional<std::uint8_t> measure;
+    std::string text;
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      {{-0.0, 10, {}, {}}, std::nullopt, ""},
+      {{10, -1, {}, {}}, 1, "-1 is not a length: a length is finite and not negative"},
+      {{nan, -1, {}, {}}, 0, "nan is not a length: a length is finite and not negative"},
+      {{-5, 1, {}, std::pair{1.0, -2.5}}, 4, "-2.5 is not a length: a length is finite and not negative"},
+      {{1, 1, -3.0, {}}, 2, "-3 is not a length: a length is finite and not negative"},
+  };
+  for (const Case& c : cases) {
+    auto converted = convert_metrics(c.input);
+    if (!c.measure) {
+      EXPECT_TRUE(std::holds_alternative<KernelWindowMetrics>(converted));
+      continue;
+    }
+    const auto& report = std::get<WindowReport>(converted);
+    EXPECT_EQ(report.measure, *c.measure);
+    EXPECT_EQ(report.text, c.text);
+  }
+}
+
+TEST(WindowModel, OpenCloseAndPaneWidth) {
+  auto s = start_core();
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  auto* kernel = dynamic_cast<StandInKernel*>(core->kernel().get());
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_EQ(core->open_window(3, {10, -1, {}, {}}, nullptr).kind, WindowReport::Kind::fault);
+  EXPECT_FALSE(kernel->holds_window(3));
+  EXPECT_EQ(core->open_window(3, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::taken);
+  EXPECT_EQ(core->open_window(3, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::not_taken);
+  core->drag_pane_width(3, 300, false);
+  core->drag_pane_width(3, 320, true);
+  EXPECT_EQ(kernel->pane_width(3), 320);
+  core->close_window(3);
+  EXPECT_FALSE(kernel->holds_window(3));
+  // The next window takes the stored width.
+  EXPECT_EQ(core->open_window(4, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::taken);
+  EXPECT_EQ(kernel->pane_width(4), 320);
+  core->shutdown_keeping(250ms);
+}
+
+TEST(AppCoreDeathTest, AnotherThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto s = start_core();
+        auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+        std::thread([&] { core->open_window(1, {1, 1, {}, {}}, nullptr); }).join();
+      },
+      "the core takes AppCore::open_window on the thread that started it");
+}
+
+TEST(CaptureCoreDeathTest, EntryPointsKeepTheThreadRule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto owner = std::this_thread::get_id();
+  CaptureCore::enter(owner, "CaptureCore::open_window");  // passes on the owner
+  EXPECT_DEATH(std::thread([owner] { CaptureCore::enter(owner, "CaptureCore::open_window"); }).join(),
+               "the core takes CaptureCore::open_window on the thread that started it");
+  EXPECT_EQ(FrameRegistryError{}.text(), "a release build does not read the frame registry");
+  EXPECT_EQ((FrameRegistryError{FrameRegistryError::Case::no_frame, "f1", {}}.text()),
+            "the frame registry has no frame f1");
+}
+
+}  // namespace
+}  // namespace tavrin::app_core
