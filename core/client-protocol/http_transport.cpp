@@ -5,26 +5,30 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <limits>
-#include <list>
-#include <thread>
+#include <mutex>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include "core/base/panic.h"
-#include "core/base/thread_name.h"
+#include "core/client-protocol/internal/curl_driver.h"
+#include "core/client-protocol/proxy_routes.h"
+#include "core/runtime/oneshot.h"
+#include "core/runtime/race.h"
+#include "core/runtime/runtime.h"
 
 namespace tavrin::client_protocol {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace asio = boost::asio;
+using internal::AttemptError;
+using internal::AttemptFailure;
+using internal::CurlDriver;
+using runtime::Clock;
 
 constexpr std::chrono::nanoseconds kBoundedStall = std::chrono::seconds(60);
-// Bodies above this size go out as a stream of frames, each of which counts as
-// upload progress for the stall watch.
-constexpr std::size_t kFramedBodyThreshold = 1'048'576;
-constexpr std::size_t kFrameSize = 65'536;
-
-enum class AttemptFailure { connection, certificate_rejected, timed_out, request_failed };
 
 TransportError error_of(TransportErrorKind kind) { return TransportError{kind}; }
 
@@ -75,460 +79,363 @@ std::optional<std::string> origin_key_of(std::string_view url) {
   return key;
 }
 
-ListedRoutes::ListedRoutes(std::vector<TransportRoute> routes) : routes_(std::move(routes)) {}
+namespace {
 
-std::shared_ptr<const TransportRoute> ListedRoutes::current_route(const std::string& origin_key) {
-  std::lock_guard lock(mutex_);
-  for (auto& [origin, list] : lists_) {
-    if (origin == origin_key) return list.front();
-  }
-  std::vector<std::shared_ptr<const TransportRoute>> list;
-  for (const auto& r : routes_) list.push_back(std::make_shared<const TransportRoute>(r));
-  if (list.empty()) list.push_back(std::make_shared<const TransportRoute>());
-  lists_.emplace_back(origin_key, std::move(list));
-  return lists_.back().second.front();
-}
-
-void ListedRoutes::fail_over(const std::string& origin_key,
-                             const std::shared_ptr<const TransportRoute>& failed) {
-  std::lock_guard lock(mutex_);
-  for (auto& [origin, list] : lists_) {
-    if (origin != origin_key) continue;
-    // Only the very route that failed moves; a route already replaced by
-    // another failing request is not moved twice.
-    if (list.front() == failed && list.size() > 1) {
-      std::rotate(list.begin(), list.begin() + 1, list.end());
-    }
-    return;
-  }
-}
-
-void ListedRoutes::clear() {
-  std::lock_guard lock(mutex_);
-  lists_.clear();
-}
-
-// One send: its request, bound, limits and, while an attempt runs, the easy
-// handle and what the answer brought so far. Owned by the transport's thread.
-struct Transfer {
-  HttpRequest request;
-  std::vector<Header> wire;
-  BodyBound bound;
-  std::chrono::nanoseconds stall{};
-  std::optional<std::chrono::nanoseconds> total_limit;
-  Clock::time_point start{};
-  SendDone done;
-  bool replayed = false;
-  std::string origin;
-  std::string host;
-  std::shared_ptr<const TransportRoute> route;
-
-  CURL* easy = nullptr;
-  curl_slist* header_list = nullptr;
-  curl_slist* resolve_list = nullptr;
-  AnswerHead head;
-  bool head_done = false;
-  std::vector<std::uint8_t> body;
-  bool over_bound = false;
-  bool stalled = false;
-  std::size_t upload_offset = 0;
-  Clock::time_point progress_mark{};
-
-  void release_attempt() {
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    easy = nullptr;
-    curl_slist_free_all(header_list);
-    header_list = nullptr;
-    curl_slist_free_all(resolve_list);
-    resolve_list = nullptr;
-  }
-  ~Transfer() { release_attempt(); }
-};
-
-class Network::Impl {
+// The stall watch: holds once the progress mark has not moved for a whole
+// interval of the runtime's clock. A fixed mark makes it a plain deadline.
+class StallStop final : public runtime::StopCondition {
  public:
-  explicit Impl(NetworkSettings settings) : settings_(std::move(settings)) {}
+  StallStop(internal::ProgressMark mark, std::shared_ptr<Clock> clock,
+            std::chrono::nanoseconds interval)
+      : mark_(std::move(mark)), clock_(std::move(clock)), interval_(interval) {}
 
-  Expected<void> start() {
-    multi_ = curl_multi_init();
-    if (multi_ == nullptr) return fail("connection", "curl_multi_init failed");
-    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    thread_ = std::thread([this] { run(); });
-    return ok();
-  }
+  bool is_stopped() override { return clock_->now() >= deadline(mark_->load()); }
 
-  ~Impl() {
-    stopping_.store(true);
-    curl_multi_wakeup(multi_);
-    if (thread_.joinable()) thread_.join();
-    curl_multi_cleanup(multi_);
-  }
-
-  void submit(std::unique_ptr<Transfer> transfer) {
-    {
-      std::lock_guard lock(queue_mutex_);
-      queue_.push_back(std::move(transfer));
+  Async<void> wait_stopped() override {
+    for (;;) {
+      const std::int64_t seen = mark_->load();
+      co_await clock_->sleep_until(deadline(seen));
+      if (mark_->load() == seen) co_return;
     }
-    curl_multi_wakeup(multi_);
-  }
-
-  void reset() {
-    if (settings_.routes) settings_.routes->clear();
   }
 
  private:
-  void run() {
-    base::set_current_thread_name("tavrin-network");
-    while (!stopping_.load()) {
-      std::deque<std::unique_ptr<Transfer>> fresh;
-      {
-        std::lock_guard lock(queue_mutex_);
-        fresh.swap(queue_);
-      }
-      for (auto& t : fresh) begin(std::move(t));
-      int running = 0;
-      curl_multi_perform(multi_, &running);
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        finished(msg->easy_handle, msg->data.result);
-      }
-      watch_stalls();
-      // The stall watch looks at least ten times a second.
-      curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
-    }
-    // Shutdown answers every send still pending.
-    std::deque<std::unique_ptr<Transfer>> fresh;
-    {
-      std::lock_guard lock(queue_mutex_);
-      fresh.swap(queue_);
-    }
-    for (auto& t : fresh) answer(std::move(t), tl::unexpected(error_of(TransportErrorKind::connection)));
-    while (!active_.empty()) {
-      auto t = std::move(active_.front());
-      active_.pop_front();
-      curl_multi_remove_handle(multi_, t->easy);
-      answer(std::move(t), tl::unexpected(error_of(TransportErrorKind::connection)));
-    }
+  Clock::time_point deadline(std::int64_t mark) const {
+    const auto at = Clock::time_point(Clock::duration(mark));
+    if (interval_ >= Clock::time_point::max() - at) return Clock::time_point::max();
+    return at + interval_;
   }
 
-  static void answer(std::unique_ptr<Transfer> t, SendResult result) {
-    t->release_attempt();
-    auto done = std::move(t->done);
-    t.reset();
-    done(std::move(result));
-  }
-
-  void begin(std::unique_ptr<Transfer> t) {
-    // The whole-attempt limit less the time passed; none left fails at once
-    // (libcurl would read a zero limit as no limit at all).
-    std::optional<std::chrono::milliseconds> limit_left;
-    if (t->total_limit) {
-      const auto left = *t->total_limit - (Clock::now() - t->start);
-      const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left);
-      if (left_ms.count() <= 0) {
-        answer(std::move(t), tl::unexpected(error_of(TransportErrorKind::timed_out)));
-        return;
-      }
-      if (*t->total_limit != std::chrono::nanoseconds::max()) limit_left = left_ms;
-    }
-    t->route = settings_.routes ? settings_.routes->current_route(t->origin)
-                                : std::make_shared<const TransportRoute>();
-    if (t->route->unusable) {
-      settings_.routes->fail_over(t->origin, t->route);
-      answer(std::move(t), tl::unexpected(error_of(TransportErrorKind::connection)));
-      return;
-    }
-    if (!configure(*t, limit_left)) {
-      answer(std::move(t), tl::unexpected(error_of(TransportErrorKind::connection)));
-      return;
-    }
-    t->progress_mark = Clock::now();
-    curl_multi_add_handle(multi_, t->easy);
-    active_.push_back(std::move(t));
-  }
-
-  bool configure(Transfer& t, std::optional<std::chrono::milliseconds> limit_left) {
-    t.easy = curl_easy_init();
-    if (t.easy == nullptr) return false;
-    t.head = {};
-    t.head_done = false;
-    t.body.clear();
-    t.over_bound = false;
-    t.stalled = false;
-    t.upload_offset = 0;
-    CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-    curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(settings_.connect_timeout.count()));
-    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(settings_.idle_connection_age.count()));
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, 20L);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, 20L);
-    curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    // An empty proxy text turns every proxy off, the environment's included.
-    curl_easy_setopt(e, CURLOPT_PROXY, t.route->proxy_url.c_str());
-    if (limit_left) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit_left->count()));
-    for (const auto& entry : settings_.resolve) {
-      t.resolve_list = curl_slist_append(t.resolve_list, entry.c_str());
-    }
-    if (t.resolve_list != nullptr) curl_easy_setopt(e, CURLOPT_RESOLVE, t.resolve_list);
-
-    // The request's headers exactly: libcurl's own defaults that the request
-    // does not set are taken out ("Accept", "Expect"); an empty value is sent
-    // as an empty value (libcurl's "Name;" form).
-    bool has_accept = false;
-    for (const auto& h : t.wire) {
-      if (header_names_equal(h.name, "accept")) has_accept = true;
-      const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-      t.header_list = curl_slist_append(t.header_list, line.c_str());
-    }
-    if (!has_accept) t.header_list = curl_slist_append(t.header_list, "Accept:");
-    t.header_list = curl_slist_append(t.header_list, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
-
-    const auto method = method_text(t.request.method);
-    if (t.request.body) {
-      const auto size = static_cast<curl_off_t>(t.request.body->size());
-      curl_easy_setopt(e, CURLOPT_POST, 1L);
-      if (t.request.body->size() > kFramedBodyThreshold) {
-        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::on_read);
-        curl_easy_setopt(e, CURLOPT_READDATA, &t);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, size);
-      } else {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, size);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body->data());
-      }
-      if (t.request.method != HttpMethod::post) {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
-      }
-    } else if (t.request.method != HttpMethod::get) {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
-    }
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_write);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Impl::on_ssl_context);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
-    return true;
-  }
-
-  static CURLcode on_ssl_context(CURL* easy, void* ssl_ctx, void* self) {
-    Transfer* t = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
-    auto* impl = static_cast<Impl*>(self);
-    if (t == nullptr || !impl->settings_.trust) return CURLE_SSL_CERTPROBLEM;
-    if (!impl->settings_.trust->attach(ssl_ctx, t->host)) return CURLE_SSL_CERTPROBLEM;
-    return CURLE_OK;
-  }
-
-  static std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* data) {
-    auto* t = static_cast<Transfer*>(data);
-    const auto& body = *t->request.body;
-    const std::size_t n = std::min({size * count, kFrameSize, body.size() - t->upload_offset});
-    std::copy_n(body.data() + t->upload_offset, n, buffer);
-    t->upload_offset += n;
-    // Taking a frame is progress.
-    t->progress_mark = Clock::now();
-    return n;
-  }
-
-  static std::size_t on_header(char* buffer, std::size_t size, std::size_t count, void* data) {
-    auto* t = static_cast<Transfer*>(data);
-    std::string_view line(buffer, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
-      // A new status line (after an interim 1xx answer) starts a new head.
-      t->head = {};
-      const auto space = line.find(' ');
-      if (space != std::string_view::npos && line.size() >= space + 4) {
-        t->head.status = static_cast<std::uint16_t>(std::stoi(std::string(line.substr(space + 1, 3))));
-      }
-    } else if (line.empty()) {
-      if (t->head.status >= 200) {
-        t->head_done = true;
-        t->progress_mark = Clock::now();
-      }
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-      std::string_view value = line.substr(colon + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-      t->head.add_received(line.substr(0, colon), value);
-    }
-    return size * count;
-  }
-
-  static std::size_t on_write(char* buffer, std::size_t size, std::size_t count, void* data) {
-    auto* t = static_cast<Transfer*>(data);
-    const std::size_t n = size * count;
-    t->progress_mark = Clock::now();
-    if (t->bound.kind != BoundKind::unbounded && t->body.size() + n > t->bound.limit) {
-      // The rest of the body is not read: returning short ends the transfer.
-      t->over_bound = true;
-      return 0;
-    }
-    t->body.insert(t->body.end(), buffer, buffer + n);
-    return n;
-  }
-
-  void watch_stalls() {
-    const auto now = Clock::now();
-    for (auto it = active_.begin(); it != active_.end();) {
-      Transfer& t = **it;
-      if (t.stall != std::chrono::nanoseconds::max() && now - t.progress_mark >= t.stall) {
-        auto owned = std::move(*it);
-        it = active_.erase(it);
-        curl_multi_remove_handle(multi_, owned->easy);
-        answer(std::move(owned), tl::unexpected(error_of(TransportErrorKind::timed_out)));
-      } else {
-        ++it;
-      }
-    }
-  }
-
-  static AttemptFailure classify(CURL* easy, CURLcode code, bool* connect_failure) {
-    curl_off_t connect_time = 0;
-    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
-    long proxy_code = 0;
-    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxy_code);
-    const bool connected = connect_time > 0 && (proxy_code == 0 || proxy_code == 200);
-    *connect_failure = false;
-    switch (code) {
-      case CURLE_PEER_FAILED_VERIFICATION:
-      case CURLE_SSL_CACERT_BADFILE:
-      case CURLE_SSL_CERTPROBLEM:
-        *connect_failure = true;
-        return AttemptFailure::certificate_rejected;
-      case CURLE_OPERATION_TIMEDOUT:
-        *connect_failure = !connected;
-        return AttemptFailure::timed_out;
-      case CURLE_COULDNT_CONNECT:
-      case CURLE_COULDNT_RESOLVE_HOST:
-      case CURLE_COULDNT_RESOLVE_PROXY:
-      case CURLE_PROXY:
-      case CURLE_SSL_CONNECT_ERROR:
-        *connect_failure = true;
-        return AttemptFailure::connection;
-      case CURLE_SEND_ERROR:
-      case CURLE_RECV_ERROR:
-      case CURLE_GOT_NOTHING:
-      case CURLE_HTTP2:
-      case CURLE_HTTP2_STREAM:
-      case CURLE_PARTIAL_FILE:
-        if (!connected) {
-          *connect_failure = true;
-          return AttemptFailure::connection;
-        }
-        return AttemptFailure::request_failed;
-      default:
-        *connect_failure = !connected;
-        return AttemptFailure::connection;
-    }
-  }
-
-  void finished(CURL* easy, CURLcode code) {
-    auto it = std::find_if(active_.begin(), active_.end(),
-                           [easy](const auto& t) { return t->easy == easy; });
-    TAVRIN_CHECK(it != active_.end());
-    auto t = std::move(*it);
-    active_.erase(it);
-    curl_multi_remove_handle(multi_, easy);
-
-    if (t->over_bound) {
-      if (settings_.over_bound_report) settings_.over_bound_report(t->bound.label, t->bound);
-      HttpAnswer whole{std::move(t->head), std::nullopt};
-      answer(std::move(t), std::move(whole));
-      return;
-    }
-    if (code == CURLE_OK) {
-      long status = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-      t->head.status = static_cast<std::uint16_t>(status);
-      HttpAnswer whole{std::move(t->head), std::move(t->body)};
-      answer(std::move(t), std::move(whole));
-      return;
-    }
-    if (t->head_done) {
-      // The body failed after the head came: no replay.
-      const auto kind = code == CURLE_OPERATION_TIMEDOUT ? TransportErrorKind::timed_out
-                                                         : TransportErrorKind::connection;
-      answer(std::move(t), tl::unexpected(error_of(kind)));
-      return;
-    }
-    bool connect_failure = false;
-    const AttemptFailure failure = classify(easy, code, &connect_failure);
-    if (connect_failure && settings_.routes) settings_.routes->fail_over(t->origin, t->route);
-    if (failure == AttemptFailure::request_failed && t->request.replayable && !t->replayed) {
-      t->replayed = true;
-      t->release_attempt();
-      begin(std::move(t));
-      return;
-    }
-    const auto kind = failure == AttemptFailure::timed_out ? TransportErrorKind::timed_out
-                                                           : TransportErrorKind::connection;
-    answer(std::move(t), tl::unexpected(error_of(kind)));
-  }
-
-  NetworkSettings settings_;
-  CURLM* multi_ = nullptr;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::mutex queue_mutex_;
-  std::deque<std::unique_ptr<Transfer>> queue_;
-  std::list<std::unique_ptr<Transfer>> active_;  // the transport thread's own
+  internal::ProgressMark mark_;
+  std::shared_ptr<Clock> clock_;
+  std::chrono::nanoseconds interval_;
 };
 
-Expected<std::unique_ptr<Network>> Network::create(NetworkSettings settings) {
-  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (global != CURLE_OK) return fail("connection", "curl_global_init failed");
-  auto impl = std::make_unique<Impl>(std::move(settings));
-  TAVRIN_TRY(impl->start());
-  return std::unique_ptr<Network>(new Network(std::move(impl)));
-}
+// Removes its transfer from the driver when dropped, unless released.
+class TransferGuard {
+ public:
+  TransferGuard(std::shared_ptr<CurlDriver> driver, std::uint64_t id)
+      : driver_(std::move(driver)), id_(id) {}
+  TransferGuard(TransferGuard&& other) noexcept
+      : driver_(std::move(other.driver_)), id_(other.id_) {}
+  TransferGuard& operator=(TransferGuard&&) = delete;
+  ~TransferGuard() {
+    if (driver_) driver_->cancel(id_);
+  }
+  [[nodiscard]] const std::shared_ptr<CurlDriver>& driver() const { return driver_; }
+  [[nodiscard]] std::uint64_t id() const { return id_; }
 
-Network::Network(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Network::~Network() = default;
+ private:
+  std::shared_ptr<CurlDriver> driver_;
+  std::uint64_t id_;
+};
 
-void Network::send(HttpRequest request, BodyBound bound, SendDone done) {
-  send_with_stall(std::move(request), bound, 60.0, std::move(done));
-}
+// An attempt that got its answer head: the head and the body still to read.
+struct Opened {
+  AnswerHead head;
+  TransferGuard guard;
+  runtime::UnboundedReceiver<internal::BodyEvent> body;
+  std::shared_ptr<std::atomic<std::size_t>> queued;
+};
 
-void Network::send_with_stall(HttpRequest request, BodyBound bound, double stall_seconds,
-                              SendDone done) {
-  auto t = std::make_unique<Transfer>();
-  // Conversion: a request that cannot be sent never reaches the network.
+using OpenResult = Expected<Opened, TransportError>;
+
+// Reads the body of an opened attempt, one piece per call, each wait limited
+// by the interval on the runtime's clock.
+class BodyReader {
+ public:
+  BodyReader(Opened opened, std::chrono::nanoseconds interval, std::shared_ptr<Clock> clock)
+      : opened_(std::move(opened)), interval_(interval), clock_(std::move(clock)) {}
+
+  Async<internal::BodyEvent> next() {
+    if (done_) co_return internal::BodyFinished{};
+    auto mark = std::make_shared<std::atomic<std::int64_t>>(internal::mark_of(clock_->now()));
+    auto stop = std::make_shared<StallStop>(std::move(mark), clock_, interval_);
+    auto recv = opened_.body.recv();
+    std::optional<std::optional<internal::BodyEvent>> raced =
+        co_await runtime::race_stop(std::move(stop), std::move(recv));
+    if (!raced) {
+      done_ = true;
+      co_return TransportError{TransportErrorKind::timed_out};
+    }
+    if (!*raced) {
+      // The driver dropped the transfer without an end (it went away).
+      done_ = true;
+      co_return TransportError{TransportErrorKind::connection};
+    }
+    internal::BodyEvent event = std::move(**raced);
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&event)) {
+      const std::size_t before = opened_.queued->fetch_sub(bytes->size());
+      if (before > CurlDriver::kPauseAbove && before - bytes->size() <= CurlDriver::kPauseAbove) {
+        opened_.guard.driver()->resume(opened_.guard.id());
+      }
+    } else {
+      done_ = true;
+    }
+    co_return event;
+  }
+
+ private:
+  Opened opened_;
+  std::chrono::nanoseconds interval_;
+  std::shared_ptr<Clock> clock_;
+  bool done_ = false;
+};
+
+using OverBoundReport = std::function<void(std::string_view label, const BodyBound& bound)>;
+
+// The body of a streamed answer under its budget.
+class NetworkBody final : public AnswerBody {
+ public:
+  NetworkBody(BodyReader reader, StreamingBound bound, OverBoundReport report)
+      : reader_(std::move(reader)), budget_(bound.bound, bound.open_budget), bound_(bound.bound),
+        report_(std::move(report)) {}
+
+  Async<ChunkRead> next_chunk() override {
+    if (budget_.exceeded()) co_return OverBound{};
+    internal::BodyEvent event = co_await reader_.next();
+    if (std::holds_alternative<internal::BodyFinished>(event)) co_return BodyEnd{};
+    if (auto* failure = std::get_if<TransportError>(&event)) co_return *failure;
+    auto chunk = std::get<std::vector<std::uint8_t>>(std::move(event));
+    const BudgetVerdict verdict = budget_.take(chunk.size());
+    if (verdict.report && report_) {
+      BodyBound reported = bound_;
+      if (!verdict.report_names_limit) reported.kind = BoundKind::bounded_unnamed;
+      report_(bound_.label, reported);
+    }
+    if (verdict.outcome == BudgetVerdict::Outcome::over_bound) co_return OverBound{};
+    chunk.resize(verdict.pass_bytes);
+    co_return chunk;
+  }
+
+ private:
+  BodyReader reader_;
+  BodyBudget budget_;
+  BodyBound bound_;
+  OverBoundReport report_;
+};
+
+// A request converted for the wire.
+struct Converted {
+  HttpRequest request;
+  std::vector<Header> wire;
+  std::string origin;
+  std::string host;
+};
+
+Expected<Converted, TransportError> convert(HttpRequest request) {
   auto wire = wire_headers(request.headers);
   auto origin = origin_key_of(request.url);
   CurlUrl parsed;
   if (!wire || !origin ||
       curl_url_set(parsed.handle, CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
-    done(tl::unexpected(error_of(TransportErrorKind::invalid_request)));
-    return;
+    return tl::unexpected(error_of(TransportErrorKind::invalid_request));
   }
-  t->host = parsed.part(CURLUPART_HOST).value_or("");
+  Converted out;
+  out.host = parsed.part(CURLUPART_HOST).value_or("");
   // An IPv6 host comes in brackets; the certificate check wants the address.
-  if (t->host.size() > 2 && t->host.front() == '[') t->host = t->host.substr(1, t->host.size() - 2);
-  t->wire = std::move(*wire);
-  t->origin = std::move(*origin);
-  t->stall = seconds_to_duration(stall_seconds);
-  if (request.timeout_seconds) t->total_limit = seconds_to_duration(*request.timeout_seconds);
-  t->bound = bound;
-  t->request = std::move(request);
-  t->start = Clock::now();
-  t->done = std::move(done);
-  impl_->submit(std::move(t));
+  if (out.host.size() > 2 && out.host.front() == '[') out.host = out.host.substr(1, out.host.size() - 2);
+  out.wire = std::move(*wire);
+  out.origin = std::move(*origin);
+  out.request = std::move(request);
+  return out;
+}
+
+}  // namespace
+
+class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
+ public:
+  explicit Impl(NetworkSettings settings) : settings_(std::move(settings)) {}
+
+  // The client of the environment in force, built on first use on the
+  // calling task's runtime.
+  Async<Expected<std::shared_ptr<CurlDriver>>> client() {
+    auto executor = co_await asio::this_coro::executor;
+    // Every task of the runtime runs on a strand over its I/O context.
+    const auto* strand = executor.target<asio::strand<asio::io_context::executor_type>>();
+    TAVRIN_CHECK(strand != nullptr);
+    asio::io_context* io = &strand->get_inner_executor().context();
+    SharedEnvironmentRecord record;
+    if (settings_.environment) record = settings_.environment->current();
+    std::lock_guard lock(mutex_);
+    if (driver_ && record == filled_for_) co_return driver_;
+    internal::DriverSettings driver_settings{settings_.trust, settings_.connect_timeout,
+                                             settings_.idle_connection_age, settings_.resolve};
+    auto made = CurlDriver::create(*io, runtime::RuntimeHandle::current(), std::move(driver_settings));
+    if (!made) co_return tl::unexpected(made.error());
+    driver_ = std::move(*made);
+    filled_for_ = std::move(record);
+    co_return driver_;
+  }
+
+  // The current route of the origin, asking the proxy port on a miss.
+  Async<SharedRoute> route_for(std::string url, std::string origin) {
+    if (auto found = routes_.find(origin)) co_return found;
+    std::vector<ProxyEntry> entries;
+    if (settings_.proxies) {
+      auto [sender, receiver] = runtime::oneshot<std::vector<ProxyEntry>>();
+      auto shared_sender = std::make_shared<std::optional<runtime::OneshotSender<std::vector<ProxyEntry>>>>(
+          std::move(sender));
+      settings_.proxies->proxy_for(std::move(url), [shared_sender](std::vector<ProxyEntry> answer) {
+        if (*shared_sender) (void)std::move(**shared_sender).send(std::move(answer));
+        shared_sender->reset();
+      });
+      auto answered = co_await receiver.recv();
+      if (answered) entries = std::move(*answered);
+    }
+    co_return routes_.store(origin, entries);
+  }
+
+  // One attempt up to the answer head.
+  Async<Expected<Opened, AttemptError>> attempt(Converted converted,
+                                                std::chrono::nanoseconds stall,
+                                                std::optional<std::chrono::milliseconds> limit) {
+    SharedRoute route = co_await route_for(converted.request.url, converted.origin);
+    if (route->kind == ProxyRoute::Kind::unusable) {
+      routes_.fail_over(converted.origin, route);
+      co_return tl::unexpected(AttemptError{AttemptFailure::connection, false});
+    }
+    auto driver = co_await client();
+    if (!driver) co_return tl::unexpected(AttemptError{AttemptFailure::connection, false});
+    internal::TransferSpec spec;
+    spec.request = converted.request;
+    spec.wire = converted.wire;
+    spec.host = converted.host;
+    spec.origin = converted.origin;
+    spec.proxy_url = route->proxy_url;
+    spec.total_limit = limit;
+    // Only a pooled HTTP/1.1 connection can make libcurl send a request twice.
+    spec.fresh_connection =
+        !converted.request.replayable && (*driver)->origin_answers_http1(converted.origin);
+    internal::TransferLink link = (*driver)->start(std::move(spec));
+    TransferGuard guard(*driver, link.id);
+    auto clock = runtime::RuntimeHandle::current().clock();
+    auto stop = std::make_shared<StallStop>(link.progress, clock, stall);
+    auto recv = link.head.recv();
+    std::optional<std::optional<internal::HeadOutcome>> raced =
+        co_await runtime::race_stop(std::move(stop), std::move(recv));
+    if (!raced) co_return tl::unexpected(AttemptError{AttemptFailure::timed_out, false});
+    if (!*raced) co_return tl::unexpected(AttemptError{AttemptFailure::connection, false});
+    internal::HeadOutcome outcome = std::move(**raced);
+    if (!outcome) {
+      if (outcome.error().connect_failure) routes_.fail_over(converted.origin, route);
+      co_return tl::unexpected(outcome.error());
+    }
+    co_return Opened{std::move(*outcome), std::move(guard), std::move(link.body), link.queued};
+  }
+
+  // Converts the request, runs one attempt and, for a replayable request
+  // whose attempt failed while sending, one more.
+  Async<OpenResult> open(HttpRequest request, std::chrono::nanoseconds stall) {
+    auto converted = convert(std::move(request));
+    if (!converted) co_return tl::unexpected(converted.error());
+    auto clock = runtime::RuntimeHandle::current().clock();
+    const auto start = clock->now();
+    std::optional<std::chrono::nanoseconds> total;
+    if (converted->request.timeout_seconds) {
+      total = seconds_to_duration(*converted->request.timeout_seconds);
+    }
+    for (int round = 0;; ++round) {
+      std::optional<std::chrono::milliseconds> limit;
+      if (total) {
+        const auto left = remaining_limit(*total, clock->now() - start);
+        const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left);
+        // None left fails at once: libcurl would read zero as no limit.
+        if (left_ms.count() <= 0) co_return tl::unexpected(error_of(TransportErrorKind::timed_out));
+        if (*total != std::chrono::nanoseconds::max() &&
+            left_ms.count() < std::numeric_limits<long>::max()) {
+          limit = left_ms;
+        }
+      }
+      Converted copy = *converted;
+      auto opened = co_await attempt(std::move(copy), stall, limit);
+      if (opened) co_return std::move(*opened);
+      const AttemptFailure failure = opened.error().failure;
+      if (failure == AttemptFailure::request_failed && converted->request.replayable && round == 0) {
+        continue;
+      }
+      co_return tl::unexpected(error_of(failure == AttemptFailure::timed_out
+                                            ? TransportErrorKind::timed_out
+                                            : TransportErrorKind::connection));
+    }
+  }
+
+  Async<SendResult> send(HttpRequest request, BodyBound bound) {
+    auto opened = co_await open(std::move(request), kBoundedStall);
+    if (!opened) co_return tl::unexpected(opened.error());
+    AnswerHead head = std::move(opened->head);
+    BodyReader reader(std::move(*opened), kBoundedStall, runtime::RuntimeHandle::current().clock());
+    BodyAccumulator accumulator(bound);
+    for (;;) {
+      internal::BodyEvent event = co_await reader.next();
+      if (std::holds_alternative<internal::BodyFinished>(event)) {
+        co_return HttpAnswer{std::move(head), accumulator.take()};
+      }
+      if (auto* failure = std::get_if<TransportError>(&event)) co_return tl::unexpected(*failure);
+      const auto& chunk = std::get<std::vector<std::uint8_t>>(event);
+      if (!accumulator.add(chunk)) {
+        // The rest of the body is not read: the reader's guard removes the
+        // transfer.
+        if (settings_.over_bound_report) settings_.over_bound_report(bound.label, bound);
+        co_return HttpAnswer{std::move(head), std::nullopt};
+      }
+    }
+  }
+
+  Async<StreamingResult> send_streaming(HttpRequest request, double stall_seconds,
+                                        StreamingBound bound) {
+    const auto stall = seconds_to_duration(stall_seconds);
+    auto opened = co_await open(std::move(request), stall);
+    if (!opened) co_return tl::unexpected(opened.error());
+    AnswerHead head = std::move(opened->head);
+    BodyReader reader(std::move(*opened), stall, runtime::RuntimeHandle::current().clock());
+    std::unique_ptr<AnswerBody> body =
+        std::make_unique<NetworkBody>(std::move(reader), bound, settings_.over_bound_report);
+    co_return StreamingAnswer{std::move(head), std::move(body)};
+  }
+
+  void reset() {
+    routes_.clear();
+    std::lock_guard lock(mutex_);
+    // Transfers in progress keep the old client until they end.
+    driver_.reset();
+  }
+
+  std::size_t active_transfers() const {
+    std::lock_guard lock(mutex_);
+    return driver_ ? driver_->active_transfers() : 0;
+  }
+
+ private:
+  NetworkSettings settings_;
+  RouteCache routes_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<CurlDriver> driver_;   // guarded by mutex_
+  SharedEnvironmentRecord filled_for_;   // guarded by mutex_
+};
+
+Expected<std::shared_ptr<Network>> Network::create(NetworkSettings settings) {
+  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (global != CURLE_OK) return fail("connection", "curl_global_init failed");
+  return std::shared_ptr<Network>(new Network(std::make_shared<Impl>(std::move(settings))));
+}
+
+Network::Network(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Network::~Network() = default;
+
+Async<SendResult> Network::send(HttpRequest request, BodyBound bound) {
+  auto impl = impl_;
+  co_return co_await impl->send(std::move(request), bound);
+}
+
+Async<StreamingResult> Network::send_streaming(HttpRequest request, double stall_seconds,
+                                               StreamingBound bound) {
+  auto impl = impl_;
+  co_return co_await impl->send_streaming(std::move(request), stall_seconds, bound);
 }
 
 void Network::reset() { impl_->reset(); }
+
+std::size_t Network::active_transfers() const { return impl_->active_transfers(); }
 
 }  // namespace tavrin::client_protocol

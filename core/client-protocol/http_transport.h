@@ -19,68 +19,86 @@
 // a refused certificate included. An oversized body is not a failure: the
 // answer comes back without a body, after one over-bound report.
 //
-// Any thread may send. Completions run on the transport's own thread
-// ("tavrin-network"), which drives libcurl's multi interface.
-// TODO: drive the multi handle from the runtime kit's event loop through
-// curl's socket and timer callbacks once the kit has landed, and offer the
-// sends as awaitable operations of the kit.
+// Runs on the runtime kit: every operation is an `Async` of the calling
+// task's runtime, and libcurl's multi interface is driven from that runtime's
+// event loop through curl's socket and timer callbacks. An aborted task
+// removes its transfer. The stall limits run on the runtime's clock.
+//
+// A request that is not replayable is never sent twice: libcurl re-sends by
+// itself a request whose reused HTTP/1.1 connection died before any answer
+// byte, so such a request opens a fresh connection when its origin last
+// answered over HTTP/1.1. Over HTTP/2 libcurl retries only streams the server
+// refused unprocessed. Not covered: two requests racing on the first contact
+// with an origin, where the second may reuse the first one's connection.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/base/expected.h"
+#include "core/client-protocol/active_environment.h"
+#include "core/client-protocol/answer_body_bounds.h"
 #include "core/client-protocol/http_request.h"
+#include "core/client-protocol/proxy_port.h"
 #include "core/client-protocol/server_trust.h"
+#include "core/runtime/async.h"
 
 namespace tavrin::client_protocol {
 
-// One way to reach an origin: direct (empty `proxy_url`), or through
-// "http://host:port" or "socks5h://host:port" (the SOCKS proxy resolves host
-// names itself). `unusable` marks an entry whose proxy address could not be
-// made into a URL: requests through it fail with "connection".
-struct TransportRoute {
-  std::string proxy_url;
-  bool unusable = false;
+using runtime::Async;
+
+// One step of a body source (see answer_body_bounds.h for `ChunkRead`).
+// Owner: the task that reads it; its steps are strictly sequential. Dropping
+// it drops the HTTP client's body and any timer.
+class AnswerBody {
+ public:
+  virtual ~AnswerBody() = default;
+  [[nodiscard]] virtual Async<ChunkRead> next_chunk() = 0;
 };
 
-// Where the transport asks for the current route of an origin and reports a
-// connect failure through it. Fail-over compares routes by identity, so two
-// requests that fail through the same route rotate once.
-class RouteSource {
- public:
-  virtual ~RouteSource() = default;
-  [[nodiscard]] virtual std::shared_ptr<const TransportRoute> current_route(
-      const std::string& origin_key) = 0;
-  virtual void fail_over(const std::string& origin_key,
-                         const std::shared_ptr<const TransportRoute>& failed) = 0;
-  virtual void clear() = 0;
+struct StreamingAnswer {
+  AnswerHead head;
+  std::unique_ptr<AnswerBody> body;
 };
 
-// The same ordered routes for every origin, rotated per origin.
-class ListedRoutes final : public RouteSource {
- public:
-  explicit ListedRoutes(std::vector<TransportRoute> routes);
-  std::shared_ptr<const TransportRoute> current_route(const std::string& origin_key) override;
-  void fail_over(const std::string& origin_key,
-                 const std::shared_ptr<const TransportRoute>& failed) override;
-  void clear() override;
+// The bound of a streamed body and the budget still open (normally the
+// bound's limit).
+struct StreamingBound {
+  std::uint64_t open_budget = 0;
+  BodyBound bound;
+};
 
- private:
-  std::vector<TransportRoute> routes_;
-  std::mutex mutex_;
-  // Per origin: the current route first, then the queue of alternatives.
-  std::vector<std::pair<std::string, std::vector<std::shared_ptr<const TransportRoute>>>> lists_;
+using SendResult = Expected<HttpAnswer, TransportError>;
+using StreamingResult = Expected<StreamingAnswer, TransportError>;
+
+// The operations every layer of the HTTP stack offers. Call them from a task
+// of the core's runtime.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // One exchange, the body read whole under `bound`.
+  [[nodiscard]] virtual Async<SendResult> send(HttpRequest request, BodyBound bound) = 0;
+  // One exchange with the caller's stall interval, in seconds (negative, NaN
+  // or huge: no practical limit); the body is handed over unread.
+  [[nodiscard]] virtual Async<StreamingResult> send_streaming(HttpRequest request,
+                                                              double stall_seconds,
+                                                              StreamingBound bound) = 0;
+  // Forgets cached proxy routes and clients.
+  virtual void reset() = 0;
 };
 
 struct NetworkSettings {
   std::shared_ptr<ServerTrust> trust;
-  std::shared_ptr<RouteSource> routes;  // null: always direct
+  // The OS proxy port; null: always direct.
+  std::shared_ptr<ProxyPort> proxies;
+  // The active environment: clients are built again when its record changes.
+  // Null: one environment for good.
+  std::shared_ptr<ActiveEnvironment> environment;
   // "response_over_bound" of the network-trust telemetry.
   std::function<void(std::string_view label, const BodyBound& bound)> over_bound_report;
   std::chrono::milliseconds connect_timeout{60'000};
@@ -90,31 +108,27 @@ struct NetworkSettings {
   std::vector<std::string> resolve;
 };
 
-using SendResult = Expected<HttpAnswer, TransportError>;
-using SendDone = std::function<void(SendResult)>;
-
-class Network {
+class Network final : public HttpTransport {
  public:
-  [[nodiscard]] static Expected<std::unique_ptr<Network>> create(NetworkSettings settings);
-  ~Network();
+  [[nodiscard]] static Expected<std::shared_ptr<Network>> create(NetworkSettings settings);
+  ~Network() override;
   Network(const Network&) = delete;
   Network& operator=(const Network&) = delete;
 
-  // One bounded exchange with a stall interval of 60 s; `done` runs exactly
-  // once, on the transport's thread (or "cancelled"-free: the destructor
-  // answers every pending send with "connection").
-  void send(HttpRequest request, BodyBound bound, SendDone done);
-  // The same with the caller's stall interval, in seconds (negative, NaN or
-  // huge: no practical limit).
-  void send_with_stall(HttpRequest request, BodyBound bound, double stall_seconds, SendDone done);
-  // Forgets the cached proxy routes, so the next send resolves them again.
-  void reset();
+  // The stall interval of `send` is 60 s.
+  Async<SendResult> send(HttpRequest request, BodyBound bound) override;
+  Async<StreamingResult> send_streaming(HttpRequest request, double stall_seconds,
+                                        StreamingBound bound) override;
+  void reset() override;
+
+  // Transfers in progress on the current client; for tests.
+  [[nodiscard]] std::size_t active_transfers() const;
 
   class Impl;
 
  private:
-  explicit Network(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit Network(std::shared_ptr<Impl> impl);
+  std::shared_ptr<Impl> impl_;
 };
 
 // A stall or timeout value in seconds as a duration: negative, NaN or too

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <future>
-#include <set>
 #include <mutex>
+#include <set>
 
 #include "core/client-protocol/os_root_store.h"
+#include "core/runtime/oneshot.h"
+#include "core/runtime/testing/runtime_fixture.h"
 #include "tests/loopback/loopback_peers.h"
 
 namespace tavrin::client_protocol {
@@ -20,18 +21,20 @@ std::string text_of(const std::optional<std::vector<std::uint8_t>>& body) {
   return body ? std::string(body->begin(), body->end()) : std::string("<none>");
 }
 
-SendResult send_and_wait(Network& network, HttpRequest request, BodyBound bound,
-                         double stall_seconds = 60.0) {
-  auto promise = std::make_shared<std::promise<SendResult>>();
-  auto future = promise->get_future();
-  network.send_with_stall(std::move(request), bound, stall_seconds,
-                          [promise](SendResult result) { promise->set_value(std::move(result)); });
-  // Bounded: every send in these tests ends well within this.
-  if (future.wait_for(30s) != std::future_status::ready) {
-    ADD_FAILURE() << "send did not complete";
-    return tl::unexpected(TransportError{TransportErrorKind::connection});
-  }
-  return future.get();
+// A proxy port that answers the same entries for every URL.
+class ListedProxies final : public ProxyPort {
+ public:
+  explicit ListedProxies(std::vector<ProxyEntry> entries) : entries_(std::move(entries)) {}
+  void proxy_for(std::string, ProxyAnswer answer) override { answer(entries_); }
+
+ private:
+  std::vector<ProxyEntry> entries_;
+};
+
+Async<void> send_into(std::shared_ptr<Network> network, HttpRequest request, BodyBound bound,
+                      runtime::OneshotSender<SendResult> out) {
+  auto result = co_await network->send(std::move(request), bound);
+  (void)std::move(out).send(std::move(result));
 }
 
 HttpRequest get(std::string url) {
@@ -50,6 +53,20 @@ class HttpTransportTest : public ::testing::Test {
     certs_ = *made;
   }
 
+  SendResult send_and_wait(const std::shared_ptr<Network>& network, HttpRequest request,
+                           BodyBound bound) {
+    return runtime_.run(network->send(std::move(request), bound));
+  }
+
+  // Starts a send as its own task; its result arrives on the receiver.
+  std::pair<runtime::TaskHandle, runtime::OneshotReceiver<SendResult>> start_send(
+      const std::shared_ptr<Network>& network, HttpRequest request, BodyBound bound) {
+    auto [sender, receiver] = runtime::oneshot<SendResult>();
+    auto task = runtime_.handle().spawn(send_into(network, std::move(request), bound, std::move(sender)));
+    return {std::move(task), std::move(receiver)};
+  }
+
+  runtime::testing::TestRuntime runtime_{2, 8, "client-runtime"};
   std::shared_ptr<ServerTrust> make_trust(SharedPins pins = nullptr) {
     ServerTrustPorts ports;
     ports.roots = std::make_shared<PemRootStore>(
@@ -64,12 +81,12 @@ class HttpTransportTest : public ::testing::Test {
     return std::make_shared<ServerTrust>(std::move(ports));
   }
 
-  std::unique_ptr<Network> make_network(std::vector<std::string> resolve,
-                                        std::shared_ptr<RouteSource> routes = nullptr,
+  std::shared_ptr<Network> make_network(std::vector<std::string> resolve,
+                                        std::shared_ptr<ProxyPort> proxies = nullptr,
                                         SharedPins pins = nullptr) {
     NetworkSettings settings;
     settings.trust = make_trust(std::move(pins));
-    settings.routes = std::move(routes);
+    settings.proxies = std::move(proxies);
     settings.resolve = std::move(resolve);
     settings.over_bound_report = [this](std::string_view label, const BodyBound& bound) {
       std::lock_guard lock(mutex_);
@@ -97,17 +114,15 @@ TEST_F(HttpTransportTest, NegotiatesHttp2AndMultiplexesOneConnection) {
   auto backend = loopback::start_backend("127.0.0.2", "public_leaf");
   ASSERT_TRUE(backend.has_value()) << backend.error().message;
   auto network = make_network({resolve_entry(*backend)});
-  std::vector<std::future<SendResult>> pending;
+  std::vector<runtime::OneshotReceiver<SendResult>> pending;
   for (int i = 0; i < 3; ++i) {
-    auto promise = std::make_shared<std::promise<SendResult>>();
-    pending.push_back(promise->get_future());
-    network->send(get(url(*backend, "/delay?ms=300")), kBound,
-                  [promise](SendResult r) { promise->set_value(std::move(r)); });
+    pending.push_back(start_send(network, get(url(*backend, "/delay?ms=300")), kBound).second);
   }
   std::set<std::string> connections;
-  for (auto& f : pending) {
-    ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
-    auto result = f.get();
+  for (auto& receiver : pending) {
+    auto received = receiver.blocking_recv_for(30s);
+    ASSERT_TRUE(received.has_value() && received->has_value());
+    auto result = std::move(**received);
     ASSERT_TRUE(result.has_value()) << result.error().word();
     EXPECT_EQ(result->head.status, 200);
     EXPECT_EQ(*result->head.header("x-protocol"), "h2");
@@ -125,10 +140,10 @@ TEST_F(HttpTransportTest, Http11SendsExactlyTheRequestHeadersInOrder) {
   request.headers.set_text("X-Second", "2");
   request.headers.set_text("X-First", "1");
   request.headers.set_text("X-Empty", "");
-  auto result = send_and_wait(*network, std::move(request), kBound);
+  auto result = send_and_wait(network, std::move(request), kBound);
   ASSERT_TRUE(result.has_value()) << result.error().word();
   EXPECT_EQ(*result->head.header("x-protocol"), "http/1.1");
-  auto log = send_and_wait(*network, get(url(*backend, "/_test/requests")), kBound);
+  auto log = send_and_wait(network, get(url(*backend, "/_test/requests")), kBound);
   ASSERT_TRUE(log.has_value());
   const std::string raw = text_of(log->body);
   const auto second = raw.find("X-Second: 2");
@@ -158,7 +173,7 @@ TEST_F(HttpTransportTest, BodyAtItsLimitComesWholeAndOneByteMoreComesWithout) {
   };
   for (const auto& c : cases) {
     over_bound_reports_.clear();
-    auto result = send_and_wait(*network, get(url(*backend, c.path)),
+    auto result = send_and_wait(network, get(url(*backend, c.path)),
                                 BodyBound{"bytes", c.limit, BoundKind::bounded_named});
     ASSERT_TRUE(result.has_value()) << c.path;
     EXPECT_EQ(result->head.status, 200) << c.path;
@@ -175,16 +190,17 @@ TEST_F(HttpTransportTest, RotatesToTheNextProxyAfterAConnectFailure) {
   ASSERT_TRUE(backend.has_value()) << backend.error().message;
   auto proxy = loopback::start_http_proxy("127.0.0.4");
   ASSERT_TRUE(proxy.has_value()) << proxy.error().message;
-  const std::string dead = "http://127.0.0.5:" + std::to_string(loopback::unused_port("127.0.0.5"));
-  auto routes = std::make_shared<ListedRoutes>(std::vector<TransportRoute>{
-      {dead, false}, {"http://" + proxy->authority(), false}});
-  auto network = make_network({}, routes);
+  const auto dead_port = loopback::unused_port("127.0.0.5");
+  auto proxies = std::make_shared<ListedProxies>(std::vector<ProxyEntry>{
+      {ProxyEntry::Kind::http, dead_port, "127.0.0.5"},
+      {ProxyEntry::Kind::http, proxy->port(), proxy->address()}});
+  auto network = make_network({}, proxies);
   // The proxy resolves "localhost" itself; the leaf names it.
   const std::string target = "https://localhost:" + std::to_string(backend->port()) + "/delay?ms=0";
-  auto first = send_and_wait(*network, get(target), kBound);
+  auto first = send_and_wait(network, get(target), kBound);
   ASSERT_FALSE(first.has_value());
   EXPECT_EQ(first.error().kind, TransportErrorKind::connection);
-  auto second = send_and_wait(*network, get(target), kBound);
+  auto second = send_and_wait(network, get(target), kBound);
   ASSERT_TRUE(second.has_value()) << second.error().word();
   EXPECT_EQ(text_of(second->body), "late");
 }
@@ -194,10 +210,10 @@ TEST_F(HttpTransportTest, Socks5hHandsTheHostNameToTheProxy) {
   ASSERT_TRUE(backend.has_value()) << backend.error().message;
   auto socks = loopback::start_socks5("127.0.0.6", {"api.tavrin.test=127.0.0.3"});
   ASSERT_TRUE(socks.has_value()) << socks.error().message;
-  auto routes = std::make_shared<ListedRoutes>(
-      std::vector<TransportRoute>{{"socks5h://" + socks->authority(), false}});
-  auto network = make_network({}, routes);
-  auto result = send_and_wait(*network, get(url(*backend, "/delay?ms=0")), kBound);
+  auto proxies = std::make_shared<ListedProxies>(
+      std::vector<ProxyEntry>{{ProxyEntry::Kind::socks, socks->port(), socks->address()}});
+  auto network = make_network({}, proxies);
+  auto result = send_and_wait(network, get(url(*backend, "/delay?ms=0")), kBound);
   ASSERT_TRUE(result.has_value()) << result.error().word();
   const auto line = socks->wait_for_line("CONNECT ", 5s);
   ASSERT_TRUE(line.has_value());
@@ -225,7 +241,7 @@ TEST_F(HttpTransportTest, RefusedCertificatesGiveConnection) {
     }
     trust_reports_.clear();
     auto network = make_network({resolve_entry(*backend)}, nullptr, pins);
-    auto result = send_and_wait(*network, get(url(*backend, "/delay?ms=0")), kBound);
+    auto result = send_and_wait(network, get(url(*backend, "/delay?ms=0")), kBound);
     ASSERT_FALSE(result.has_value()) << c.leaf;
     EXPECT_EQ(result.error().kind, TransportErrorKind::connection) << c.leaf;
     network.reset();
@@ -241,7 +257,7 @@ TEST_F(HttpTransportTest, PinnedHostPassesThroughItsPinnedIntermediate) {
   auto der = PemRootStore({certs_.pem("pinned_intermediate")}).read();
   auto pins = std::make_shared<const SpkiPins>(SpkiPins{*spki_sha256(der.certificates.at(0))});
   auto network = make_network({resolve_entry(*backend)}, nullptr, pins);
-  auto result = send_and_wait(*network, get(url(*backend, "/delay?ms=0")), kBound);
+  auto result = send_and_wait(network, get(url(*backend, "/delay?ms=0")), kBound);
   ASSERT_TRUE(result.has_value()) << result.error().word();
 }
 
@@ -251,19 +267,20 @@ TEST_F(HttpTransportTest, ReplaysAReplayableRequestExactlyOnceAfterAReset) {
   auto network = make_network({resolve_entry(*backend)});
   HttpRequest replayable = get(url(*backend, "/reset_once?key=a"));
   replayable.replayable = true;
-  auto result = send_and_wait(*network, std::move(replayable), kBound);
+  auto result = send_and_wait(network, std::move(replayable), kBound);
   ASSERT_TRUE(result.has_value()) << result.error().word();
   EXPECT_EQ(text_of(result->body), "replayed");
 
-  // A fresh transport, so that the request goes out on a new connection:
-  // libcurl itself re-sends a request whose reused connection died before any
-  // answer byte came.
-  network = make_network({resolve_entry(*backend)});
-  auto once = send_and_wait(*network, get(url(*backend, "/reset_once?key=b")), kBound);
+  // A warm connection in the pool: libcurl itself would re-send a request
+  // whose reused HTTP/1.1 connection died before any answer byte, so a
+  // request that is not replayable must go out on a fresh one.
+  auto warm = send_and_wait(network, get(url(*backend, "/delay?ms=0")), kBound);
+  ASSERT_TRUE(warm.has_value());
+  auto once = send_and_wait(network, get(url(*backend, "/reset_once?key=b")), kBound);
   ASSERT_FALSE(once.has_value());
   EXPECT_EQ(once.error().kind, TransportErrorKind::connection);
 
-  auto log = send_and_wait(*network, get(url(*backend, "/_test/requests")), kBound);
+  auto log = send_and_wait(network, get(url(*backend, "/_test/requests")), kBound);
   ASSERT_TRUE(log.has_value());
   const std::string raw = text_of(log->body);
   auto count = [&raw](std::string_view needle) {
@@ -275,32 +292,93 @@ TEST_F(HttpTransportTest, ReplaysAReplayableRequestExactlyOnceAfterAReset) {
   EXPECT_EQ(count("key=b"), 1u);
 }
 
-TEST_F(HttpTransportTest, StallsAndLateChunksTimeOutWhileSteadyChunksDoNot) {
+TEST_F(HttpTransportTest, AnUnansweredRequestTimesOutAfterTheStallIntervalOfTheClock) {
   auto backend = loopback::start_backend("127.0.0.2", "public_leaf", "http/1.1");
   ASSERT_TRUE(backend.has_value()) << backend.error().message;
   auto network = make_network({resolve_entry(*backend)});
-  struct Case {
-    const char* path;
-    bool replayable;
-    std::optional<TransportErrorKind> failure;
-  };
-  const Case cases[] = {
-      {"/stall", true, TransportErrorKind::timed_out},
-      {"/stall_body?n=10", false, TransportErrorKind::timed_out},
-      {"/bytes?n=3&chunk=1&delay_ms=1300", false, TransportErrorKind::timed_out},
-      {"/bytes?n=6&chunk=1&delay_ms=250", false, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    HttpRequest request = get(url(*backend, c.path));
-    request.replayable = c.replayable;
-    auto result = send_and_wait(*network, std::move(request), kBound, 1.0);
-    if (c.failure) {
-      ASSERT_FALSE(result.has_value()) << c.path;
-      EXPECT_EQ(result.error().kind, *c.failure) << c.path;
-    } else {
-      ASSERT_TRUE(result.has_value()) << c.path;
-      EXPECT_EQ(result->body->size(), 6u);
+  HttpRequest request = get(url(*backend, "/stall"));
+  request.replayable = true;
+  auto [task, receiver] = start_send(network, std::move(request), kBound);
+  ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+  runtime_.clock->advance(59s);
+  EXPECT_EQ(receiver.try_recv().error(), runtime::TryRecvError::empty);
+  runtime_.clock->advance(1s);
+  auto result = receiver.blocking_recv_for(30s);
+  ASSERT_TRUE(result.has_value() && result->has_value());
+  ASSERT_FALSE((*result)->has_value());
+  EXPECT_EQ((*result)->error().kind, TransportErrorKind::timed_out);
+  // The stalled transfer left the multi handle with its send.
+  runtime::testing::spin_until([&] { return network->active_transfers() == 0; });
+}
+
+TEST_F(HttpTransportTest, AnAbortedSendRemovesItsTransfer) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  auto [task, receiver] = start_send(network, get(url(*backend, "/stall")), kBound);
+  ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+  runtime::testing::spin_until([&] { return network->active_transfers() == 1; });
+  task.abort();
+  ASSERT_TRUE(task.join_blocking(30s).has_value());
+  EXPECT_FALSE(receiver.blocking_recv().has_value());
+  runtime::testing::spin_until([&] { return network->active_transfers() == 0; });
+}
+
+Async<void> read_streamed(std::shared_ptr<Network> network, HttpRequest request, double stall,
+                          std::shared_ptr<runtime::ManualClock> clock,
+                          std::chrono::nanoseconds advance_between,
+                          std::shared_ptr<std::atomic<std::size_t>> seen,
+                          runtime::OneshotSender<std::pair<std::size_t, ChunkRead>> out) {
+  StreamingBound bound{1 << 20, kBound};
+  auto answer = co_await network->send_streaming(std::move(request), stall, bound);
+  if (!answer) {
+    (void)std::move(out).send({0, ChunkRead(answer.error())});
+    co_return;
+  }
+  std::size_t bytes = 0;
+  for (int step = 0; step < 1000; ++step) {
+    ChunkRead read = co_await answer->body->next_chunk();
+    if (auto* chunk = std::get_if<std::vector<std::uint8_t>>(&read)) {
+      bytes += chunk->size();
+      seen->store(bytes);
+      clock->advance(advance_between);
+      continue;
     }
+    (void)std::move(out).send({bytes, std::move(read)});
+    co_return;
+  }
+}
+
+TEST_F(HttpTransportTest, StreamedChunksTimeOutOnlyWhenOneIsLate) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  auto seen = std::make_shared<std::atomic<std::size_t>>(0);
+  // Chunks that each come within the interval never time out, however long
+  // the body lasts on the clock.
+  {
+    auto [sender, receiver] = runtime::oneshot<std::pair<std::size_t, ChunkRead>>();
+    runtime_.handle().spawn(read_streamed(network, get(url(*backend, "/bytes?n=6&chunk=1&delay_ms=20")),
+                                          1.0, runtime_.clock, 900ms, seen, std::move(sender)));
+    auto done = receiver.blocking_recv_for(30s);
+    ASSERT_TRUE(done.has_value() && done->has_value());
+    EXPECT_EQ((*done)->first, 6u);
+    EXPECT_TRUE(std::holds_alternative<BodyEnd>((*done)->second));
+  }
+  // A body that stops fails the step that waits for the late chunk.
+  {
+    seen->store(0);
+    auto [sender, receiver] = runtime::oneshot<std::pair<std::size_t, ChunkRead>>();
+    runtime_.handle().spawn(read_streamed(network, get(url(*backend, "/stall_body?n=10")), 1.0,
+                                          runtime_.clock, 0ms, seen, std::move(sender)));
+    // Once the ten bytes came, the reader parks on the late chunk.
+    runtime::testing::spin_until([&] { return seen->load() == 10; });
+    ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+    runtime_.clock->advance(1s);
+    auto done = receiver.blocking_recv_for(30s);
+    ASSERT_TRUE(done.has_value() && done->has_value());
+    ASSERT_TRUE(std::holds_alternative<TransportError>((*done)->second));
+    EXPECT_EQ(std::get<TransportError>((*done)->second).kind, TransportErrorKind::timed_out);
   }
 }
 
@@ -308,16 +386,16 @@ TEST_F(HttpTransportTest, RequestsThatCannotBeSentFailBeforeTheNetwork) {
   auto network = make_network({});
   HttpRequest bad_header = get("https://api.tavrin.test:1/x");
   bad_header.headers.set_text("X-Bad", "a\nb");
-  auto result = send_and_wait(*network, std::move(bad_header), kBound);
+  auto result = send_and_wait(network, std::move(bad_header), kBound);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, TransportErrorKind::invalid_request);
-  result = send_and_wait(*network, get("not a url"), kBound);
+  result = send_and_wait(network, get("not a url"), kBound);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, TransportErrorKind::invalid_request);
   // A whole-attempt limit of zero has run out before anything is sent.
   HttpRequest no_time = get("https://api.tavrin.test:1/x");
   no_time.timeout_seconds = 0.0;
-  result = send_and_wait(*network, std::move(no_time), kBound);
+  result = send_and_wait(network, std::move(no_time), kBound);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, TransportErrorKind::timed_out);
 }
@@ -332,20 +410,6 @@ TEST(TransportHelpersTest, SecondsAndOriginKeys) {
   EXPECT_EQ(origin_key_of("https://api.example.test:443/"), "https://api.example.test");
   EXPECT_EQ(origin_key_of("http://api.example.test:8080/"), "http://api.example.test:8080");
   EXPECT_FALSE(origin_key_of("no url").has_value());
-}
-
-TEST(ListedRoutesTest, RotatesOncePerFailedRouteAndGoesRound) {
-  ListedRoutes routes({{"http://127.0.0.7:1", false}, {"socks5h://127.0.0.8:2", false}});
-  const auto a = routes.current_route("https://o");
-  EXPECT_EQ(a->proxy_url, "http://127.0.0.7:1");
-  routes.fail_over("https://o", a);
-  routes.fail_over("https://o", a);  // a second failure through A moves nothing
-  const auto b = routes.current_route("https://o");
-  EXPECT_EQ(b->proxy_url, "socks5h://127.0.0.8:2");
-  routes.fail_over("https://o", b);
-  EXPECT_EQ(routes.current_route("https://o"), a);
-  // Other origins keep their own lists.
-  EXPECT_EQ(routes.current_route("https://p")->proxy_url, "http://127.0.0.7:1");
 }
 
 }  // namespace

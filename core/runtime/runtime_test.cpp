@@ -314,6 +314,7 @@ TEST(Runtime, EnterLetsAPlainThreadUseTheFreeFunctions) {
 using RuntimeDeathTest = ::testing::Test;
 
 TEST(RuntimeDeathTest, AnExceptionEscapingATaskEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the parent runs threads
   EXPECT_DEATH(
       {
         TestRuntime rt;
@@ -327,6 +328,7 @@ TEST(RuntimeDeathTest, AnExceptionEscapingATaskEndsTheProcess) {
 }
 
 TEST(RuntimeDeathTest, AnExceptionEscapingABlockingJobEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the parent runs threads
   EXPECT_DEATH(
       {
         TestRuntime rt;
@@ -339,11 +341,13 @@ TEST(RuntimeDeathTest, AnExceptionEscapingABlockingJobEndsTheProcess) {
 }
 
 TEST(RuntimeDeathTest, SpawnOutsideARuntimeEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the parent runs threads
   EXPECT_DEATH((void)spawn([]() -> Async<void> { co_return; }()),
                "this thread belongs to no asynchronous runtime");
 }
 
 TEST(RuntimeDeathTest, BlockingJoinOnAWorkerEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the parent runs threads
   EXPECT_DEATH(
       {
         TestRuntime rt;

@@ -24,12 +24,23 @@ Paths (GET unless said):
   /reset_once?key=K            the first request with key K is read and its
                                connection reset; later ones are answered
   /malformed101                a 101 answer without the upgrade headers
+  /ws_mute[?connection=V&protocol=P]  a valid 101 answer to a WebSocket upgrade
+                               (with that Connection value, and a
+                               Sec-WebSocket-Protocol when asked), then silence
+  /_test/events_plan?...       queues the query of a later /api/events request
+                               that has none: status=503, long_line=N,
+                               expires_in=S (added to the "stream" event),
+                               end=1 (the stream ends after its events),
+                               auth_expires_in=S (from now on the authorization
+                               answer carries "expires_in": S)
   /_test/requests              the raw heads of every earlier request, as JSON
 Every answer carries "x-protocol" (h2 or http/1.1) and "x-connection" (a number
 per accepted connection).
 """
 import argparse
 import asyncio
+import base64
+import hashlib
 import json
 import os
 import socket
@@ -39,6 +50,9 @@ import sys
 import urllib.parse
 
 RECORDED = []
+EVENTS_PLANS = []
+AUTH_EXPIRES_IN = [None]
+WS_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 RESET_KEYS = set()
 CONNECTIONS = [0]
 
@@ -58,9 +72,20 @@ def route(method, target, head_text):
     if path == "/api/backend-endpoints":
         body = json.dumps({"version": 1, "environments": {}}).encode()
         return ("answer", 200, [("content-type", "application/json")], body, 0)
+    if path == "/_test/events_plan":
+        if "auth_expires_in" in query:
+            AUTH_EXPIRES_IN[0] = float(query.pop("auth_expires_in"))
+        if query:
+            EVENTS_PLANS.append(query)
+        return ("answer", 200, [], b"planned", 0)
     if path == "/api/events/authorization" and method == "POST":
+        answer = {"authorized": True}
+        if AUTH_EXPIRES_IN[0] is not None:
+            answer["expires_in"] = AUTH_EXPIRES_IN[0]
         return ("answer", 200, [("content-type", "application/json")],
-                b'{"authorized":true}', 0)
+                json.dumps(answer).encode(), 0)
+    if path == "/api/events" and not query and EVENTS_PLANS:
+        query = EVENTS_PLANS.pop(0)
     if path == "/api/events":
         if query.get("status") == "503":
             return ("answer", 503, [("retry-after", "7")], b"", 0)
@@ -84,14 +109,34 @@ def route(method, target, head_text):
             RESET_KEYS.add(key)
             return ("reset",)
         return ("answer", 200, [], b"replayed", 0)
+    if path == "/ws_mute":
+        return ("raw", ws_answer(head_text, query))
     if path == "/malformed101":
         return ("raw", b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n")
     return ("answer", 404, [], b"not found", 0)
 
 
+def ws_answer(head_text, query):
+    """A valid 101 answer to the WebSocket upgrade in head_text."""
+    key = ""
+    for line in head_text.split("\r\n")[1:]:
+        if line.lower().startswith("sec-websocket-key:"):
+            key = line.split(":", 1)[1].strip()
+    accept = base64.b64encode(hashlib.sha1((key + WS_GUID).encode()).digest())
+    out = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+    out += "Connection: %s\r\n" % query.get("connection", "Upgrade")
+    out += "Sec-WebSocket-Accept: %s\r\n" % accept.decode()
+    if "protocol" in query:
+        out += "Sec-WebSocket-Protocol: %s\r\n" % query["protocol"]
+    return (out + "\r\n").encode()
+
+
 def event_lines(query):
+    stream = {"stream_id": "s-1"}
+    if "expires_in" in query:
+        stream["expires_in"] = float(query["expires_in"])
     out = [b"retry: 1500\n", b": keep-alive comment\n",
-           b'event: stream\ndata: {"stream_id":"s-1"}\n\n',
+           b"event: stream\ndata: " + json.dumps(stream).encode() + b"\n\n",
            b'event: account\ndata: {"revision":1}\n\n']
     if "long_line" in query:
         out.append(b"data: " + b"y" * int(query["long_line"]) + b"\n\n")
@@ -161,6 +206,8 @@ async def serve_http1(reader, writer, conn_id):
             for line in event_lines(action[1]):
                 writer.write(line)
             await writer.drain()
+            if action[1].get("end") == "1":
+                return
             await forever()
         elif kind == "stall":
             await forever()
