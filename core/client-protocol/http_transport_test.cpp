@@ -300,6 +300,7 @@ TEST_F(HttpTransportTest, AnUnansweredRequestTimesOutAfterTheStallIntervalOfTheC
   request.replayable = true;
   auto [task, receiver] = start_send(network, std::move(request), kBound);
   ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+  runtime::testing::spin_until([&] { return network->active_transfers() == 1; });
   runtime_.clock->advance(59s);
   EXPECT_EQ(receiver.try_recv().error(), runtime::TryRecvError::empty);
   runtime_.clock->advance(1s);

@@ -213,7 +213,9 @@ struct CurlDriver::Impl {
       fail_head(*t, AttemptError{AttemptFailure::connection, false});
       return;
     }
-    t->mark_progress();
+    // The stall interval runs from the transfer's creation: marking progress
+    // here, once the strand gets to it, would move a deadline the caller may
+    // already be waiting on.
     if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
       fail_head(*t, AttemptError{AttemptFailure::connection, false});
       return;
