@@ -42,11 +42,11 @@ import asyncio
 import base64
 import hashlib
 import json
-import os
 import socket
 import ssl
 import struct
-import sys
+
+from peer_life import serve_until_released
 import urllib.parse
 
 RECORDED = []
@@ -319,27 +319,7 @@ async def main():
 
     server = await asyncio.start_server(on_client, args.host, 0, ssl=context,
                                         ssl_handshake_timeout=10)
-    port = server.sockets[0].getsockname()[1]
-    print("PORT %d" % port, flush=True)
-    loop = asyncio.get_running_loop()
-    stdin_closed = loop.create_future()
-
-    def on_stdin():
-        if not os.read(sys.stdin.fileno(), 4096) and not stdin_closed.done():
-            stdin_closed.set_result(None)
-
-    try:
-
-        loop.add_reader(sys.stdin.fileno(), on_stdin)
-
-    except (OSError, ValueError):
-
-        pass  # standard input is not a pipe: the lifetime alone ends the peer
-    try:
-        await asyncio.wait_for(stdin_closed, args.lifetime)
-    except asyncio.TimeoutError:
-        pass
-    os._exit(0)
+    await serve_until_released(server.sockets[0].getsockname()[1], args.lifetime)
 
 
 if __name__ == "__main__":

@@ -13,9 +13,9 @@ standard input closes or after --lifetime seconds.
 import argparse
 import asyncio
 import ipaddress
-import os
 import socket
-import sys
+
+from peer_life import serve_until_released
 
 
 async def pipe(reader, writer):
@@ -73,26 +73,7 @@ async def main():
             writer.transport.abort()
 
     server = await asyncio.start_server(on_client, args.host, 0)
-    print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
-    loop = asyncio.get_running_loop()
-    done = loop.create_future()
-
-    def on_stdin():
-        if not os.read(sys.stdin.fileno(), 4096) and not done.done():
-            done.set_result(None)
-
-    try:
-
-        loop.add_reader(sys.stdin.fileno(), on_stdin)
-
-    except (OSError, ValueError):
-
-        pass  # standard input is not a pipe: the lifetime alone ends the peer
-    try:
-        await asyncio.wait_for(done, args.lifetime)
-    except asyncio.TimeoutError:
-        pass
-    os._exit(0)
+    await serve_until_released(server.sockets[0].getsockname()[1], args.lifetime)
 
 
 if __name__ == "__main__":

@@ -9,9 +9,9 @@ code 1000 and reason "bye". Ends when standard input closes or after
 """
 import argparse
 import asyncio
-import os
 import ssl
-import sys
+
+from peer_life import serve_until_released
 
 import websockets
 
@@ -35,27 +35,7 @@ async def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])
     async with websockets.serve(echo, args.host, 0, ssl=context) as server:
-        port = next(iter(server.sockets)).getsockname()[1]
-        print("PORT %d" % port, flush=True)
-        loop = asyncio.get_running_loop()
-        done = loop.create_future()
-
-        def on_stdin():
-            if not os.read(sys.stdin.fileno(), 4096) and not done.done():
-                done.set_result(None)
-
-        try:
-
-            loop.add_reader(sys.stdin.fileno(), on_stdin)
-
-        except (OSError, ValueError):
-
-            pass  # standard input is not a pipe: the lifetime alone ends the peer
-        try:
-            await asyncio.wait_for(done, args.lifetime)
-        except asyncio.TimeoutError:
-            pass
-    os._exit(0)
+        await serve_until_released(next(iter(server.sockets)).getsockname()[1], args.lifetime)
 
 
 if __name__ == "__main__":
