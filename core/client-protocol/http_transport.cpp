@@ -297,17 +297,17 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
     }
     auto driver = co_await client();
     if (!driver) co_return tl::unexpected(AttemptError{AttemptFailure::connection, false});
-    internal::TransferSpec spec;
-    spec.request = converted.request;
-    spec.wire = converted.wire;
-    spec.host = converted.host;
-    spec.origin = converted.origin;
-    spec.proxy_url = route->proxy_url;
-    spec.total_limit = limit;
+    internal::TransferPlan plan;
+    plan.request = converted.request;
+    plan.wire = converted.wire;
+    plan.host = converted.host;
+    plan.origin = converted.origin;
+    plan.proxy_url = route->proxy_url;
+    plan.total_limit = limit;
     // Only a pooled HTTP/1.1 connection can make libcurl send a request twice.
-    spec.fresh_connection =
+    plan.fresh_connection =
         !converted.request.replayable && (*driver)->origin_answers_http1(converted.origin);
-    internal::TransferLink link = (*driver)->start(std::move(spec));
+    internal::TransferLink link = (*driver)->start(std::move(plan));
     TransferGuard guard(*driver, link.id);
     auto clock = runtime::RuntimeHandle::current().clock();
     auto stop = std::make_shared<StallStop>(link.progress, clock, stall);

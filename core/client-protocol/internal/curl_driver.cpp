@@ -34,7 +34,7 @@ constexpr std::size_t kFrameSize = 65'536;
 // being read, and the sending ends towards the task that waits for it.
 struct Transfer {
   std::uint64_t id = 0;
-  TransferSpec spec;
+  TransferPlan plan;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   curl_slist* resolve_list = nullptr;
@@ -256,9 +256,9 @@ struct CurlDriver::Impl {
     {
       std::lock_guard lock(origins_mutex);
       if (version == CURL_HTTP_VERSION_2_0) {
-        http1_origins.erase(t.spec.origin);
+        http1_origins.erase(t.plan.origin);
       } else {
-        http1_origins.insert(t.spec.origin);
+        http1_origins.insert(t.plan.origin);
       }
     }
     t.mark_progress();
@@ -272,7 +272,7 @@ struct CurlDriver::Impl {
     t.easy = curl_easy_init();
     if (t.easy == nullptr) return false;
     CURL* e = t.easy;
-    const HttpRequest& request = t.spec.request;
+    const HttpRequest& request = t.plan.request;
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -291,10 +291,10 @@ struct CurlDriver::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // An empty proxy text turns every proxy off, the environment's included.
-    curl_easy_setopt(e, CURLOPT_PROXY, t.spec.proxy_url.c_str());
-    if (t.spec.fresh_connection) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    if (t.spec.total_limit) {
-      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.spec.total_limit->count()));
+    curl_easy_setopt(e, CURLOPT_PROXY, t.plan.proxy_url.c_str());
+    if (t.plan.fresh_connection) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    if (t.plan.total_limit) {
+      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.plan.total_limit->count()));
     }
     for (const auto& entry : settings.resolve) {
       t.resolve_list = curl_slist_append(t.resolve_list, entry.c_str());
@@ -305,7 +305,7 @@ struct CurlDriver::Impl {
     // does not set are taken out ("Accept", "Expect"); an empty value is sent
     // as an empty value (libcurl's "Name;" form).
     bool has_accept = false;
-    for (const auto& h : t.spec.wire) {
+    for (const auto& h : t.plan.wire) {
       if (header_names_equal(h.name, "accept")) has_accept = true;
       const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
       t.header_list = curl_slist_append(t.header_list, line.c_str());
@@ -345,13 +345,13 @@ struct CurlDriver::Impl {
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
     auto* impl = static_cast<Impl*>(self);
     if (t == nullptr || !impl->settings.trust) return CURLE_SSL_CERTPROBLEM;
-    if (!impl->settings.trust->attach(ssl_ctx, t->spec.host)) return CURLE_SSL_CERTPROBLEM;
+    if (!impl->settings.trust->attach(ssl_ctx, t->plan.host)) return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
   }
 
   static std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* data) {
     auto* t = static_cast<Transfer*>(data);
-    const auto& body = *t->spec.request.body;
+    const auto& body = *t->plan.request.body;
     const std::size_t n = std::min({size * count, kFrameSize, body.size() - t->upload_offset});
     std::copy_n(body.data() + t->upload_offset, n, buffer);
     t->upload_offset += n;
@@ -513,10 +513,10 @@ CurlDriver::~CurlDriver() {
   curl_multi_cleanup(i.multi);
 }
 
-TransferLink CurlDriver::start(TransferSpec spec) {
+TransferLink CurlDriver::start(TransferPlan plan) {
   auto t = std::make_unique<Transfer>();
   t->id = impl_->next_id.fetch_add(1) + 1;
-  t->spec = std::move(spec);
+  t->plan = std::move(plan);
   t->impl = impl_.get();
   t->clock = impl_->runtime.clock();
   t->progress = std::make_shared<std::atomic<std::int64_t>>(mark_of(t->clock->now()));

@@ -58,7 +58,7 @@ using BodyEvent = std::variant<std::vector<std::uint8_t>, BodyFinished, Transpor
 // received. Written on the strand, read by the stall watch.
 using ProgressMark = std::shared_ptr<std::atomic<std::int64_t>>;
 
-struct TransferSpec {
+struct TransferPlan {
   HttpRequest request;          // converted and checked by the caller
   std::vector<Header> wire;     // the request's headers as sent
   std::string host;             // for the certificate check (no brackets)
@@ -97,7 +97,7 @@ class CurlDriver : public std::enable_shared_from_this<CurlDriver> {
   CurlDriver(const CurlDriver&) = delete;
   CurlDriver& operator=(const CurlDriver&) = delete;
 
-  TransferLink start(TransferSpec spec);
+  TransferLink start(TransferPlan plan);
   void cancel(std::uint64_t id);
   void resume(std::uint64_t id);
 
