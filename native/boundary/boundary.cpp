@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-binding/app_core/app_core.h"
 #include "core/app-binding/drawing_wire/batch.h"
 #include "core/app-binding/drawing_wire/to_core.h"
 #include "core/base/diagnostic_log.h"
@@ -34,6 +35,8 @@ constexpr std::uint64_t kCoreHandle = 1;
 constexpr std::uint32_t kStackGuaranteeBytes = 14872;
 constexpr int kFailFastCode = 7;
 constexpr std::chrono::seconds kStopBudget{5};
+// What stop keeps of the app core's 5 s for its own end (log wait, marking).
+constexpr std::chrono::milliseconds kStopReserve{250};
 constexpr std::chrono::seconds kLogWaitLimit{30};
 
 // The running core's record.
@@ -44,9 +47,25 @@ struct NativeSession {
   DrawingQueue queue;
   Surfaces surfaces;
   native_host::HostParts host;
+  // The run's core. This build refuses every capture run, so a session
+  // always holds the app core.
+  std::shared_ptr<app_core::AppCore> core;
   std::uint64_t user_input_count = 0;
-  // TODO: the app core, the updater and the native services join the
-  // session as their components are built.
+  // TODO: the updater and the native services (open-windows registry,
+  // saved shells, window places, alerts, hang watch, worker threads) join
+  // the session as their components are built.
+};
+
+// The shared object through which a window's render output leaves the core.
+// TODO: it carries the drawing queue's handles once the interpreter kernel
+// renders into windows; until then it names its window only.
+class SessionWindowOutput final : public app_core::WindowOutput {
+ public:
+  explicit SessionWindowOutput(std::uint64_t window) : window_(window) {}
+  [[nodiscard]] std::uint64_t window() const override { return window_; }
+
+ private:
+  std::uint64_t window_;
 };
 
 enum class SlotState : std::uint8_t { never_started, start_refused, running, stopped };
@@ -210,6 +229,72 @@ std::optional<dw::ToCoreAnswer> pure_answer(const dw::ToCore& message) {
   return std::nullopt;
 }
 
+app_core::WindowMetricsInput metrics_input(const dw::WindowMetricsReport& report) {
+  app_core::WindowMetricsInput input{report.width, report.height, report.title_band, std::nullopt};
+  if (report.buttons) input.buttons = std::pair{report.buttons->centre_line, report.buttons->trailing_edge};
+  return input;
+}
+
+dw::WindowReportAnswer report_answer(const app_core::WindowReport& report) {
+  switch (report.kind) {
+    case app_core::WindowReport::Kind::taken:
+      return {dw::WindowReportAnswer::Kind::taken, 0, {}};
+    case app_core::WindowReport::Kind::not_taken:
+      return {dw::WindowReportAnswer::Kind::not_taken, 0, {}};
+    case app_core::WindowReport::Kind::fault:
+      break;
+  }
+  return {dw::WindowReportAnswer::Kind::fault, report.measure, report.text};
+}
+
+// The window kinds, handed to the app core's window model on this thread.
+// None when the message is not one of them.
+std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(app_core::AppCore& core, const dw::ToCore& message) {
+  using Told = std::optional<dw::ToCoreAnswer>;
+  const std::uint64_t kind = message.kind();
+  if (const auto* opened = message.get_if<dw::WindowOpened>()) {
+    // TODO: the saved shells store hands the window's saved shell to
+    // `AppCore::saved_shell_received` first; a taken window queues its
+    // surface change, is recorded by the open-windows registry (which
+    // refuses a handle of another process) and wakes the hang watch.
+    const auto report = core.open_window(opened->window, metrics_input(opened->metrics),
+                                         std::make_shared<SessionWindowOutput>(opened->window));
+    return Told(dw::ToCoreAnswer(kind, report_answer(report)));
+  }
+  if (const auto* metrics = message.get_if<dw::WindowMetrics>()) {
+    const auto report = core.set_window_metrics(metrics->window, metrics_input(metrics->metrics));
+    return Told(dw::ToCoreAnswer(kind, report_answer(report)));
+  }
+  if (const auto* closed = message.get_if<dw::WindowClosed>()) {
+    // TODO: while the OS shuts down, the window's shell is stored first; the
+    // open-windows registry, alerts, protected screens and panels and chat
+    // files forget the window after the core closed it.
+    core.close_window(closed->window);
+    return Told();
+  }
+  if (const auto* pressed = message.get_if<dw::WindowCommandPressed>()) {
+    const bool taken = core.window_command(pressed->window, static_cast<std::uint8_t>(pressed->command.command),
+                                           pressed->command.index);
+    return Told(dw::ToCoreAnswer(kind, dw::FlagAnswer{taken}));
+  }
+  if (const auto* available = message.get_if<dw::WindowCommandAvailable>()) {
+    const bool can = core.window_command_available(
+        available->window, static_cast<std::uint8_t>(available->command.command), available->command.index);
+    return Told(dw::ToCoreAnswer(kind, dw::FlagAnswer{can}));
+  }
+  if (const auto* asked = message.get_if<dw::DefaultAction>()) {
+    return Told(dw::ToCoreAnswer(kind, dw::DefaultActionAnswer{core.default_action(asked->window, asked->instance)}));
+  }
+  if (const auto* titles = message.get_if<dw::WindowTabTitles>()) {
+    return Told(dw::ToCoreAnswer(kind, dw::TextListAnswer{core.window_tab_titles(titles->window)}));
+  }
+  if (const auto* drag = message.get_if<dw::PaneWidthDrag>()) {
+    core.drag_pane_width(drag->window, drag->width, drag->ended);
+    return Told();
+  }
+  return std::nullopt;
+}
+
 // What a session message's dispatch yields: told (no answer) or an answer.
 // A refusal never returns: it is a boundary fault.
 std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCore& message) {
@@ -238,10 +323,31 @@ std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCor
     diagnostic_log::log("core", fault->text);
     return std::nullopt;
   }
+  if (session.core) {
+    if (auto window = dispatch_window(*session.core, message)) return *std::move(window);
+  }
   // Kind 1 belongs to `tavrin_start`; kinds 110 and 111 to a capture run.
-  // TODO: every other kind reaches the app core, a screen instance or a
-  // native service once they are built; until then it is not taken.
+  // TODO: every other kind (the window kinds 4, 7, 25 to 27 and 29 among
+  // them) reaches the app core, a screen instance or a native service once
+  // they are built; until then it is not taken.
   not_taken(kSend, kind);
+}
+
+// Starts the app core on the calling (drawing) thread, which becomes its
+// owner thread.
+std::variant<std::shared_ptr<app_core::AppCore>, app_core::AppStartFailure> start_app_core(
+    const dw::Launch& launch, const native_host::HostParts& host) {
+  app_core::CoreStartRecord record;
+  record.data_folder = host.paths.data;
+  record.app_language = host.language;
+  // TODO: the build channel of the build identity, the environment choice
+  // and the home region of the OS ports record, once they are built.
+  app_core::StartFacts facts;
+  // TODO: the OS text scale of the OS ports record; 1 until it is built.
+  facts.os_text_scale = 1.0;
+  facts.app_activity = static_cast<std::uint8_t>(launch.app_activity);
+  facts.launch_purpose = static_cast<std::uint8_t>(launch.purpose);
+  return app_core::AppCore::start(std::move(record), facts, {});
 }
 
 std::string hresult_text(std::int32_t code) {
@@ -293,12 +399,21 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
     diagnostic_log::log("native", "start refused " + host.error().printed());
     s.state = SlotState::start_refused;
     answer = dw::ToCoreAnswer(1, dw::StartOutcome{host.error()});
+  } else if (auto core = start_app_core(*launch_record, *host);
+             const auto* failure = std::get_if<app_core::AppStartFailure>(&core)) {
+    // The app core shut down what it had built before it answered; its
+    // failure is the refusal of case `core`, carrying its kind and text.
+    const dw::StartRefusal refusal{dw::StartRefusalReason::core, failure->kind, {failure->message}};
+    diagnostic_log::log("native", "start refused " + refusal.printed());
+    s.state = SlotState::start_refused;
+    answer = dw::ToCoreAnswer(1, dw::StartOutcome{refusal});
   } else {
     // 9. No updater: a Linux process runs in no application package.
     diagnostic_log::log("native", "update none reason=no_package");
     s.session = std::make_unique<NativeSession>(static_cast<int>(launch_record->wake_window),
                                                 static_cast<std::uint32_t>(launch_record->wake_message),
                                                 *std::move(host));
+    s.session->core = std::get<std::shared_ptr<app_core::AppCore>>(std::move(core));
     s.state = SlotState::running;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
     answer = dw::ToCoreAnswer(
@@ -347,11 +462,17 @@ TavrinSlice* take(TavrinSlice* out, std::uint64_t handle) {
 void stop(std::uint64_t handle) {
   run_entry_setup();
   SessionCall call("tavrin_stop", handle, SessionCall::Lookup::session_optional);
-  // TODO: end the native services and `AppCore::shutdown_keeping`, whose
-  // deadline replaces this one, and join their threads.
-  const auto deadline = Clock::now() + kStopBudget;
+  NativeSession* session = call.session();
+  auto deadline = Clock::now() + kStopBudget;
+  // TODO: the native services are told to end before the app core (camera
+  // view, request channel, films, agent pages, chat file texts, artifacts,
+  // hang watch, worker threads, OS observation, alerts, app icon, protected
+  // screens and panels, chat-file jobs, paste thread, clipboard) and after
+  // it (kept files, notification center, shell opener, picture thread);
+  // their threads are joined until 250 ms before the deadline.
+  if (session != nullptr && session->core) deadline = session->core->shutdown_keeping(kStopReserve);
   diagnostic_log::log("native", "stopped threads_left=0");
-  if (NativeSession* session = call.session()) session->surfaces.drop_all();
+  if (session != nullptr) session->surfaces.drop_all();
   diagnostic_log::wait(deadline);
   slot().state = SlotState::stopped;
 }

@@ -140,9 +140,7 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch)
   // 16, the device-only secrets slot: the OS secret storage when a keyring
   // answers, else sealed files; never a refusal, and logged either way.
   parts.device_only_secrets = secrets::open_device_only_secrets(parts.app_data_folder);
-  // 21. TODO: `AppCore::start` comes with the app core; the session runs
-  // without one and refuses the messages only the app core takes.
-  diagnostic_log::log("native", "app_core none reason=not_built");
+  // 21. The boundary starts the app core once the host start has answered.
   return parts;
 }
 

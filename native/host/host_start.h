@@ -9,8 +9,8 @@
 // TODO: the OS observation, clipboard, shell opener, photo codec and
 // notification center threads, the feature services, the saved shells and
 // window places stores, the `OsPorts` record, the push channel, the live
-// view's paste worker, the hang watch and `AppCore::start` come with their
-// components; until then the session holds none of them.
+// view's paste worker and the hang watch come with their components; until
+// then the session holds none of them. The boundary starts the app core.
 
 #include <cstdint>
 #include <memory>

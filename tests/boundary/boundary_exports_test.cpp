@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,7 +99,52 @@ const Bytes kEmptyBatch = {0x83, 0x03, 0x01, 0x82, 0xF6, 0x80};
 const Bytes kNativeText = {0x83, 0x03, 0x00, 0x83, 0x0C, 0x61, 'k', 0x80};
 const Bytes kUpdateCheck = {0x83, 0x03, 0x00, 0x81, 0x18, 0xBC};
 const Bytes kUpdateInstall = {0x83, 0x03, 0x00, 0x83, 0x18, 0xBD, 0x00, 0x00};
-const Bytes kWindowMetrics = {0x83, 0x03, 0x00, 0x81, 0x03};
+// Kind 4 (a window became visible): no handler takes it yet.
+const Bytes kWindowVisible = {0x83, 0x03, 0x00, 0x83, 0x04, 0x01, 0xF5};
+
+Bytes f64(double value) {
+  Bytes bytes = {0xFB};
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  for (int i = 7; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+  return bytes;
+}
+
+// [3, 0, [kind, places ...]] for kinds of one or two bytes.
+Bytes window_message(std::uint8_t kind, const std::vector<Bytes>& places) {
+  Bytes bytes = {0x83, 0x03, 0x00, static_cast<std::uint8_t>(0x81 + places.size())};
+  if (kind < 24) {
+    bytes.push_back(kind);
+  } else {
+    bytes.insert(bytes.end(), {0x18, kind});
+  }
+  for (const Bytes& place : places) bytes.insert(bytes.end(), place.begin(), place.end());
+  return bytes;
+}
+
+// {0: width, 1: height}
+Bytes metrics(double width, double height) {
+  Bytes bytes = {0xA2, 0x00};
+  const Bytes w = f64(width);
+  bytes.insert(bytes.end(), w.begin(), w.end());
+  bytes.push_back(0x01);
+  const Bytes h = f64(height);
+  bytes.insert(bytes.end(), h.begin(), h.end());
+  return bytes;
+}
+
+// The batch [3, 1, [[kind, value], []]] of an answer without messages.
+Bytes answer_batch(std::uint8_t kind, const Bytes& value) {
+  Bytes bytes = {0x83, 0x03, 0x01, 0x82, 0x82};
+  if (kind < 24) {
+    bytes.push_back(kind);
+  } else {
+    bytes.insert(bytes.end(), {0x18, kind});
+  }
+  bytes.insert(bytes.end(), value.begin(), value.end());
+  bytes.push_back(0x80);
+  return bytes;
+}
 
 int wake_fd() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
@@ -201,6 +248,88 @@ TEST(BoundaryExports, SessionCallsOfARunningCore) {
   EXPECT_NE(outcome.error_output.find("tavrin native device_only_secrets store="), std::string::npos);
 }
 
+// The lines of `text` that start with `prefix`, in order.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(prefix)) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
+  const Outcome outcome = run_child([](const Api& api) {
+    const std::uint64_t handle = start_product(api);
+    struct Step {
+      Bytes message;
+      Bytes batch;
+    };
+    const std::string not_a_length = "-1 is not a length: a length is finite and not negative";
+    Bytes fault = {0x82, 0x01, 0x83, 0x00, 0x01, 0x78, static_cast<std::uint8_t>(not_a_length.size())};
+    fault.insert(fault.end(), not_a_length.begin(), not_a_length.end());
+    const std::vector<Step> steps = {
+        // Window 5 opens (OS id 9) and is taken.
+        {window_message(2, {{0x05}, {0x09}, metrics(800, 600)}), answer_batch(2, {0x81, 0x00})},
+        // The same number again: the kernel does not take it.
+        {window_message(2, {{0x05}, {0x09}, metrics(800, 600)}), answer_batch(2, {0x82, 0x01, 0x81, 0x01})},
+        // Its metrics: a height of -1 is no length; then a good report.
+        {window_message(3, {{0x05}, metrics(800, -1)}), answer_batch(3, fault)},
+        {window_message(3, {{0x05}, metrics(1024, 768)}), answer_batch(3, {0x81, 0x00})},
+        // No program runs in the kernel: no command, no default action, no tabs.
+        {window_message(9, {{0x05}, {0x81, 0x00}}), answer_batch(9, {0xF4})},
+        {window_message(10, {{0x05}, {0x82, 0x05, 0x02}}), answer_batch(10, {0xF4})},
+        {window_message(11, {{0x05}, {0xF6}}), answer_batch(11, {0xF6})},
+        {window_message(187, {{0x05}}), answer_batch(187, {0x80})},
+        {window_message(196, {{0x05}, f64(320), {0xF5}}), kEmptyBatch},
+        {window_message(5, {{0x05}}), kEmptyBatch},
+        // Closed, the number can open again.
+        {window_message(2, {{0x05}, {0x09}, metrics(800, 600)}), answer_batch(2, {0x81, 0x00})},
+    };
+    TavrinSlice slice{};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      api.send(&slice, handle, steps[i].message.data(), steps[i].message.size());
+      if (slice_bytes(slice) != steps[i].batch) return 20 + static_cast<int>(i);
+    }
+    const auto before = std::chrono::steady_clock::now();
+    api.stop(handle);
+    // Stop returns within its 5 s budget.
+    return std::chrono::steady_clock::now() - before < std::chrono::seconds(5) ? 0 : 10;
+  });
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
+  const std::string& log = outcome.error_output;
+  // The app core's lines, in order: its start, then its shutdown within stop.
+  // Lines whose text ends in "elapsed_ms=" carry a duration after it.
+  const std::vector<std::string> expected = {
+      "tavrin core host os_text_scale 1",
+      "tavrin core root scope launch=no_account",
+      "tavrin core core started tasks=0",
+      "tavrin core root scope released",
+      "tavrin core core stopping tasks=0 elapsed_ms=",
+      "tavrin core kernel stopped threads_left=0 elapsed_ms=",
+      "tavrin core core ends protocol=ended room=ended tasks=ended elapsed_ms=",
+      "tavrin core secure write=ended joint=dropped elapsed_ms=",
+      "tavrin core core stopped tasks_left=0 elapsed_ms=",
+  };
+  const std::vector<std::string> core_lines = lines_starting(log, "tavrin core ");
+  ASSERT_EQ(core_lines.size(), expected.size()) << log;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i].ends_with("elapsed_ms=")) {
+      EXPECT_TRUE(core_lines[i].starts_with(expected[i])) << core_lines[i];
+      const std::string ms = core_lines[i].substr(expected[i].size());
+      EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << core_lines[i];
+    } else {
+      EXPECT_EQ(core_lines[i], expected[i]);
+    }
+  }
+  EXPECT_EQ(lines_starting(log, "tavrin native stopped threads_left=0"),
+            std::vector<std::string>{"tavrin native stopped threads_left=0"});
+  // The app core has stopped before the boundary says it stopped.
+  EXPECT_LT(log.find("tavrin core core stopped tasks_left=0"), log.find("tavrin native stopped threads_left=0"));
+  // The core started inside the start call, before its outcome was logged.
+  EXPECT_LT(log.find("tavrin core core started tasks=0"), log.find("tavrin native update none reason=no_package"));
+}
+
 TEST(BoundaryExports, LargestWakeMessageIsAccepted) {
   const Outcome outcome = run_child([](const Api& api) {
     const Bytes bytes = launch(static_cast<std::uint64_t>(wake_fd()), 4294967295u);
@@ -253,7 +382,8 @@ struct FatalCase {
   bool after_start;  // a crash record is written once the host start set its place
 };
 
-Bytes undecodable_launch_kind3() { return {0x83, 0x03, 0x00, 0x81, 0x03}; }
+// A well-formed window metrics message (kind 3), which only `tavrin_send` takes.
+Bytes window_metrics_kind3() { return window_message(3, {{0x01}, metrics(1, 1)}); }
 
 TEST(BoundaryExports, FatalMisuseEndsTheProcessWithCodeSeven) {
   const std::vector<FatalCase> cases = {
@@ -266,7 +396,7 @@ TEST(BoundaryExports, FatalMisuseEndsTheProcessWithCodeSeven) {
        "tavrin_send was given bytes that do not decode: the byte string ends inside a value", false},
       {"start with kind 3",
        [](const Api& api) {
-         const Bytes bytes = undecodable_launch_kind3();
+         const Bytes bytes = window_metrics_kind3();
          TavrinSlice slice{};
          api.start(&slice, bytes.data(), bytes.size());
          return 0;
@@ -384,10 +514,28 @@ TEST(BoundaryExports, FatalMisuseEndsTheProcessWithCodeSeven) {
        [](const Api& api) {
          start_product(api);
          TavrinSlice slice{};
-         api.send(&slice, 1, kWindowMetrics.data(), kWindowMetrics.size());
+         api.send(&slice, 1, kWindowVisible.data(), kWindowVisible.size());
          return 0;
        },
-       "tavrin_send does not take a message of kind 3", true},
+       "tavrin_send does not take a message of kind 4", true},
+      {"window message from another thread",
+       [](const Api& api) {
+         start_product(api);
+         const Bytes closed = window_message(5, {{0x01}});
+         std::thread([&] {
+           TavrinSlice slice{};
+           api.send(&slice, 1, closed.data(), closed.size());
+         }).join();
+         return 0;
+       },
+       "tavrin_send was called on a thread that is not the drawing thread", true},
+      {"stop from another thread",
+       [](const Api& api) {
+         start_product(api);
+         std::thread([&] { api.stop(1); }).join();
+         return 0;
+       },
+       "tavrin_stop was called on a thread that is not the drawing thread", true},
   };
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.name);

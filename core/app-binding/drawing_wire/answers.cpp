@@ -109,6 +109,36 @@ void encode_value(const UpdateInstallStart& value, cbor_out::Output& out) {
   cbor_out::write_uint(out, value.start);
 }
 
+void encode_value(const WindowReportAnswer& value, cbor_out::Output& out) {
+  if (value.kind == WindowReportAnswer::Kind::taken) {
+    cbor_out::write_array_head(out, 1);
+    cbor_out::write_uint(out, 0);
+    return;
+  }
+  cbor_out::write_array_head(out, 2);
+  cbor_out::write_uint(out, 1);
+  if (value.kind == WindowReportAnswer::Kind::not_taken) {
+    cbor_out::write_array_head(out, 1);
+    cbor_out::write_uint(out, 1);
+    return;
+  }
+  TAVRIN_CHECK(value.measure <= 4);
+  cbor_out::write_array_head(out, 3);
+  cbor_out::write_uint(out, 0);
+  cbor_out::write_uint(out, value.measure);
+  cbor_out::write_text(out, value.text);
+}
+
+void encode_value(const DefaultActionAnswer& value, cbor_out::Output& out) {
+  if (!value.action) {
+    cbor_out::write_null(out);
+    return;
+  }
+  cbor_out::write_array_head(out, 2);
+  cbor_out::write_uint(out, value.action->first);
+  cbor_out::write_uint(out, value.action->second);
+}
+
 }  // namespace
 
 void ToCoreAnswer::encode_fields(cbor_out::Output& out) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -83,6 +84,21 @@ struct FlagAnswer {
   bool flag = false;
   friend bool operator==(const FlagAnswer&, const FlagAnswer&) = default;
 };
+// The window report of kinds 2 and 3: [0] taken; [1, [1]] not taken;
+// [1, [0, measure, text]] a value that is no length, the measure 0 width,
+// 1 height, 2 third length, 3 buttons centre line, 4 buttons trailing edge.
+struct WindowReportAnswer {
+  enum class Kind : std::uint8_t { taken, not_taken, fault };
+  Kind kind = Kind::taken;
+  std::uint8_t measure = 0;
+  std::string text;
+  friend bool operator==(const WindowReportAnswer&, const WindowReportAnswer&) = default;
+};
+// The default action of kind 11: [instance, node], or null.
+struct DefaultActionAnswer {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> action;
+  friend bool operator==(const DefaultActionAnswer&, const DefaultActionAnswer&) = default;
+};
 // An `UpdateInstallStart` case, 0 to 3 (kind 189).
 struct UpdateInstallStart {
   std::uint8_t start = 1;
@@ -92,7 +108,8 @@ struct UpdateInstallStart {
 class ToCoreAnswer {
  public:
   using Value = std::variant<StartOutcome, OptionalTextAnswer, TextListAnswer, OptionalU32Answer,
-                             U32Answer, FlagAnswer, UpdateInstallStart>;
+                             U32Answer, FlagAnswer, UpdateInstallStart, WindowReportAnswer,
+                             DefaultActionAnswer>;
 
   ToCoreAnswer(std::uint64_t kind, Value value) : kind_(kind), value_(std::move(value)) {}
 

@@ -78,5 +78,35 @@ TEST(Batch, StartOutcomes) {
             "capture_registry: a release build does not read the frame registry");
 }
 
+TEST(Batch, WindowAnswers) {
+  struct Case {
+    ToCoreAnswer answer;
+    Bytes value;
+  };
+  const std::vector<Case> cases = {
+      {ToCoreAnswer(2, WindowReportAnswer{}), {0x81, 0x00}},
+      {ToCoreAnswer(2, WindowReportAnswer{WindowReportAnswer::Kind::not_taken, 0, {}}), {0x82, 0x01, 0x81, 0x01}},
+      {ToCoreAnswer(3, WindowReportAnswer{WindowReportAnswer::Kind::fault, 1, "t"}),
+       {0x82, 0x01, 0x83, 0x00, 0x01, 0x61, 't'}},
+      {ToCoreAnswer(11, DefaultActionAnswer{}), {0xF6}},
+      {ToCoreAnswer(11, DefaultActionAnswer{std::pair<std::uint64_t, std::uint64_t>{7, 300}}),
+       {0x82, 0x07, 0x19, 0x01, 0x2C}},
+  };
+  for (const Case& c : cases) {
+    Batch batch;
+    batch.answer = c.answer;
+    Bytes expected = {0x83, 0x03, 0x01, 0x82, 0x82, static_cast<std::uint8_t>(c.answer.kind())};
+    expected.insert(expected.end(), c.value.begin(), c.value.end());
+    expected.push_back(0x80);
+    EXPECT_EQ(encode_batch(batch), expected);
+  }
+  // The app core's start failure: reason 0 with the failure's kind and text.
+  Batch refused;
+  refused.answer = ToCoreAnswer(1, StartOutcome{StartRefusal{StartRefusalReason::core, 3, {"v"}}});
+  EXPECT_EQ(encode_batch(refused),
+            (Bytes{0x83, 0x03, 0x01, 0x82, 0x82, 0x01, 0x82, 0x01, 0x82, 0x00, 0x82, 0x03, 0x61, 'v', 0x80}));
+  EXPECT_EQ((StartRefusal{StartRefusalReason::core, 3, {"v"}}.printed()), "core: v");
+}
+
 }  // namespace
 }  // namespace tavrin::drawing_wire

@@ -72,12 +72,80 @@ Result<NativeArgument> read_native_argument(Reader& reader) {
 
 using Decoded = Result<std::optional<ToCore::Case>>;
 
+Result<WindowButtons> read_window_buttons(Reader& reader) {
+  WindowButtons buttons;
+  TAVRIN_TRY_ASSIGN(auto keys, cbor::read_record(reader, [&](std::uint64_t key) -> Result<cbor::KeyRead> {
+    switch (key) {
+      case 0: {
+        TAVRIN_TRY_ASSIGN(buttons.centre_line, reader.read_f64());
+        return cbor::KeyRead::read;
+      }
+      case 1: {
+        TAVRIN_TRY_ASSIGN(buttons.trailing_edge, reader.read_f64());
+        return cbor::KeyRead::read;
+      }
+      default:
+        return cbor::KeyRead::unknown;
+    }
+  }));
+  TAVRIN_TRY(keys.require(0, "window buttons with a centre line"));
+  TAVRIN_TRY(keys.require(1, "window buttons with a trailing edge"));
+  return buttons;
+}
+
+// The window number and command of kinds 9 and 10.
+template <class Message>
+Decoded read_window_command_message(Reader& reader, Places& places) {
+  Message message;
+  TAVRIN_TRY_ASSIGN(message.window, places.read(reader, &Reader::read_unsigned));
+  TAVRIN_TRY_ASSIGN(message.command, places.read(reader, read_window_command));
+  return ToCore::Case(message);
+}
+
 Decoded decode_app(std::uint64_t kind, Reader& reader, Places& places) {
   switch (kind) {
     case 1: {
       TAVRIN_TRY(places.take());
       TAVRIN_TRY_ASSIGN(Launch launch, decode_launch(reader));
       return ToCore::Case(std::move(launch));
+    }
+    case 2: {
+      WindowOpened opened;
+      TAVRIN_TRY_ASSIGN(opened.window, places.read(reader, &Reader::read_unsigned));
+      TAVRIN_TRY_ASSIGN(opened.os_window, places.read(reader, &Reader::read_unsigned));
+      TAVRIN_TRY_ASSIGN(opened.metrics, places.read(reader, read_window_metrics));
+      return ToCore::Case(std::move(opened));
+    }
+    case 3: {
+      WindowMetrics metrics;
+      TAVRIN_TRY_ASSIGN(metrics.window, places.read(reader, &Reader::read_unsigned));
+      TAVRIN_TRY_ASSIGN(metrics.metrics, places.read(reader, read_window_metrics));
+      return ToCore::Case(std::move(metrics));
+    }
+    case 5: {
+      TAVRIN_TRY_ASSIGN(const std::uint64_t window, places.read(reader, &Reader::read_unsigned));
+      return ToCore::Case(WindowClosed{window});
+    }
+    case 9:
+      return read_window_command_message<WindowCommandPressed>(reader, places);
+    case 10:
+      return read_window_command_message<WindowCommandAvailable>(reader, places);
+    case 11: {
+      DefaultAction asked;
+      TAVRIN_TRY_ASSIGN(asked.window, places.read(reader, &Reader::read_unsigned));
+      TAVRIN_TRY_ASSIGN(asked.instance, places.read_optional(reader, &Reader::read_unsigned));
+      return ToCore::Case(asked);
+    }
+    case 187: {
+      TAVRIN_TRY_ASSIGN(const std::uint64_t window, places.read(reader, &Reader::read_unsigned));
+      return ToCore::Case(WindowTabTitles{window});
+    }
+    case 196: {
+      PaneWidthDrag drag;
+      TAVRIN_TRY_ASSIGN(drag.window, places.read(reader, &Reader::read_unsigned));
+      TAVRIN_TRY_ASSIGN(drag.width, places.read(reader, &Reader::read_f64));
+      TAVRIN_TRY_ASSIGN(drag.ended, places.read(reader, &Reader::read_bool));
+      return ToCore::Case(drag);
     }
     case 6: {
       TAVRIN_TRY(places.take());
@@ -167,6 +235,48 @@ Decoded decode_group(Group group, std::uint64_t kind, Reader& reader, Places& pl
 }
 
 }  // namespace
+
+Result<WindowMetricsReport> read_window_metrics(Reader& reader) {
+  WindowMetricsReport metrics;
+  TAVRIN_TRY_ASSIGN(auto keys, cbor::read_record(reader, [&](std::uint64_t key) -> Result<cbor::KeyRead> {
+    switch (key) {
+      case 0: {
+        TAVRIN_TRY_ASSIGN(metrics.width, reader.read_f64());
+        return cbor::KeyRead::read;
+      }
+      case 1: {
+        TAVRIN_TRY_ASSIGN(metrics.height, reader.read_f64());
+        return cbor::KeyRead::read;
+      }
+      case 2: {
+        TAVRIN_TRY_ASSIGN(metrics.title_band, reader.read_f64());
+        return cbor::KeyRead::read;
+      }
+      case 3: {
+        TAVRIN_TRY_ASSIGN(metrics.buttons, read_window_buttons(reader));
+        return cbor::KeyRead::read;
+      }
+      default:
+        return cbor::KeyRead::unknown;
+    }
+  }));
+  TAVRIN_TRY(keys.require(0, "window metrics with a width"));
+  TAVRIN_TRY(keys.require(1, "window metrics with a height"));
+  return metrics;
+}
+
+Result<WindowCommand> read_window_command(Reader& reader) {
+  return cbor::read_union(
+      reader, "a window command", cbor::UnknownCaseAt::case_number,
+      [&](std::uint64_t number, Places& places) -> Result<std::optional<WindowCommand>> {
+        if (number > 7) return std::optional<WindowCommand>();
+        WindowCommand command{static_cast<WindowCommandCase>(number), 0};
+        if (command.command == WindowCommandCase::tab) {
+          TAVRIN_TRY_ASSIGN(command.index, places.read(reader, &Reader::read_u32));
+        }
+        return std::optional<WindowCommand>(command);
+      });
+}
 
 std::optional<Group> group_of_kind(std::uint64_t kind) {
   if (kind == 0 || kind > kLastKind) return std::nullopt;

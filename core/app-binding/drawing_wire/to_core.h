@@ -8,7 +8,8 @@
 // full. The kinds whose fields this build reads are typed cases below; the
 // other kinds of a known group decode to `UntypedMessage`, which names the
 // kind and its group so that the session can refuse it clearly.
-// TODO: the typed readers of the feature groups (windows, instance reports,
+// TODO: the typed readers of the feature groups (the window kinds 4, 7, 25,
+// 26, 27 and 29, instance reports,
 // pictures, chat feed, figure, protected screens and panels, chat files,
 // artifacts, live view, agent pages, camera and the small groups) come with
 // the components that handle those messages.
@@ -110,6 +111,81 @@ struct UpdateLater {
   friend bool operator==(const UpdateLater&, const UpdateLater&) = default;
 };
 
+// The window metrics record of kinds 2 and 3; lengths in device-independent
+// pixels, checked as lengths by the app core, not here.
+struct WindowButtons {
+  double centre_line = 0;
+  double trailing_edge = 0;
+  friend bool operator==(const WindowButtons&, const WindowButtons&) = default;
+};
+struct WindowMetricsReport {
+  double width = 0;
+  double height = 0;
+  std::optional<double> title_band;
+  std::optional<WindowButtons> buttons;
+  friend bool operator==(const WindowMetricsReport&, const WindowMetricsReport&) = default;
+};
+
+// A window command key: the union [case, further places]. Only `tab` reads
+// a further place, its index.
+enum class WindowCommandCase : std::uint8_t {
+  dismiss_top = 0,
+  back = 1,
+  reload = 2,
+  find = 3,
+  settings = 4,
+  tab = 5,
+  help = 6,
+  forward = 7,
+};
+struct WindowCommand {
+  WindowCommandCase command = WindowCommandCase::dismiss_top;
+  std::uint32_t index = 0;  // tab only
+  friend bool operator==(const WindowCommand&, const WindowCommand&) = default;
+};
+
+struct WindowOpened {  // kind 2
+  std::uint64_t window = 0;
+  std::uint64_t os_window = 0;
+  WindowMetricsReport metrics;
+  friend bool operator==(const WindowOpened&, const WindowOpened&) = default;
+};
+struct WindowMetrics {  // kind 3
+  std::uint64_t window = 0;
+  WindowMetricsReport metrics;
+  friend bool operator==(const WindowMetrics&, const WindowMetrics&) = default;
+};
+struct WindowClosed {  // kind 5
+  std::uint64_t window = 0;
+  friend bool operator==(const WindowClosed&, const WindowClosed&) = default;
+};
+// Kind 9: the user pressed a window command key; asks whether it was taken.
+struct WindowCommandPressed {
+  std::uint64_t window = 0;
+  WindowCommand command;
+  friend bool operator==(const WindowCommandPressed&, const WindowCommandPressed&) = default;
+};
+struct WindowCommandAvailable {  // kind 10
+  std::uint64_t window = 0;
+  WindowCommand command;
+  friend bool operator==(const WindowCommandAvailable&, const WindowCommandAvailable&) = default;
+};
+struct DefaultAction {  // kind 11
+  std::uint64_t window = 0;
+  std::optional<std::uint64_t> instance;
+  friend bool operator==(const DefaultAction&, const DefaultAction&) = default;
+};
+struct WindowTabTitles {  // kind 187
+  std::uint64_t window = 0;
+  friend bool operator==(const WindowTabTitles&, const WindowTabTitles&) = default;
+};
+struct PaneWidthDrag {  // kind 196
+  std::uint64_t window = 0;
+  double width = 0;
+  bool ended = false;
+  friend bool operator==(const PaneWidthDrag&, const PaneWidthDrag&) = default;
+};
+
 // A message of a known group whose fields this build does not read yet. Its
 // places were checked (and skipped) like any unread place.
 struct UntypedMessage {
@@ -121,7 +197,9 @@ class ToCore {
  public:
   using Case = std::variant<Launch, UserInput, NativeText, DrawingFault, AppActivityChanged,
                             ImagePixelSide, PictureSideBound, ChatReactionPalette, RunningVersion,
-                            UpdateCheck, UpdateInstall, UpdateLater, UntypedMessage>;
+                            UpdateCheck, UpdateInstall, UpdateLater, WindowOpened, WindowMetrics,
+                            WindowClosed, WindowCommandPressed, WindowCommandAvailable, DefaultAction,
+                            WindowTabTitles, PaneWidthDrag, UntypedMessage>;
 
   ToCore(std::uint64_t kind, Case message) : kind_(kind), message_(std::move(message)) {}
 
@@ -141,6 +219,10 @@ class ToCore {
   std::uint64_t kind_;
   Case message_;
 };
+
+// The window records, each at the reader's position.
+[[nodiscard]] Result<WindowMetricsReport> read_window_metrics(cbor::Reader& reader);
+[[nodiscard]] Result<WindowCommand> read_window_command(cbor::Reader& reader);
 
 // Decodes one desktop-to-core message. The bytes are borrowed for the call.
 [[nodiscard]] Result<ToCore> decode_message(std::span<const std::uint8_t> bytes);

@@ -162,5 +162,84 @@ TEST(DecodeMessage, DecodingIsPure) {
   EXPECT_EQ(first->get_if<DrawingFault>()->text, "hi");
 }
 
+// [3, 0, [kind, places ...]] for a kind below 24 or one-byte kinds 24..255.
+Bytes message(std::uint64_t kind, const std::vector<Bytes>& places) {
+  Bytes bytes = {0x83, 0x03, 0x00, static_cast<std::uint8_t>(0x81 + places.size())};
+  if (kind < 24) {
+    bytes.push_back(static_cast<std::uint8_t>(kind));
+  } else {
+    bytes.insert(bytes.end(), {0x18, static_cast<std::uint8_t>(kind)});
+  }
+  for (const Bytes& place : places) bytes.insert(bytes.end(), place.begin(), place.end());
+  return bytes;
+}
+
+// A map head followed by the key and value bytes as given.
+Bytes map_of(std::uint8_t entries, const std::vector<Bytes>& items) {
+  Bytes bytes = {static_cast<std::uint8_t>(0xA0 + entries)};
+  for (const Bytes& item : items) bytes.insert(bytes.end(), item.begin(), item.end());
+  return bytes;
+}
+
+TEST(DecodeMessage, WindowKinds) {
+  const Bytes metrics = map_of(3, {{0x00}, f64(800), {0x01}, f64(600), {0x09, 0x61, 'x'}});
+  const Bytes full_metrics =
+      map_of(4, {{0x00}, f64(1), {0x01}, f64(2), {0x02}, f64(3), {0x03}, map_of(2, {{0x00}, f64(4), {0x01}, f64(5)})});
+  struct Case {
+    Bytes bytes;
+    ToCore::Case expected;
+  };
+  const std::vector<Case> cases = {
+      // A fourth place is skipped; an unnamed metrics key is ignored.
+      {message(2, {{0x07}, {0x18, 0x63}, metrics, {0xF5}}), WindowOpened{7, 99, {800, 600, {}, {}}}},
+      {message(3, {{0x07}, full_metrics}), WindowMetrics{7, {1, 2, 3, WindowButtons{4, 5}}}},
+      {message(5, {{0x04}}), WindowClosed{4}},
+      {message(9, {{0x01}, {0x82, 0x05, 0x08}}), WindowCommandPressed{1, {WindowCommandCase::tab, 8}}},
+      {message(9, {{0x01}, {0x82, 0x00, 0x03}}), WindowCommandPressed{1, {WindowCommandCase::dismiss_top, 0}}},
+      {message(10, {{0x01}, {0x81, 0x07}}), WindowCommandAvailable{1, {WindowCommandCase::forward, 0}}},
+      {message(11, {{0x04}, {0xF6}}), DefaultAction{4, std::nullopt}},
+      {message(11, {{0x04}, {0x06}}), DefaultAction{4, 6}},
+      {message(187, {{0x04}}), WindowTabTitles{4}},
+      {message(196, {{0x04}, f64(320.5), {0xF5}}), PaneWidthDrag{4, 320.5, true}},
+  };
+  for (const Case& c : cases) {
+    auto decoded = decode(c.bytes);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->message(), c.expected) << decoded->kind();
+  }
+}
+
+TEST(DecodeMessage, WindowFaults) {
+  struct Case {
+    Bytes bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {message(3, {{0x01}, map_of(2, {{0x00}, f64(1), {0x02}, f64(1)})}),
+       "expected window metrics with a height at byte 6"},
+      {message(3, {{0x01}, map_of(1, {{0x01}, f64(1)})}), "expected window metrics with a width at byte 6"},
+      {message(3, {{0x01}, map_of(2, {{0x01}, f64(1), {0x00}, f64(1)})}),
+       "expected record keys in ascending order at byte 17"},
+      {message(3, {{0x01}, {0x80}}), "expected a map at byte 6"},
+      {message(3, {{0x01}, map_of(3, {{0x00}, f64(1), {0x01}, f64(1), {0x03}, map_of(1, {{0x00}, f64(1)})})}),
+       "expected window buttons with a trailing edge at byte 28"},
+      {message(3, {{0x01}, map_of(3, {{0x00}, f64(1), {0x01}, f64(1), {0x03}, map_of(1, {{0x01}, f64(1)})})}),
+       "expected window buttons with a centre line at byte 28"},
+      {message(3, {{0x01}, map_of(2, {{0x00}, {0x01}, {0x01}, f64(1)})}), "expected a 64-bit float at byte 8"},
+      {message(2, {{0x01}, {0x02}}), "expected an array that holds every place of its form at byte 3"},
+      {message(9, {{0x01}, {0x81, 0x05}}), "expected an array that holds every place of its form at byte 6"},
+      {message(9, {{0x01}, {0x81, 0x08}}), "expected a window command at byte 7"},
+      {message(9, {{0x01}, {0x80}}), "expected an array that holds every place of its form at byte 6"},
+      {message(10, {{0x01}, {0x82, 0x05, 0x1B, 0, 0, 0, 1, 0, 0, 0, 0}}),
+       "expected an unsigned integer of 32 bits at byte 8"},
+      {message(9, {{0x01}, {0x05}}), "expected an array at byte 6"},
+      {message(11, {{0x01}, {0x61, 'x'}}), "expected an unsigned integer at byte 6"},
+      {message(196, {{0x04}, f64(1)}), "expected an array that holds every place of its form at byte 3"},
+      {message(196, {{0x04}, f64(1), {0xF6}}), "expected a boolean at byte 16"},
+      {message(5, {}), "expected an array that holds every place of its form at byte 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fault_text(c.bytes), c.text);
+}
+
 }  // namespace
 }  // namespace tavrin::drawing_wire
