@@ -16,6 +16,7 @@
 
 #include "core/app-binding/app_core/app_core.h"
 #include "core/app-binding/drawing_wire/batch.h"
+#include "core/app-binding/drawing_wire/pure_questions.h"
 #include "core/app-binding/drawing_wire/to_core.h"
 #include "core/base/diagnostic_log.h"
 #include "core/base/panic.h"
@@ -211,23 +212,6 @@ class SessionCall {
   std::unique_lock<std::mutex> lock_;
   NativeSession* session_ = nullptr;
 };
-
-// The answer of a pure question, or none when its owner is not built.
-std::optional<dw::ToCoreAnswer> pure_answer(const dw::ToCore& message) {
-  if (message.get_if<dw::RunningVersion>()) {
-    return dw::ToCoreAnswer(204, dw::OptionalTextAnswer{std::string(dw::kRunningVersion)});
-  }
-  if (message.get_if<dw::ChatReactionPalette>()) {
-    return dw::ToCoreAnswer(203, dw::TextListAnswer{dw::chat_reaction_palette()});
-  }
-  if (message.get_if<dw::PictureSideBound>()) {
-    return dw::ToCoreAnswer(113, dw::U32Answer{dw::kPictureSideBound});
-  }
-  // TODO: kinds 23, 192 to 195, 216 and 218 (layout and chart geometry), 112
-  // (the picture side ladder), 67 (the figure's still) and 129 (agent-page
-  // blocks) are answered by their owners once those are built.
-  return std::nullopt;
-}
 
 app_core::WindowMetricsInput metrics_input(const dw::WindowMetricsReport& report) {
   app_core::WindowMetricsInput input{report.width, report.height, report.title_band, std::nullopt};
@@ -438,7 +422,7 @@ TavrinSlice* send(TavrinSlice* out, std::uint64_t handle, const std::uint8_t* me
     raise_fault(std::string(kSend) + " was given bytes that do not decode: " + decoded.error().display_text());
   }
   if (dw::is_pure_question(decoded->kind())) {
-    auto answer = pure_answer(*decoded);
+    auto answer = dw::pure_answer(*decoded);
     if (!answer) not_taken(kSend, decoded->kind());
     std::vector<std::uint8_t> encoded = dw::encode_batch(dw::Batch{std::move(answer), {}});
     pure_batch.swap(encoded);
