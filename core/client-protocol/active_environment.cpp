@@ -2,19 +2,36 @@
 
 #include <utility>
 
+#include "core/client-protocol/trust_telemetry.h"
 #include "core/runtime/runtime.h"
 
 namespace tavrin::client_protocol {
 
-std::shared_ptr<ActiveEnvironment> ActiveEnvironment::fixed(SharedEnvironmentRecord record) {
-  // TODO: record the "boot" event of the network-trust telemetry with mode
-  // "build_address" once that telemetry is wired to the active environment.
-  return std::make_shared<ActiveEnvironment>(std::move(record));
+EnvironmentRecord EnvironmentRecord::of(EnvironmentEndpoints entry) {
+  std::string origin = entry.api_origin();
+  return EnvironmentRecord{std::move(origin), std::move(entry)};
 }
 
-ActiveEnvironment::ActiveEnvironment(SharedEnvironmentRecord record) : sender_(std::move(record)) {}
+std::shared_ptr<ActiveEnvironment> ActiveEnvironment::fixed(
+    SharedEnvironmentRecord record, std::shared_ptr<NetworkTrustTelemetry> telemetry) {
+  if (telemetry && telemetry->telemetry()) {
+    EndpointResolverBoot boot;
+    boot.build_address = true;
+    endpoint_resolver_boot(*telemetry->telemetry(), boot);
+  }
+  return std::make_shared<ActiveEnvironment>(std::move(record), std::move(telemetry));
+}
+
+ActiveEnvironment::ActiveEnvironment(SharedEnvironmentRecord record,
+                                     std::shared_ptr<NetworkTrustTelemetry> telemetry)
+    : sender_(std::move(record)), telemetry_(std::move(telemetry)) {}
 
 SharedEnvironmentRecord ActiveEnvironment::current() const { return *sender_.borrow(); }
+
+std::string ActiveEnvironment::api_origin() const {
+  const SharedEnvironmentRecord record = current();
+  return record ? record->api_origin : std::string();
+}
 
 EnvironmentWatch ActiveEnvironment::watch() const {
   auto receiver = sender_.subscribe();
@@ -23,6 +40,37 @@ EnvironmentWatch ActiveEnvironment::watch() const {
 }
 
 std::uint64_t ActiveEnvironment::generation() const { return generation_.load(); }
+
+std::optional<EnvironmentWatch> ActiveEnvironment::admit(std::string_view url) const {
+  // The watch is taken first and the answer read from the record it noted, so
+  // the admission and the record a change is measured against are one.
+  EnvironmentWatch noting = watch();
+  if (!noting.noted || !admit_url(noting.noted->endpoints, url)) return std::nullopt;
+  return noting;
+}
+
+std::optional<EnvironmentWatch> ActiveEnvironment::admit_server_url(ServerField field,
+                                                                    std::string_view url) const {
+  EnvironmentWatch noting = watch();
+  if (!noting.noted) return std::nullopt;
+  if (!client_protocol::admit_server_url(noting.noted->endpoints, url, field, telemetry_.get())) {
+    return std::nullopt;
+  }
+  return noting;
+}
+
+std::optional<AdmittedUrl> ActiveEnvironment::url_for(ServerField field,
+                                                      std::string_view url) const {
+  const SharedEnvironmentRecord record = current();
+  if (!record) return std::nullopt;
+  return client_protocol::admit_server_url(record->endpoints, url, field, telemetry_.get());
+}
+
+SharedPins ActiveEnvironment::pins_for_host(std::string_view host) const {
+  const SharedEnvironmentRecord record = current();
+  if (!record) return nullptr;
+  return client_protocol::pins_for_host(record->endpoints, host);
+}
 
 void ActiveEnvironment::publish(SharedEnvironmentRecord record) {
   const bool replaced = sender_.send_if_modified([&](SharedEnvironmentRecord& in_force) {
@@ -41,6 +89,13 @@ Async<void> ActiveEnvironment::changed(EnvironmentWatch watch) {
   }
   // The publisher is gone: nothing can change any more.
   co_await runtime::pending();
+}
+
+std::function<SharedPins(std::string_view host)> pins_source(
+    std::shared_ptr<ActiveEnvironment> environment) {
+  return [environment = std::move(environment)](std::string_view host) -> SharedPins {
+    return environment->pins_for_host(host);
+  };
 }
 
 }  // namespace tavrin::client_protocol

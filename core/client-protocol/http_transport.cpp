@@ -354,8 +354,12 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
       if (failure == AttemptFailure::request_failed && converted->request.replayable && round == 0) {
         continue;
       }
+      // A refused server certificate reaches callers as the same failure as a
+      // host that admission refused: either way the host is not to be used.
       co_return tl::unexpected(error_of(failure == AttemptFailure::timed_out
                                             ? TransportErrorKind::timed_out
+                                        : failure == AttemptFailure::certificate_rejected
+                                            ? TransportErrorKind::host_rejected
                                             : TransportErrorKind::connection));
     }
   }

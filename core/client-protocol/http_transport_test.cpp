@@ -220,7 +220,7 @@ TEST_F(HttpTransportTest, Socks5hHandsTheHostNameToTheProxy) {
   EXPECT_EQ(*line, "CONNECT name api.tavrin.test " + std::to_string(backend->port()));
 }
 
-TEST_F(HttpTransportTest, RefusedCertificatesGiveConnection) {
+TEST_F(HttpTransportTest, RefusedCertificatesGiveHostRejected) {
   struct Case {
     const char* leaf;
     bool pinned;
@@ -243,7 +243,7 @@ TEST_F(HttpTransportTest, RefusedCertificatesGiveConnection) {
     auto network = make_network({resolve_entry(*backend)}, nullptr, pins);
     auto result = send_and_wait(network, get(url(*backend, "/delay?ms=0")), kBound);
     ASSERT_FALSE(result.has_value()) << c.leaf;
-    EXPECT_EQ(result.error().kind, TransportErrorKind::connection) << c.leaf;
+    EXPECT_EQ(result.error().kind, TransportErrorKind::host_rejected) << c.leaf;
     network.reset();
     ASSERT_FALSE(trust_reports_.empty()) << c.leaf;
     EXPECT_EQ(trust_reports_.front().first, "api.tavrin.test");

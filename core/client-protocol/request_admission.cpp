@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/panic.h"
 #include "core/client-protocol/host_admission.h"
 #include "core/runtime/race.h"
 
@@ -49,6 +50,43 @@ class GuardedBody final : public AnswerBody {
   std::shared_ptr<EnvironmentChanged> guard_;
 };
 
+WebSocketError changed_channel_error() {
+  return WebSocketError::of_transport(TransportErrorKind::environment_document_changed);
+}
+
+// A channel whose sends and receives are abandoned by a change of the
+// environment it was opened under. Closing is not guarded: it is bounded on
+// its own, and a channel of a former environment must still be let go.
+class GuardedChannel final : public WebSocketChannel::Impl {
+ public:
+  GuardedChannel(WebSocketChannel inner, std::shared_ptr<EnvironmentChanged> guard)
+      : inner_(std::move(inner)), guard_(std::move(guard)) {}
+
+  Async<WebSocketResult<void>> send(WebSocketMessage message) override {
+    auto step = inner_.send(std::move(message));
+    std::optional<WebSocketResult<void>> sent = co_await runtime::race_stop(guard_, std::move(step));
+    if (!sent) co_return tl::unexpected(changed_channel_error());
+    co_return std::move(*sent);
+  }
+
+  Async<WebSocketResult<WebSocketMessage>> receive() override {
+    auto step = inner_.receive();
+    std::optional<WebSocketResult<WebSocketMessage>> read =
+        co_await runtime::race_stop(guard_, std::move(step));
+    if (!read) co_return tl::unexpected(changed_channel_error());
+    co_return std::move(*read);
+  }
+
+  Async<void> close() override {
+    WebSocketChannel inner = std::move(inner_);
+    co_await WebSocketChannel::close(std::move(inner));
+  }
+
+ private:
+  WebSocketChannel inner_;
+  std::shared_ptr<EnvironmentChanged> guard_;
+};
+
 // Ends one count when dropped.
 class CountHold {
  public:
@@ -68,7 +106,7 @@ class CountHold {
 class CountedBody final : public AnswerBody {
  public:
   CountedBody(std::unique_ptr<AnswerBody> inner, CountHold hold)
-      : inner_(std::move(inner)), hold_(std::move(hold)) {}
+      : hold_(std::move(hold)), inner_(std::move(inner)) {}
   Async<ChunkRead> next_chunk() override { return inner_->next_chunk(); }
 
  private:
@@ -80,34 +118,30 @@ class CountedBody final : public AnswerBody {
 
 }  // namespace
 
-bool record_admits(const EnvironmentRecord& record, std::string_view url) {
-  const auto origin = origin_key_of(url);
-  const auto api = origin_key_of(record.api_origin);
-  return origin && api && *origin == *api;
-}
-
 Admission::Admission(std::shared_ptr<HttpTransport> inner,
-                     std::shared_ptr<ActiveEnvironment> environment, std::string endpoints_url)
+                     std::shared_ptr<ActiveEnvironment> environment, std::string endpoints_url,
+                     std::shared_ptr<WebSocketOpener> opener)
     : inner_(std::move(inner)), environment_(std::move(environment)),
-      endpoints_url_(std::move(endpoints_url)) {}
+      endpoints_url_(std::move(endpoints_url)), opener_(std::move(opener)) {}
 
-std::optional<SharedEnvironmentRecord> Admission::admit(const HttpRequest& request) const {
-  SharedEnvironmentRecord record = environment_->current();
-  if (request.admission_class == admission_class::kEndpointsDocument) {
+std::optional<EnvironmentWatch> Admission::admit(std::string_view url,
+                                                 std::uint8_t admission) const {
+  if (admission == admission_class::kEndpointsDocument) {
     // Byte for byte: no trailing "/", no other case.
-    if (request.url != endpoints_url_) return std::nullopt;
-    return record;
+    if (url != endpoints_url_) return std::nullopt;
+    return environment_->watch();
   }
-  const bool known_class = request.admission_class == admission_class::kBackend ||
-                           server_field_from_byte(request.admission_class).has_value();
-  if (!known_class || !record || !record_admits(*record, request.url)) return std::nullopt;
-  return record;
+  if (admission == admission_class::kBackend) return environment_->admit(url);
+  if (const auto field = server_field_from_byte(admission)) {
+    return environment_->admit_server_url(*field, url);
+  }
+  return std::nullopt;
 }
 
 Async<SendResult> Admission::send(HttpRequest request, BodyBound bound) {
-  auto noted = admit(request);
-  if (!noted) co_return tl::unexpected(error_of(TransportErrorKind::host_rejected));
-  auto guard = std::make_shared<EnvironmentChanged>(environment_, std::move(*noted));
+  auto admitted = admit(request.url, request.admission_class);
+  if (!admitted) co_return tl::unexpected(error_of(TransportErrorKind::host_rejected));
+  auto guard = std::make_shared<EnvironmentChanged>(environment_, std::move(admitted->noted));
   auto work = inner_->send(std::move(request), bound);
   std::optional<SendResult> result = co_await runtime::race_stop(guard, std::move(work));
   if (!result) co_return tl::unexpected(error_of(TransportErrorKind::environment_document_changed));
@@ -116,9 +150,9 @@ Async<SendResult> Admission::send(HttpRequest request, BodyBound bound) {
 
 Async<StreamingResult> Admission::send_streaming(HttpRequest request, double stall_seconds,
                                                  StreamingBound bound) {
-  auto noted = admit(request);
-  if (!noted) co_return tl::unexpected(error_of(TransportErrorKind::host_rejected));
-  auto guard = std::make_shared<EnvironmentChanged>(environment_, std::move(*noted));
+  auto admitted = admit(request.url, request.admission_class);
+  if (!admitted) co_return tl::unexpected(error_of(TransportErrorKind::host_rejected));
+  auto guard = std::make_shared<EnvironmentChanged>(environment_, std::move(admitted->noted));
   auto work = inner_->send_streaming(std::move(request), stall_seconds, bound);
   std::optional<StreamingResult> result = co_await runtime::race_stop(guard, std::move(work));
   if (!result) co_return tl::unexpected(error_of(TransportErrorKind::environment_document_changed));
@@ -126,6 +160,21 @@ Async<StreamingResult> Admission::send_streaming(HttpRequest request, double sta
   StreamingAnswer answer = std::move(**result);
   answer.body = std::make_unique<GuardedBody>(std::move(answer.body), std::move(guard));
   co_return answer;
+}
+
+Async<WebSocketResult<WebSocketChannel>> Admission::open(WebSocketRequest request) {
+  TAVRIN_CHECK(opener_ != nullptr);
+  auto admitted = admit(request.url, request.admission_class);
+  if (!admitted) {
+    co_return tl::unexpected(WebSocketError::of_kind(WebSocketError::Kind::host_rejected));
+  }
+  auto guard = std::make_shared<EnvironmentChanged>(environment_, std::move(admitted->noted));
+  auto work = opener_->open(std::move(request));
+  std::optional<WebSocketResult<WebSocketChannel>> opened =
+      co_await runtime::race_stop(guard, std::move(work));
+  if (!opened) co_return tl::unexpected(changed_channel_error());
+  if (!*opened) co_return tl::unexpected(std::move(opened->error()));
+  co_return WebSocketChannel(std::make_unique<GuardedChannel>(std::move(**opened), std::move(guard)));
 }
 
 void Outgoing::begin() {

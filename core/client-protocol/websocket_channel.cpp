@@ -365,14 +365,6 @@ bool upgrade_answer_acceptable(const std::vector<Header>& headers, std::string_v
 
 // --- The channel ----------------------------------------------------------
 
-class WebSocketChannel::Impl {
- public:
-  virtual ~Impl() = default;
-  virtual Async<WebSocketResult<void>> send(WebSocketMessage message) = 0;
-  virtual Async<WebSocketResult<WebSocketMessage>> receive() = 0;
-  virtual Async<void> close() = 0;
-};
-
 namespace {
 
 // One open channel over `Next` (a TCP socket, or TLS over one).

@@ -94,7 +94,15 @@ using WebSocketResult = Expected<T, WebSocketError>;
 
 class WebSocketChannel {
  public:
-  class Impl;
+  // The operations behind a channel. The opener's channels run over a
+  // socket; outer layers (admission) wrap another channel in their own.
+  class Impl {
+   public:
+    virtual ~Impl() = default;
+    [[nodiscard]] virtual runtime::Async<WebSocketResult<void>> send(WebSocketMessage message) = 0;
+    [[nodiscard]] virtual runtime::Async<WebSocketResult<WebSocketMessage>> receive() = 0;
+    [[nodiscard]] virtual runtime::Async<void> close() = 0;
+  };
 
   explicit WebSocketChannel(std::unique_ptr<Impl> impl);
   WebSocketChannel(WebSocketChannel&&) noexcept;
