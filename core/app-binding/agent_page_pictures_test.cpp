@@ -26,7 +26,7 @@ class AgentPagePicturesTest : public ::testing::Test {
                                 runtime::ManualClock::create(), nullptr, folders, "/data");
     store = made.store;
   }
-  void attach() { store->attach({loader, nullptr, nullptr, nullptr, pages}); }
+  void attach() { store->attach({loader, nullptr, nullptr, nullptr, pages, nullptr}); }
   std::shared_ptr<AgentPageStand> stand(const std::string& address) {
     return PictureStore::stand_pictures(store, address);
   }
@@ -62,7 +62,9 @@ TEST_F(AgentPagePicturesTest, PageKeysAreWebAddressesOfEitherCase) {
   for (const auto& c : cases) {
     const auto made_stand = stand(c.address);
     EXPECT_EQ(!made_stand->is_closed(), c.live) << c.address;
-    if (c.live) EXPECT_EQ(made_stand->key(), c.address);
+    if (c.live) {
+      EXPECT_EQ(made_stand->key(), c.address);
+    }
     if (!c.live) {
       EXPECT_TRUE(made_stand->watch()->read().closed);
       EXPECT_EQ(made_stand->watch()->read().value, StandWatch::kAbsent);

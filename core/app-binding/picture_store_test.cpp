@@ -42,7 +42,7 @@ class PictureStoreTest : public ::testing::Test {
   }
 
   AccountPictureSources sources() {
-    return {loader, character, site_icons, contacts, nullptr};
+    return {loader, character, site_icons, contacts, nullptr, nullptr};
   }
 
   // Runs the queued UI-thread jobs; returns the kernel inputs they made.
@@ -274,7 +274,7 @@ TEST_F(PictureStoreTest, LateCompletionsOfAnOlderAttachChangeNothingAndPublishNo
     auto old_loader = std::make_shared<FakeLoader>();
     store->wanted({node(PictureReference{"site_icon/example.com"}), node(PictureReference{"character_avatar"}, 32),
                    node(PictureReference{"https://a.test/1"})});
-    store->attach({old_loader, old_character, sites, nullptr, nullptr});
+    store->attach({old_loader, old_character, sites, nullptr, nullptr, nullptr});
     ASSERT_EQ(sites->loads.size(), 1u);
     old_character->listener(NamedLook{1, 2, 3});
     ASSERT_EQ(old_character->draws.size(), 1u);
