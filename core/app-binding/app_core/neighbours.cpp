@@ -11,26 +11,11 @@ class DiagnosticCoreLog final : public CoreLogPort {
   void write_line(std::string_view line) override { diagnostic_log::log("core", line); }
 };
 
-std::size_t utf8_characters(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
 
 }  // namespace
 
 std::shared_ptr<CoreLogPort> diagnostic_core_log() { return std::make_shared<DiagnosticCoreLog>(); }
 
-std::string safe_word(std::string_view text) {
-  bool safe = !text.empty() && text.size() <= 32 && text.front() >= 'a' && text.front() <= 'z';
-  for (char c : text) {
-    if (!((c >= 'a' && c <= 'z') || c == '_')) safe = false;
-  }
-  if (safe) return std::string(text);
-  return "unknown len=" + std::to_string(utf8_characters(text));
-}
 
 ThreadEnding::ThreadEnding(std::string name) : name_(std::move(name)) {}
 

@@ -8,6 +8,7 @@
 // and the root scope machine replace these stand-ins with their own
 // components; the app core keeps calling the same operations.
 
+#include "core/base/log_words.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,9 +39,7 @@ class CoreLogPort {
 // The port that writes to the process's diagnostic log.
 std::shared_ptr<CoreLogPort> diagnostic_core_log();
 
-// A word that may stand in a log line: the text itself when it has 1 to 32
-// characters a-z or "_", the first a letter; otherwise "unknown len={}".
-[[nodiscard]] std::string safe_word(std::string_view text);
+using log_words::safe_word;
 
 // The end of a thread that a component started.
 class ThreadEnding {
