@@ -5,6 +5,7 @@
 #include <latch>
 
 #include "core/runtime/notify.h"
+#include "core/runtime/watch.h"
 #include "core/runtime/testing/runtime_fixture.h"
 
 namespace tavrin::runtime {
@@ -17,12 +18,24 @@ using testing::TestRuntime;
 
 Async<void> quick() { co_return; }
 
+// Ends once the gate opens (or its sender goes).
+Async<void> after_gate(WatchReceiver<bool> gate) {
+  while (!gate.get_and_update()) {
+    const bool open = co_await gate.changed();
+    if (!open) break;
+  }
+}
+
 TEST(TaskSet, ASpawnCollectsEveryEndedTaskAndKeepsRunningOnes) {
   TestRuntime rt;
   TaskSet set;
   auto running = set.spawn(rt.handle(), pending());
+  // The three end only after all are spawned: a spawn collects what ended
+  // before it, which would otherwise depend on timing.
+  auto [gate, gate_rx] = watch<bool>(false);
   std::vector<AbortHandle> ended;
-  for (int i = 0; i < 3; ++i) ended.push_back(set.spawn(rt.handle(), quick()));
+  for (int i = 0; i < 3; ++i) ended.push_back(set.spawn(rt.handle(), after_gate(gate.subscribe())));
+  gate.send(true);
   spin_until([&] {
     for (auto& h : ended) {
       if (!h.is_finished()) return false;
