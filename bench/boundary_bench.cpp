@@ -10,13 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
 #include "core/app-binding/drawing_wire/answers.h"
 #include "core/app-binding/drawing_wire/batch.h"
 #include "core/app-binding/drawing_wire/to_core.h"
@@ -81,28 +81,6 @@ void BM_running_version_in_process(benchmark::State& state) {
 BENCHMARK(BM_running_version_library)->Threads(2)->UseRealTime();
 BENCHMARK(BM_running_version_in_process)->Threads(2)->UseRealTime();
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print_ratio() const {
-    const auto library = times_.find("BM_running_version_library");
-    const auto in_process = times_.find("BM_running_version_in_process");
-    if (library == times_.end() || in_process == times_.end() || in_process->second <= 0) return;
-    std::printf("running version, 2 threads: library time / in-process time = %.2f\n",
-                library->second / in_process->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,11 +92,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the library's answer differs from the in-process answer\n");
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratio();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
+    const auto library = times.time_of("BM_running_version_library");
+    const auto in_process = times.time_of("BM_running_version_in_process");
+    if (!library || !in_process || *in_process <= 0) return;
+    std::printf("running version, 2 threads: library time / in-process time = %.2f\n",
+                *library / *in_process);
+  });
 }

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <cbor.h>
 
+#include "bench/ratio_reporter.h"
 #include "core/base/cbor_reader.h"
 #include "core/base/cbor_writer.h"
 
@@ -472,37 +472,15 @@ BENCHMARK(BM_skip_libcbor);
 BENCHMARK(BM_encode_tavrin);
 BENCHMARK(BM_encode_libcbor);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print_ratios() const {
-    for (const char* pair : {"decode", "skip", "encode"}) {
-      const auto ours = times_.find(std::string("BM_") + pair + "_tavrin");
-      const auto theirs = times_.find(std::string("BM_") + pair + "_libcbor");
-      if (ours == times_.end() || theirs == times_.end() || ours->second <= 0) continue;
-      std::printf("%-7s libcbor time / tavrin time = %.2f\n", pair, theirs->second / ours->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
+    for (const char* pair : {"decode", "skip", "encode"}) {
+      const auto ours = times.time_of(std::string("BM_") + pair + "_tavrin");
+      const auto theirs = times.time_of(std::string("BM_") + pair + "_libcbor");
+      if (!ours || !theirs || *ours <= 0) continue;
+      std::printf("%-7s libcbor time / tavrin time = %.2f\n", pair, *theirs / *ours);
+    }
+  });
 }

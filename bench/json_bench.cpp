@@ -4,12 +4,12 @@
 // runs it prints the time ratio of each pair (ours / Boost.JSON).
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <boost/json/src.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "core/base/json_text.h"
 #include "core/base/json_value.h"
 
@@ -126,38 +126,16 @@ BENCHMARK(read_boost);
 BENCHMARK(write_tavrin);
 BENCHMARK(write_boost);
 
-// Prints the runs as usual and keeps their times for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void print_ratios() const {
-    std::printf("document: %zu bytes\n", document_text().size());
-    for (const char* pair : {"read", "write"}) {
-      const auto ours = times_.find(std::string(pair) + "_tavrin");
-      const auto peer = times_.find(std::string(pair) + "_boost");
-      if (ours == times_.end() || peer == times_.end()) continue;
-      std::printf("%s: tavrin / boost.json time ratio = %.2f\n", pair, ours->second / peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
+    std::printf("document: %zu bytes\n", document_text().size());
+    for (const char* pair : {"read", "write"}) {
+      const auto ours = times.time_of(std::string(pair) + "_tavrin");
+      const auto peer = times.time_of(std::string(pair) + "_boost");
+      if (!ours || !peer) continue;
+      std::printf("%s: tavrin / boost.json time ratio = %.2f\n", pair, *ours / *peer);
+    }
+  });
 }

@@ -1,6 +1,7 @@
 #include "core/base/diagnostic_log.h"
 
 #include "core/base/panic.h"
+#include "core/base/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,35 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Points the process's standard error at a temporary file while it lives;
-// `finish` waits for the log writer, puts standard error back and answers
-// what was written meanwhile.
-class StandardErrorCapture {
- public:
-  StandardErrorCapture() : file_(std::tmpfile()) {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    ::dup2(::fileno(file_), STDERR_FILENO);
-  }
-
-  std::string finish() {
-    wait(std::chrono::steady_clock::now() + 30s);
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    std::rewind(file_);
-    std::string content;
-    char buffer[1024];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) content.append(buffer, n);
-    std::fclose(file_);
-    return content;
-  }
-
- private:
-  std::FILE* file_;
-  int saved_ = -1;
-};
+using StandardErrorCapture = tavrin::test_support::LogCapture;
 
 TEST(DiagnosticLogLines, EntryPointsWriteWholeLinesToStandardError) {
   StandardErrorCapture capture;
