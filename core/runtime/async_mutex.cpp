@@ -1,59 +1,82 @@
 #include "core/runtime/async_mutex.h"
 
+#include <map>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
-#include "core/base/panic.h"
 #include "core/runtime/wait_queue.h"
 
 namespace tavrin::runtime {
 namespace detail {
 
 // One state serves all three locks. A mutex is a writer-only lock; a
-// semaphore counts permits. Waiters queue in arrival order, each tagged with
-// its ticket; a release grants the head of the queue (and, for readers, every
-// reader behind it) by ticket, so a granted waiter owns its share even before
-// it resumes.
+// semaphore counts permits. A locker that cannot take the lock at once draws
+// a ticket and joins `queue` in the same step, under the state's lock, before
+// it parks. A release grants from the head of `queue` (and, for readers,
+// every reader behind it) by ticket and records the grant before it wakes the
+// waiter, so a grant also reaches a locker that has queued but not parked
+// yet: it finds the grant when it parks and does not wait. A granted locker
+// owns its share even before it resumes.
 struct LockState {
   enum class Want : std::uint8_t { write, read, permits };
+  struct Request {
+    Want want;
+    std::size_t count;
+  };
 
   std::mutex mutex;
-  WaitQueue waiters;
+  WaitQueue waiters;  // parked lockers, each tagged with its ticket
   std::uint64_t next_ticket = 0;
-  std::unordered_map<std::uint64_t, std::pair<Want, std::size_t>> wants;  // by ticket
-  std::unordered_set<std::uint64_t> granted;
+  std::map<std::uint64_t, Request> queue;  // lockers not granted yet, by ticket
+  std::unordered_set<std::uint64_t> granted;  // granted lockers not resumed yet
 
   bool writer = false;
   std::size_t readers = 0;
   std::size_t permits = 0;
 
-  bool can_take(Want want, std::size_t count) const {
-    switch (want) {
+  bool can_take(Request r) const {
+    switch (r.want) {
       case Want::write: return !writer && readers == 0;
       case Want::read: return !writer;
-      case Want::permits: return permits >= count;
+      case Want::permits: return permits >= r.count;
     }
     return false;
   }
 
-  void take(Want want, std::size_t count) {
-    switch (want) {
+  void take(Request r) {
+    switch (r.want) {
       case Want::write: writer = true; break;
       case Want::read: ++readers; break;
-      case Want::permits: permits -= count; break;
+      case Want::permits: permits -= r.count; break;
     }
   }
 
-  // Grants waiters from the head of the queue while they fit.
+  void give_back(Request r) {
+    switch (r.want) {
+      case Want::write: writer = false; break;
+      case Want::read: --readers; break;
+      case Want::permits: permits += r.count; break;
+    }
+  }
+
+  // Nobody is overtaken: a free lock is taken at once only when nobody queues.
+  bool try_take_locked(Request r) {
+    if (!queue.empty() || !can_take(r)) return false;
+    take(r);
+    return true;
+  }
+
+  // Grants lockers from the head of the queue while they fit.
   void grant_locked() {
-    while (auto ticket = waiters.front_tag()) {
-      auto [want, count] = wants.at(*ticket);
-      if (!can_take(want, count)) return;
-      take(want, count);
-      wants.erase(*ticket);
-      granted.insert(*ticket);
-      waiters.wake_one();
+    while (!queue.empty()) {
+      auto head = queue.begin();
+      if (!can_take(head->second)) return;
+      take(head->second);
+      const std::uint64_t ticket = head->first;
+      queue.erase(head);
+      granted.insert(ticket);
+      // Wakes nobody when the locker has not parked yet.
+      waiters.wake_tagged(ticket);
     }
   }
 
@@ -66,52 +89,40 @@ namespace {
 
 using detail::LockState;
 using Want = LockState::Want;
+using Request = LockState::Request;
 
-Async<void> take_async(std::shared_ptr<LockState> state, Want want, std::size_t count) {
+Async<void> take_async(std::shared_ptr<LockState> state, Request request) {
   std::optional<std::uint64_t> ticket;
-  std::uint64_t tag = 0;  // the waiter's ticket, once it has one
+  std::uint64_t tag = 0;  // the locker's ticket, once it has one
   auto ready = [&] {
-    if (ticket) {
-      if (state->granted.erase(*ticket) > 0) return true;
-      return false;
-    }
-    // Nobody is overtaken: a free lock is taken only when nobody queues.
-    if (state->waiters.empty() && state->can_take(want, count)) {
-      state->take(want, count);
-      return true;
-    }
+    if (ticket) return state->granted.erase(*ticket) > 0;
+    if (state->try_take_locked(request)) return true;
+    // Queued in the same step as the look at the lock: a release from now on
+    // finds this locker in the queue.
     ticket = state->next_ticket++;
     tag = *ticket;
-    state->wants.emplace(*ticket, std::make_pair(want, count));
+    state->queue.emplace(*ticket, request);
     return false;
   };
   try {
     co_await detail::park(state, state->mutex, state->waiters, tag, ready);
   } catch (const TaskAborted&) {
-    // The waiter left the queue ungranted: forget its want, and let the ones
-    // behind it go if it was the head that held them back.
+    // The locker leaves ungranted: forget it, and let the ones behind it go if
+    // it was the head that held them back. A grant that reached it after the
+    // abort is handed back.
     std::lock_guard lock(state->mutex);
     if (ticket) {
-      state->wants.erase(*ticket);
-      if (state->granted.erase(*ticket) > 0) {
-        // Cannot happen: a granted waiter is woken, never aborted in the queue.
-        base::panic("an aborted lock waiter had been granted");
-      }
+      state->queue.erase(*ticket);
+      if (state->granted.erase(*ticket) > 0) state->give_back(request);
     }
     state->grant_locked();
     throw;
   }
 }
 
-bool try_take_locked(LockState& state, Want want, std::size_t count) {
-  if (!state.waiters.empty() || !state.can_take(want, count)) return false;
-  state.take(want, count);
-  return true;
-}
-
 std::size_t waiting_on(const std::shared_ptr<LockState>& state) {
   std::lock_guard lock(state->mutex);
-  return state->waiters.size();
+  return state->queue.size();
 }
 
 }  // namespace
@@ -153,13 +164,14 @@ AsyncMutex::AsyncMutex() : state_(std::make_shared<LockState>()) {}
 
 Async<LockGuard> AsyncMutex::lock() const {
   auto state = state_;
-  co_await take_async(state, Want::write, 1);
+  const Request request{Want::write, 1};
+  co_await take_async(state, request);
   co_return LockGuard(state, LockGuard::Kind::exclusive, 1);
 }
 
 std::optional<LockGuard> AsyncMutex::try_lock() const {
   std::lock_guard lock(state_->mutex);
-  if (!try_take_locked(*state_, Want::write, 1)) return std::nullopt;
+  if (!state_->try_take_locked({Want::write, 1})) return std::nullopt;
   return LockGuard(state_, LockGuard::Kind::exclusive, 1);
 }
 
@@ -167,25 +179,27 @@ AsyncRwLock::AsyncRwLock() : state_(std::make_shared<LockState>()) {}
 
 Async<LockGuard> AsyncRwLock::read() const {
   auto state = state_;
-  co_await take_async(state, Want::read, 1);
+  const Request request{Want::read, 1};
+  co_await take_async(state, request);
   co_return LockGuard(state, LockGuard::Kind::shared, 1);
 }
 
 Async<LockGuard> AsyncRwLock::write() const {
   auto state = state_;
-  co_await take_async(state, Want::write, 1);
+  const Request request{Want::write, 1};
+  co_await take_async(state, request);
   co_return LockGuard(state, LockGuard::Kind::exclusive, 1);
 }
 
 std::optional<LockGuard> AsyncRwLock::try_read() const {
   std::lock_guard lock(state_->mutex);
-  if (!try_take_locked(*state_, Want::read, 1)) return std::nullopt;
+  if (!state_->try_take_locked({Want::read, 1})) return std::nullopt;
   return LockGuard(state_, LockGuard::Kind::shared, 1);
 }
 
 std::optional<LockGuard> AsyncRwLock::try_write() const {
   std::lock_guard lock(state_->mutex);
-  if (!try_take_locked(*state_, Want::write, 1)) return std::nullopt;
+  if (!state_->try_take_locked({Want::write, 1})) return std::nullopt;
   return LockGuard(state_, LockGuard::Kind::exclusive, 1);
 }
 
@@ -195,13 +209,14 @@ Semaphore::Semaphore(std::size_t permits) : state_(std::make_shared<LockState>()
 
 Async<LockGuard> Semaphore::acquire(std::size_t count) const {
   auto state = state_;
-  co_await take_async(state, Want::permits, count);
+  const Request request{Want::permits, count};
+  co_await take_async(state, request);
   co_return LockGuard(state, LockGuard::Kind::permits, count);
 }
 
 std::optional<LockGuard> Semaphore::try_acquire(std::size_t count) const {
   std::lock_guard lock(state_->mutex);
-  if (!try_take_locked(*state_, Want::permits, count)) return std::nullopt;
+  if (!state_->try_take_locked({Want::permits, count})) return std::nullopt;
   return LockGuard(state_, LockGuard::Kind::permits, count);
 }
 

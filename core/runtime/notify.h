@@ -6,6 +6,7 @@
 // everybody waiting now and leaves no permit. Shared by reference counting;
 // any thread may notify.
 
+#include <cstddef>
 #include <memory>
 
 #include "core/runtime/async.h"
@@ -20,6 +21,8 @@ class Notify {
   void notify_waiters() const;
   // Honours cancellation.
   [[nodiscard]] Async<void> notified() const;
+  // Tasks waiting now (diagnostics and tests).
+  [[nodiscard]] std::size_t waiting() const;
 
  private:
   struct State;

@@ -9,6 +9,7 @@
 #include <boost/asio/cancellation_type.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace tavrin::runtime::detail {
@@ -91,6 +92,17 @@ void WaitQueue::wake_all() {
   for (auto& [id, node] : waiters) node->complete({});
 }
 
+bool WaitQueue::wake_tagged(std::uint64_t tag) {
+  for (auto it = waiters_.begin(); it != waiters_.end(); ++it) {
+    if (it->second->tag != tag) continue;
+    auto node = std::move(it->second);
+    waiters_.erase(it);
+    node->complete({});
+    return true;
+  }
+  return false;
+}
+
 std::size_t WaitQueue::wake_if(FunctionRef<bool(std::uint64_t)> pred) {
   std::size_t woken = 0;
   for (auto it = waiters_.begin(); it != waiters_.end();) {
@@ -128,6 +140,10 @@ Async<void> park(std::shared_ptr<void> keep_alive, std::mutex& mutex, WaitQueue&
     if (ready()) co_return;
   }
   for (;;) {
+    // An abort that reached the task while it ran (no waiter was parked to
+    // take it) ends the wait here, as `TaskAborted` like any other.
+    const auto cancellation = co_await asio::this_coro::cancellation_state;
+    if (cancellation.cancelled() != asio::cancellation_type::none) throw TaskAborted{};
     bool ready_at_park = false;
     auto token = asio::as_tuple(asio::use_awaitable);
     auto [ec] = co_await asio::async_initiate<decltype(token), void(error_code)>(

@@ -39,6 +39,10 @@ class WaitQueue {
   // Wakes the longest-waiting waiter; false when there is none.
   bool wake_one();
   void wake_all();
+  // Wakes the longest-waiting waiter tagged `tag`; false when none is parked
+  // (a waiter that has not parked yet finds its owner's state changed when it
+  // does, see `park`).
+  bool wake_tagged(std::uint64_t tag);
   // Wakes every waiter whose tag satisfies `pred`; returns how many.
   std::size_t wake_if(FunctionRef<bool(std::uint64_t)> pred);
   // Notified (with the owner's mutex held) whenever a waiter parks; lets a test
@@ -64,7 +68,15 @@ class WaitQueue {
 // with `mutex` held (first at once, then after every wake) and may take what
 // it waits for as a side effect. `keep_alive` owns `mutex` and `queue`. The
 // waiter is queued with the value `tag` has when `ready()` last said no.
-// Throws `TaskAborted` when the task is aborted while parked.
+// Throws `TaskAborted` when the task is aborted while parked, or was aborted
+// before it parked.
+//
+// The lock is let go between the first answer of `ready()` and the moment the
+// waiter joins `queue`, and `ready()` is asked again when it does. A `ready`
+// that keeps no state of its own between calls needs nothing more. One that
+// enrols its waiter in its owner's state on a "no" (a ticket in a lock's
+// line, say) must let a waker serve an enrolled waiter that has not parked
+// yet, by recording the wake in that state: the next `ready()` then finds it.
 Async<void> park(std::shared_ptr<void> keep_alive, std::mutex& mutex, WaitQueue& queue,
                  const std::uint64_t& tag, FunctionRef<bool()> ready);
 
