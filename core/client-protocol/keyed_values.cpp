@@ -15,6 +15,7 @@
 #include "core/client-protocol/store_files.h"
 #include "core/client-protocol/store_jobs.h"
 #include "core/runtime/async_mutex.h"
+#include "core/runtime/block_on.h"
 #include "core/runtime/runtime.h"
 
 namespace tavrin::client_protocol::storage {
@@ -191,5 +192,20 @@ runtime::Async<std::optional<std::filesystem::path>> KeyedValues::unbind_state(s
 }
 
 bool KeyedValues::is_bound() const { return state_->bound.load(); }
+
+Expected<std::optional<std::string>> KeyedValuesTextStore::get(std::string_view key) {
+  auto value = values_.get(key);
+  if (!value) return std::optional<std::string>();
+  return std::optional<std::string>(json::to_text(*value));
+}
+
+Expected<void> KeyedValuesTextStore::set(std::string_view key, std::string value) {
+  auto parsed = json::parse(value);
+  if (!parsed) return fail("invalid_value", "the value of " + std::string(key) + " is not JSON text");
+  if (!runtime::block_on(runtime_, values_.set(std::string(key), std::move(*parsed)))) {
+    return fail("cancelled", "the save of " + std::string(key) + " was dropped");
+  }
+  return {};
+}
 
 }  // namespace tavrin::client_protocol::storage

@@ -36,8 +36,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/expected.h"
 #include "core/base/json_value.h"
+#include "core/client-protocol/store_jobs.h"
 #include "core/runtime/async.h"
+#include "core/runtime/runtime.h"
 
 namespace tavrin::client_protocol::storage {
 
@@ -96,6 +99,24 @@ class KeyedValues {
   static runtime::Async<void> save_state(std::shared_ptr<State> state);
   static runtime::Async<std::optional<std::filesystem::path>> unbind_state(std::shared_ptr<State> state);
   std::shared_ptr<State> state_;
+};
+
+// The keyed values as a store of value texts for blocking jobs (the device
+// identity job): `get` gives a value as compact JSON text; `set` stores the
+// parsed text and returns after the save. Blocks: use it only on a
+// blocking-pool thread (or another thread that is not a runtime worker).
+class KeyedValuesTextStore final : public KeyedValueStore {
+ public:
+  KeyedValuesTextStore(KeyedValues values, runtime::RuntimeHandle runtime)
+      : values_(std::move(values)), runtime_(std::move(runtime)) {}
+  [[nodiscard]] Expected<std::optional<std::string>> get(std::string_view key) override;
+  // Fails with "invalid_value" for a text that is not JSON and "cancelled"
+  // when the runtime dropped the save.
+  [[nodiscard]] Expected<void> set(std::string_view key, std::string value) override;
+
+ private:
+  KeyedValues values_;
+  runtime::RuntimeHandle runtime_;
 };
 
 // The compact JSON text of a map, as the file holds it.

@@ -238,5 +238,29 @@ TEST(KeyedValues, ConcurrentSetsAllReachTheFile) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"values.json"});
 }
 
+// The device identity job over the keyed values: the id is stored once, as an
+// object, and read back by later runs.
+TEST(KeyedValues, DeviceIdentityJobOverTheTextStore) {
+  TestRuntime rt;
+  TempDir dir;
+  const auto path = dir / "device.json";
+  const std::string first = "0f1e2d3c-4b5a-4978-8796-a5b4c3d2e1f0";
+  auto values = open_store(rt, path);
+  auto run_job = [&](KeyedValues store, std::string fresh) {
+    return rt.run([](KeyedValues s, runtime::RuntimeHandle handle, std::string id) -> Async<Expected<std::string>> {
+      auto job = [s, handle, id]() mutable {
+        KeyedValuesTextStore text_store(s, handle);
+        return load_or_store_device_id(text_store, id);
+      };
+      auto result = co_await runtime::run_blocking(std::move(job));
+      co_return result ? std::move(*result) : fail("cancelled", "job dropped");
+    }(std::move(store), rt.handle(), std::move(fresh)));
+  };
+  EXPECT_EQ(run_job(values, first), Expected<std::string>(first));
+  EXPECT_EQ(read_text(path), R"({"client-protocol.device_id":{"device_id":")" + first + R"("}})");
+  auto reopened = open_store(rt, path);
+  EXPECT_EQ(run_job(reopened, "11111111-2222-4333-8444-555555555555"), Expected<std::string>(first));
+}
+
 }  // namespace
 }  // namespace tavrin::client_protocol::storage
