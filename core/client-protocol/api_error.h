@@ -47,6 +47,7 @@ class ApiError {
   [[nodiscard]] static ApiError from_error_body(std::uint16_t status,
                                                 std::span<const std::uint8_t> body);
   [[nodiscard]] static ApiError invalid_response() { return ApiError(Local{"invalid_response"}); }
+  [[nodiscard]] static ApiError invalid_params() { return ApiError(Local{"invalid_params"}); }
 
   [[nodiscard]] const Case& value() const { return case_; }
   // The code text: the server's code, the local code, "body_over_bound", or
@@ -55,6 +56,17 @@ class ApiError {
   // The status received from the server: rejections and over-bound bodies
   // carry one, the other cases none.
   [[nodiscard]] std::optional<std::uint16_t> status() const;
+
+  // The one snake_case code that callers keep, send and put into telemetry:
+  // an authorization failure reduces to "cancelled" (the login session ended,
+  // or the user cancelled the confirmation), "user_confirmation_unavailable",
+  // "user_confirmation_failed" or "transport"; a rejection keeps the server's
+  // code unchanged; a local failure keeps its code; an over-bound body is
+  // "body_over_bound".
+  [[nodiscard]] std::string into_code() &&;
+  // A definite refusal by the server: a rejection or an over-bound body with
+  // status 400, 403, 404, 410 or 422.
+  [[nodiscard]] bool is_refusal() const;
 
  private:
   Case case_;

@@ -38,6 +38,10 @@ class Tasks {
   Tasks() = default;
 
   AbortHandle spawn(Async<void> work) const;
+  // As `spawn`, on the given runtime, from any thread.
+  AbortHandle spawn_on(const runtime::RuntimeHandle& runtime, Async<void> work) const {
+    return set_.spawn(runtime, std::move(work));
+  }
   void reap_finished() const;
   void abort_all() const;
   [[nodiscard]] Async<void> shutdown() const;
@@ -58,6 +62,12 @@ class WeakTasks {
   // As `Tasks::spawn` while a strong holder is left; otherwise the work is
   // dropped unrun at once (releasing what it captured) and nothing returns.
   std::optional<AbortHandle> spawn(Async<void> work) const;
+  // The set while a strong holder is left.
+  [[nodiscard]] std::optional<Tasks> upgrade() const {
+    auto set = set_.upgrade();
+    if (!set) return std::nullopt;
+    return Tasks(std::move(*set));
+  }
 
  private:
   friend class Tasks;
