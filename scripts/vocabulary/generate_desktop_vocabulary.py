@@ -3,7 +3,8 @@
 
     generate_desktop_vocabulary.py [--output FILE]   write the document (default: stdout)
     generate_desktop_vocabulary.py --check FILE      exit 1 unless FILE is exactly the generated document,
-                                                     its counts hold and every prop the desktop reads is declared
+                                                     its counts hold, it meets vocabulary_schema.json and
+                                                     every prop the desktop reads is declared
 
 The text is canonical: keys sorted by their bytes at every level, two-space indentation, ASCII only,
 one final line feed.
@@ -298,6 +299,16 @@ def undeclared_desktop_props(document):
     return missing
 
 
+def schema_faults(document):
+    """The document against the JSON schema of the vocabulary's forms."""
+    import jsonschema  # python3-jsonschema
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "vocabulary_schema.json")) as schema_file:
+        schema = json.load(schema_file)
+    validator = jsonschema.Draft202012Validator(schema)
+    return ["schema: %s at %s" % (error.message, "/".join(map(str, error.absolute_path)))
+            for error in validator.iter_errors(document)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--output")
@@ -309,6 +320,7 @@ def main():
         with open(args.check, "rb") as stored:
             stored_text = stored.read().decode("ascii")
         problems = count_faults(document)
+        problems += schema_faults(json.loads(stored_text))
         problems += ["undeclared desktop prop " + p for p in undeclared_desktop_props(document)]
         if stored_text != text:
             problems.append("%s differs from the generated document; run %s --output %s" %

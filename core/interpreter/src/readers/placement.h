@@ -22,11 +22,13 @@ struct Frame {
 struct Size {
   double width = 0;
   double height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
 };
 
 struct ModalCardBounds {
   double width = 0;
   double max_height = 0;
+  friend bool operator==(const ModalCardBounds&, const ModalCardBounds&) = default;
 };
 
 // A body of a natural height, or one that fills the card (none).
@@ -49,6 +51,7 @@ struct ColumnNumbers {
   std::optional<double> narrow_top_limit;
   std::optional<double> side_clearance;
   std::optional<double> center_offset;
+  friend bool operator==(const ColumnNumbers&, const ColumnNumbers&) = default;
 };
 
 struct ColumnPlaces {
