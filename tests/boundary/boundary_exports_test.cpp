@@ -225,6 +225,32 @@ TEST(BoundaryExports, PureQuestionsBeforeDuringAndAfterTheCore) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.error_output;
 }
 
+// The placement and picture questions are answered without a core, with a
+// null handle: the worked modal card (a natural body of 300, head 50, foot 40
+// makes a 390-high card) and the picture side ladder (9 asks for 10).
+TEST(BoundaryExports, PlacementQuestionsWithANullHandle) {
+  const Outcome outcome = run_child([](const Api& api) {
+    TavrinSlice slice{};
+    const Bytes side = {0x83, 0x03, 0x00, 0x82, 0x18, 0x70, 0x09};
+    api.send(&slice, 0, side.data(), side.size());
+    if (slice_bytes(slice) != answer_batch(112, {0x0A})) return 10;
+
+    auto join = [](std::initializer_list<Bytes> parts) {
+      Bytes out;
+      for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+      return out;
+    };
+    auto frame = [&](double x, double y, double w, double h) { return join({{0x84}, f64(x), f64(y), f64(w), f64(h)}); };
+    const Bytes card = join({{0x83, 0x03, 0x00, 0x85, 0x17}, {0x82}, f64(400), f64(1000), f64(50), {0x82, 0x00},
+                             f64(300), f64(40)});
+    api.send(&slice, 0, card.data(), card.size());
+    const Bytes places = join({{0x84}, f64(390), frame(0, 0, 400, 50), frame(0, 50, 400, 300), frame(0, 350, 400, 40)});
+    if (slice_bytes(slice) != answer_batch(23, places)) return 11;
+    return 0;
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.error_output;
+}
+
 TEST(BoundaryExports, SessionCallsOfARunningCore) {
   const Outcome outcome = run_child([](const Api& api) {
     const std::uint64_t handle = start_product(api);

@@ -75,6 +75,9 @@ TEST(AppCoreStart, AVocabularyThatDoesNotParseShutsTheCoreDown) {
   EXPECT_TRUE(starting_with(lines, "root scope launch").empty());
   auto not_object = start_core({}, std::string("[]"));
   EXPECT_EQ(std::get<AppStartFailure>(not_object.outcome).message, "vocabulary: vocabulary document must be an object");
+  // A document that is JSON but breaks the vocabulary's rules names the member at fault.
+  auto no_style = start_core({}, std::string(R"({"atoms": {}, "actions": {}, "system_actions": {}})"));
+  EXPECT_EQ(std::get<AppStartFailure>(no_style.outcome).message, "vocabulary: style: expected an object");
 }
 
 TEST(AppCoreStart, ALocalBackendMustBeOnLoopback) {

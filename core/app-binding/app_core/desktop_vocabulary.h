@@ -1,33 +1,24 @@
 #pragma once
 
-// The desktop vocabulary document: one JSON object compiled into the core,
-// naming every action, atom, enumeration, motion kind, source, style key and
-// system action that a UI definition may use. Start parses it once and hands
-// the parsed vocabulary to the kernel's program context.
-// TODO: the full document and its reader come with the interpreter's
-// vocabulary module; this build carries the document's frame with the
-// onboarding steps and parses only that frame.
+// The desktop vocabulary document as the app core sees it at start: the
+// document compiled into the interpreter, and its parse into the shared
+// vocabulary that the kernel's program context holds.
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "core/base/expected.h"
-#include "core/base/json_value.h"
+#include "core/interpreter/src/vocabulary/vocabulary_document.h"
 
 namespace tavrin::app_core {
 
-using json::JsonObject;
-using json::JsonValue;
+using Vocabulary = interpreter::vocabulary::VocabularyDocument;
 
 [[nodiscard]] std::string_view desktop_vocabulary_text();
 
-struct Vocabulary {
-  JsonValue document;
-};
-
-// Failures (code "vocabulary"): "vocabulary document is not JSON: {}" and
-// "vocabulary document must be an object".
+// A failure has the code "vocabulary" and the vocabulary reader's exact
+// fault text as its message ("vocabulary document is not JSON: ...",
+// "vocabulary document must be an object", "<path>: <message>").
 [[nodiscard]] Expected<std::shared_ptr<const Vocabulary>> parse_vocabulary_document(std::string_view text);
 
 }  // namespace tavrin::app_core

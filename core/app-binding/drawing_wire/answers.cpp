@@ -139,6 +139,36 @@ void encode_value(const DefaultActionAnswer& value, cbor_out::Output& out) {
   cbor_out::write_uint(out, value.action->second);
 }
 
+// [x, y, width, height], or null.
+void encode_frame(const std::optional<interpreter::placement::Frame>& frame, cbor_out::Output& out) {
+  if (!frame) {
+    cbor_out::write_null(out);
+    return;
+  }
+  cbor_out::write_array_head(out, 4);
+  cbor_out::write_f64(out, frame->x);
+  cbor_out::write_f64(out, frame->y);
+  cbor_out::write_f64(out, frame->width);
+  cbor_out::write_f64(out, frame->height);
+}
+
+void encode_value(const ModalPlacesAnswer& value, cbor_out::Output& out) {
+  cbor_out::write_array_head(out, 4);
+  cbor_out::write_f64(out, value.places.content_height);
+  encode_frame(value.places.head, out);
+  encode_frame(value.places.body, out);
+  encode_frame(value.places.foot, out);
+}
+
+void encode_value(const ColumnPlacesAnswer& value, cbor_out::Output& out) {
+  cbor_out::write_array_head(out, 3);
+  encode_frame(value.places.header, out);
+  encode_frame(value.places.content, out);
+  encode_frame(value.places.footer, out);
+}
+
+void encode_value(const F64Answer& value, cbor_out::Output& out) { cbor_out::write_f64(out, value.value); }
+
 }  // namespace
 
 void ToCoreAnswer::encode_fields(cbor_out::Output& out) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/cbor_writer.h"
+#include "core/interpreter/src/readers/placement.h"
 
 namespace tavrin::drawing_wire {
 
@@ -105,11 +106,26 @@ struct UpdateInstallStart {
   friend bool operator==(const UpdateInstallStart&, const UpdateInstallStart&) = default;
 };
 
+// The placement answers: `ModalPlaces` (kind 23), `ColumnPlaces` (194) and
+// the fitting height, a 64-bit float (195).
+struct ModalPlacesAnswer {
+  interpreter::placement::ModalPlaces places;
+  friend bool operator==(const ModalPlacesAnswer&, const ModalPlacesAnswer&) = default;
+};
+struct ColumnPlacesAnswer {
+  interpreter::placement::ColumnPlaces places;
+  friend bool operator==(const ColumnPlacesAnswer&, const ColumnPlacesAnswer&) = default;
+};
+struct F64Answer {
+  double value = 0;
+  friend bool operator==(const F64Answer&, const F64Answer&) = default;
+};
+
 class ToCoreAnswer {
  public:
   using Value = std::variant<StartOutcome, OptionalTextAnswer, TextListAnswer, OptionalU32Answer,
                              U32Answer, FlagAnswer, UpdateInstallStart, WindowReportAnswer,
-                             DefaultActionAnswer>;
+                             DefaultActionAnswer, ModalPlacesAnswer, ColumnPlacesAnswer, F64Answer>;
 
   ToCoreAnswer(std::uint64_t kind, Value value) : kind_(kind), value_(std::move(value)) {}
 

@@ -185,8 +185,96 @@ Decoded decode_pictures(std::uint64_t kind, Reader& reader, Places& places) {
   }
 }
 
-Decoded decode_kernel_question(std::uint64_t kind, Reader&, Places&) {
+Result<interpreter::placement::Size> read_placement_size(Reader& reader) {
+  TAVRIN_TRY_ASSIGN(const cbor::Container array, reader.enter_array());
+  Places places(array.head_offset, array.count);
+  interpreter::placement::Size size;
+  TAVRIN_TRY_ASSIGN(size.width, places.read(reader, &Reader::read_length));
+  TAVRIN_TRY_ASSIGN(size.height, places.read(reader, &Reader::read_length));
+  TAVRIN_TRY(places.skip_rest(reader));
+  reader.leave();
+  return size;
+}
+
+Result<interpreter::placement::ModalCardBounds> read_modal_card_bounds(Reader& reader) {
+  TAVRIN_TRY_ASSIGN(const interpreter::placement::Size size, read_placement_size(reader));
+  return interpreter::placement::ModalCardBounds{size.width, size.height};
+}
+
+// [0, length] = Natural; [1] = Fills (none).
+Result<interpreter::placement::ModalCardBody> read_modal_card_body(Reader& reader) {
+  using Body = interpreter::placement::ModalCardBody;
+  return cbor::read_union(reader, "a case of the modal body", cbor::UnknownCaseAt::case_number,
+                          [&](std::uint64_t number, Places& fields) -> Result<std::optional<Body>> {
+                            if (number == 1) return std::optional<Body>(Body());
+                            if (number != 0) return std::optional<Body>();
+                            TAVRIN_TRY_ASSIGN(const double height, fields.read(reader, &Reader::read_length));
+                            return std::optional<Body>(Body(height));
+                          });
+}
+
+// [0, frame width] = Bounded; [1] = Unbounded (none).
+Result<std::optional<double>> read_proposed_frame_width(Reader& reader) {
+  using Width = std::optional<double>;
+  return cbor::read_union(reader, "a case of the proposed frame width", cbor::UnknownCaseAt::case_number,
+                          [&](std::uint64_t number, Places& fields) -> Result<std::optional<Width>> {
+                            if (number == 1) return std::optional<Width>(Width());
+                            if (number != 0) return std::optional<Width>();
+                            TAVRIN_TRY_ASSIGN(const double width, fields.read(reader, &Reader::read_length));
+                            return std::optional<Width>(Width(width));
+                          });
+}
+
+// A map of the column's numbers under keys 0 to 6; higher keys are skipped.
+Result<interpreter::placement::ColumnNumbers> read_column_numbers(Reader& reader) {
+  interpreter::placement::ColumnNumbers numbers;
+  std::optional<double>* slots[] = {&numbers.gap,         &numbers.min_gap,          &numbers.bottom_inset,
+                                    &numbers.top_limit,   &numbers.narrow_top_limit, &numbers.side_clearance,
+                                    &numbers.center_offset};
+  TAVRIN_TRY_ASSIGN(const cbor::RecordKeys keys,
+                    cbor::read_record(reader, [&](std::uint64_t key) -> Result<cbor::KeyRead> {
+                      if (key > 6) return cbor::KeyRead::unknown;
+                      TAVRIN_TRY_ASSIGN(const double value, reader.read_finite());
+                      *slots[key] = value;
+                      return cbor::KeyRead::read;
+                    }));
+  (void)keys;
+  return numbers;
+}
+
+// The places the two centred-column questions share after their first one.
+template <class Question>
+Result<void> read_column_parts(Question& question, Reader& reader, Places& places) {
+  TAVRIN_TRY_ASSIGN(question.header, places.read_optional(reader, read_placement_size));
+  TAVRIN_TRY_ASSIGN(question.content, places.read(reader, read_placement_size));
+  TAVRIN_TRY_ASSIGN(question.footer, places.read_optional(reader, read_placement_size));
+  TAVRIN_TRY_ASSIGN(question.numbers, places.read(reader, read_column_numbers));
+  TAVRIN_TRY_ASSIGN(question.column_height, places.read_optional(reader, &Reader::read_f64));
+  return {};
+}
+
+Decoded decode_kernel_question(std::uint64_t kind, Reader& reader, Places& places) {
   switch (kind) {
+    case 23: {
+      ModalCardPlacement question;
+      TAVRIN_TRY_ASSIGN(question.bounds, places.read(reader, read_modal_card_bounds));
+      TAVRIN_TRY_ASSIGN(question.head, places.read_optional(reader, &Reader::read_length));
+      TAVRIN_TRY_ASSIGN(question.body, places.read(reader, read_modal_card_body));
+      TAVRIN_TRY_ASSIGN(question.foot, places.read_optional(reader, &Reader::read_length));
+      return ToCore::Case(question);
+    }
+    case 194: {
+      CenteredColumnPartFrames question;
+      TAVRIN_TRY_ASSIGN(question.frame, places.read(reader, read_placement_size));
+      TAVRIN_TRY(read_column_parts(question, reader, places));
+      return ToCore::Case(question);
+    }
+    case 195: {
+      CenteredColumnPartFittingHeight question;
+      TAVRIN_TRY_ASSIGN(question.frame_width, places.read(reader, read_proposed_frame_width));
+      TAVRIN_TRY(read_column_parts(question, reader, places));
+      return ToCore::Case(question);
+    }
     case 203:
       return ToCore::Case(ChatReactionPalette{});
     case 204:

@@ -24,6 +24,7 @@
 
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/cbor_reader.h"
+#include "core/interpreter/src/readers/placement.h"
 
 namespace tavrin::drawing_wire {
 
@@ -94,6 +95,34 @@ struct ChatReactionPalette {
 };
 struct RunningVersion {
   friend bool operator==(const RunningVersion&, const RunningVersion&) = default;
+};
+// The placement questions (kinds 23, 194, 195), read into the placement
+// computation's own records.
+struct ModalCardPlacement {
+  interpreter::placement::ModalCardBounds bounds;
+  std::optional<double> head;
+  interpreter::placement::ModalCardBody body;
+  std::optional<double> foot;
+  friend bool operator==(const ModalCardPlacement&, const ModalCardPlacement&) = default;
+};
+struct CenteredColumnPartFrames {
+  interpreter::placement::Size frame;
+  std::optional<interpreter::placement::Size> header;
+  interpreter::placement::Size content;
+  std::optional<interpreter::placement::Size> footer;
+  interpreter::placement::ColumnNumbers numbers;
+  std::optional<double> column_height;
+  friend bool operator==(const CenteredColumnPartFrames&, const CenteredColumnPartFrames&) = default;
+};
+struct CenteredColumnPartFittingHeight {
+  // None: an unbounded proposed width.
+  std::optional<double> frame_width;
+  std::optional<interpreter::placement::Size> header;
+  interpreter::placement::Size content;
+  std::optional<interpreter::placement::Size> footer;
+  interpreter::placement::ColumnNumbers numbers;
+  std::optional<double> column_height;
+  friend bool operator==(const CenteredColumnPartFittingHeight&, const CenteredColumnPartFittingHeight&) = default;
 };
 
 enum class UpdateAfterInstall : std::uint8_t { relaunch = 0, quit = 1 };
@@ -199,7 +228,8 @@ class ToCore {
                             ImagePixelSide, PictureSideBound, ChatReactionPalette, RunningVersion,
                             UpdateCheck, UpdateInstall, UpdateLater, WindowOpened, WindowMetrics,
                             WindowClosed, WindowCommandPressed, WindowCommandAvailable, DefaultAction,
-                            WindowTabTitles, PaneWidthDrag, UntypedMessage>;
+                            WindowTabTitles, PaneWidthDrag, ModalCardPlacement, CenteredColumnPartFrames,
+                            CenteredColumnPartFittingHeight, UntypedMessage>;
 
   ToCore(std::uint64_t kind, Case message) : kind_(kind), message_(std::move(message)) {}
 
