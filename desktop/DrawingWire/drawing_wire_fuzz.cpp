@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to the three batch entries. Whatever they accept must
+// also be accepted by libcbor's cbor_load, as one whole item with nothing left
+// over; a refusal must be a fault value, never a crash.
+
+#include <cbor.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "desktop/DrawingWire/drawing_wire_decoder.h"
+#include "desktop/DrawingWire/to_core_writer.h"
+
+using namespace tavrin::desktop::drawing_wire;
+
+namespace {
+
+void expect_libcbor_accepts(const std::uint8_t* data, std::size_t size) {
+  cbor_load_result result;
+  cbor_item_t* item = cbor_load(data, size, &result);
+  if (item == nullptr || result.error.code != CBOR_ERR_NONE || result.read != size) std::abort();
+  cbor_decref(&item);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  bool accepted = false;
+  if (auto got = DrawingWireDecoder::messages(bytes)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::launch)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::clock_text)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::link_received)) accepted = true;
+  if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::running_version)) accepted = true;
+  if (accepted) expect_libcbor_accepts(data, size);
+  return 0;
+}

@@ -1,0 +1,93 @@
+// Batches that npm cbor2 wrote (tests/wire-oracles/make_drawing_goldens.mjs):
+// bytes nobody here wrote, decoded into the records the table expects.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "desktop/DrawingWire/drawing_wire_decoder.h"
+#include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/WireBytes/testing/hex.h"
+
+namespace tavrin::desktop::drawing_wire {
+namespace {
+
+std::map<std::string, std::vector<std::uint8_t>> load_goldens() {
+  const char* root = std::getenv("TAVRIN_SOURCE_DIR");
+  std::map<std::string, std::vector<std::uint8_t>> out;
+  if (root == nullptr) return out;
+  std::ifstream file(std::string(root) + "/desktop/DrawingWire/testdata/golden_batches.txt");
+  std::string name, hex;
+  while (file >> name >> hex) out[name] = testing::hex(hex);
+  return out;
+}
+
+TEST(DrawingWireGoldens, MessagesWrittenByAnotherEncoder) {
+  const auto goldens = load_goldens();
+  ASSERT_FALSE(goldens.empty());
+  using namespace to_drawing;
+  const std::map<std::string, std::vector<ToDrawing>> expected = {
+      {"empty", {}},
+      {"render", {Render{WindowId{7}, ScreenInstanceNumber{9}, {0x83, 0x18, 0x1C, 0x00, 0xA0}}}},
+      {"window_change", {WindowChange{WindowId{7}, {1, 2, 3}}}},
+      {"instance_gone", {InstanceGone{WindowId{7}, ScreenInstanceNumber{9}}}},
+      {"account_ended", {AccountEnded{}}},
+      {"alert_confirmation",
+       {to_drawing::AlertConfirmation{AlertRequestId{11}, WindowId{7}, {"Title", "Message", "OK", "Cancel"}}}},
+      {"alert_notice", {to_drawing::AlertNotice{WindowId{7}, {"Title", std::string("Message"), "Close"}}}},
+      {"app_lock_lifted", {AppLockCoverChanged{AppLockLifted{}}}},
+      {"app_lock_standing", {AppLockCoverChanged{AppLockStanding{AppLockControls::ForcedUnavailable}}}},
+      {"vesk_figure_changed", {VeskFigureChanged{VeskFigureNumber{4}}}},
+      {"vesk_compositor_behind", {VeskCompositorBehind{}}},
+      {"capture_mounted", {CaptureMounted{WindowId{7}, CaptureMount{{"a", "b"}, {}, 300}}}},
+      {"capture_window_visibility", {CaptureWindowVisibility{WindowId{7}, false}}},
+      {"live_view_displace", {LiveView{LiveViewDisplace{LiveConnectionNumber{70000}}}}},
+      {"answer_link_received", {AnswerLinkReceived{}}},
+      {"updater_end", {Updater{UpdaterMessage::End}}},
+      {"updater_required", {Updater{UpdaterMessage::Required}}},
+      {"updater_opened", {Updater{UpdaterMessage::Opened}}},
+      {"window_appearance", {WindowAppearance{AppearanceMode::Light}}},
+      {"app_icon_none", {AppIcon{}}},
+      {"app_icon_asset", {AppIcon{AppIconPicture(AppIconAsset{"icon-large", 256})}}},
+      {"app_icon_pixels", {AppIcon{AppIconPicture(AppIconPixels{1, {1, 2, 3, 4}})}}},
+      {"chat_photo_drag_staged", {ChatPhotoDragStaged{ChatPhotoDragId{12}, true}}},
+  };
+  for (const auto& [name, messages] : expected) {
+    ASSERT_TRUE(goldens.count(name)) << name;
+    auto got = DrawingWireDecoder::messages(goldens.at(name));
+    ASSERT_TRUE(got) << name << ": " << to_string(got.error());
+    EXPECT_EQ(*got, messages) << name;
+  }
+}
+
+TEST(DrawingWireGoldens, AnswersWrittenByAnotherEncoder) {
+  const auto goldens = load_goldens();
+  ASSERT_FALSE(goldens.empty());
+  auto started = DrawingWireDecoder::asked(goldens.at("start_started"), answer_forms::launch);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->answer, StartOutcome(Started{99, std::pair(1280.5, 0.0), Ticks(250 * 10000)}));
+  auto core = DrawingWireDecoder::asked(goldens.at("start_refused_core"), answer_forms::launch);
+  ASSERT_TRUE(core);
+  EXPECT_EQ(core->answer,
+            StartOutcome(Refused{AppStartError{AppStartError::Case::Kernel, "kernel did not start"}}));
+  EXPECT_EQ(core->messages, std::vector<ToDrawing>{to_drawing::AccountEnded{}});
+  auto registry = DrawingWireDecoder::asked(goldens.at("start_refused_registry"), answer_forms::launch);
+  ASSERT_TRUE(registry);
+  EXPECT_EQ(registry->answer,
+            StartOutcome(Refused{FrameRegistryError{FrameRegistryErrorCase::Unreadable, "src", "why", ""}}));
+  auto clock = DrawingWireDecoder::asked(goldens.at("clock_text"), answer_forms::clock_text);
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(clock->answer, (ClockText{ClockLineFixedWidth{"12", ":05"}, 61000}));
+  auto link = DrawingWireDecoder::asked(goldens.at("link_outcome"), answer_forms::link_received);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->answer, LinkOutcome(LinkReceipt{LinkReceiptCase::NotOpened, LinkEnv::Dev}));
+  auto version = DrawingWireDecoder::pure_answer(goldens.at("running_version"), answer_forms::running_version);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(*version, std::optional<std::string>("1.1.2"));
+}
+
+}  // namespace
+}  // namespace tavrin::desktop::drawing_wire

@@ -1,0 +1,137 @@
+#include "desktop/RenderTree/atom_props.h"
+
+#include <array>
+
+#include "desktop/WireBytes/desktop_fault.h"
+
+namespace tavrin::desktop::render_tree {
+namespace {
+
+constexpr std::array<std::string_view, 41> kWireNames = {
+    "agent_page",      "attached_list",  "audio_spectrum",   "avatar",         "browser_live_view",
+    "bubbles_calendar", "button",        "centered_column",  "chat_room",      "chat_search_calendar",
+    "copy_button",     "embedded_screen", "flow",            "grid",           "html_artifact",
+    "image",           "vesk",           "long_press_menu",  "nested_nav",     "paste_button",
+    "popover",         "progress_spinner", "progressive_blur", "protected_panel", "qr_code",
+    "reorder_stack",   "screen",         "scroll",           "shape",          "slider",
+    "spacer",          "stack",          "system_cover",     "system_menu",    "system_sheet",
+    "tap_menu",        "text",           "text_input",       "toggle",         "video_sequence",
+    "widget_executor"};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+// Thrown inside this file only; `read_atom_props` hands the fault out.
+struct AtomPropsException : DesktopFault {
+  explicit AtomPropsException(AtomPropsFault f) : DesktopFault(description(f)), fault(std::move(f)) {}
+  AtomPropsFault fault;
+};
+
+class AtomPropReader {
+ public:
+  AtomPropReader(std::string_view atom, const NameMap<RenderValue>& props) : atom_(atom), props_(props) {}
+
+  template <class Case>
+  const Case* as(std::string_view key) const {
+    const RenderValue* v = render_wire::find_name(props_, key);
+    if (!v) return nullptr;
+    const Case* c = std::get_if<Case>(v);
+    if (!c) throw AtomPropsException(MismatchedProp{atom_, std::string(key)});
+    return c;
+  }
+  std::optional<double> number(std::string_view key) const {
+    const auto* c = as<render_wire::value::Number>(key);
+    return c ? std::optional<double>(c->value) : std::nullopt;
+  }
+  std::optional<bool> boolean(std::string_view key) const {
+    const auto* c = as<render_wire::value::Bool>(key);
+    return c ? std::optional<bool>(c->value) : std::nullopt;
+  }
+  [[nodiscard]] AtomPropsException missing(std::string_view key) const {
+    return AtomPropsException(MissingProp{atom_, std::string(key)});
+  }
+
+ private:
+  std::string atom_;
+  const NameMap<RenderValue>& props_;
+};
+
+template <class T>
+std::shared_ptr<const AtomProps> make(AtomName atom, T&& props) {
+  props.atom = atom;
+  return std::make_shared<const T>(std::forward<T>(props));
+}
+
+}  // namespace
+
+std::optional<AtomName> atom_named(std::string_view name) {
+  for (std::size_t i = 0; i < kWireNames.size(); ++i) {
+    if (kWireNames[i] == name) return static_cast<AtomName>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view wire_name(AtomName atom) { return kWireNames[static_cast<std::size_t>(atom)]; }
+
+std::string description(const AtomPropsFault& fault) {
+  return std::visit(
+      Overloaded{
+          [](const UnknownAtom& f) { return "no vocabulary declares the atom " + f.atom; },
+          [](const MissingProp& f) { return "a node of atom " + f.atom + " carries no prop " + f.prop; },
+          [](const MismatchedProp& f) {
+            return "prop " + f.prop + " of atom " + f.atom + " carries a value of another kind";
+          },
+          [](const UnknownEnumValue& f) {
+            return "prop " + f.prop + " of atom " + f.atom + " carries the unknown name " + f.value;
+          },
+      },
+      fault);
+}
+
+std::string to_string(const AtomPropsFault& fault) {
+  return std::visit(
+      Overloaded{
+          [](const UnknownAtom& f) { return "UnknownAtom { Atom = " + f.atom + " }"; },
+          [](const MissingProp& f) { return "MissingProp { Atom = " + f.atom + ", Prop = " + f.prop + " }"; },
+          [](const MismatchedProp& f) { return "MismatchedProp { Atom = " + f.atom + ", Prop = " + f.prop + " }"; },
+          [](const UnknownEnumValue& f) {
+            return "UnknownEnumValue { Atom = " + f.atom + ", Prop = " + f.prop + ", Value = " + f.value + " }";
+          },
+      },
+      fault);
+}
+
+tl::expected<std::shared_ptr<const AtomProps>, AtomPropsFault> read_atom_props(std::string_view atom,
+                                                                              const NameMap<RenderValue>& props) {
+  const auto name = atom_named(atom);
+  if (!name) return tl::unexpected(AtomPropsFault(UnknownAtom{std::string(atom)}));
+  try {
+    const AtomPropReader reader(atom, props);
+    switch (*name) {
+      case AtomName::ChatSearchCalendar: return make(*name, ChatSearchCalendarProps{});
+      case AtomName::SystemSheet: return make(*name, SystemSheetProps{});
+      case AtomName::EmbeddedScreen: {
+        EmbeddedScreenProps p;
+        p.instance = reader.number("instance");
+        return make(*name, std::move(p));
+      }
+      case AtomName::Flow: {
+        FlowProps p;
+        p.spacing = reader.number("spacing");
+        return make(*name, std::move(p));
+      }
+      case AtomName::SystemCover: {
+        SystemCoverProps p;
+        p.when = reader.boolean("when");
+        return make(*name, std::move(p));
+      }
+      default: return make(*name, NotYetReadProps{});
+    }
+  } catch (const AtomPropsException& e) {
+    return tl::unexpected(e.fault);
+  }
+}
+
+}  // namespace tavrin::desktop::render_tree

@@ -1,0 +1,45 @@
+// Writes desktop/DrawingWire/testdata/golden_batches.txt: one "name hex" line
+// per batch, every batch encoded by npm cbor2. The desktop's decoder test reads
+// each one and compares the records it gets with its own table.
+import { writeFileSync } from 'node:fs';
+import { canonical, hex, u, f, bytes, rec } from './canonical.mjs';
+
+const batch = (answer, messages) => [u(3), u(1), [answer, messages]];
+const one = (message) => batch(null, [message]);
+
+const goldens = {
+  empty: batch(null, []),
+  render: one([u(1), u(7), u(9), bytes(0x83, 0x18, 0x1c, 0x00, 0xa0)]),
+  window_change: one([u(2), u(7), bytes(1, 2, 3)]),
+  instance_gone: one([u(3), u(7), u(9)]),
+  account_ended: one([u(5)]),
+  alert_confirmation: one([u(15), u(11), u(7), rec([[0, 'Title'], [1, 'Message'], [2, 'OK'], [3, 'Cancel']])]),
+  alert_notice: one([u(16), u(7), rec([[0, 'Title'], [1, 'Close'], [2, 'Message']])]),
+  app_lock_lifted: one([u(26), [u(0)]]),
+  app_lock_standing: one([u(26), [u(1), u(5)]]),
+  vesk_figure_changed: one([u(30), u(4)]),
+  vesk_compositor_behind: one([u(31)]),
+  capture_mounted: one([u(50), u(7), rec([[0, ['a', 'b']], [1, []], [2, u(300)]])]),
+  capture_window_visibility: one([u(51), u(7), false]),
+  live_view_displace: one([u(59), u(70000)]),
+  answer_link_received: one([u(61)]),
+  updater_end: one([u(67)]),
+  updater_required: one([u(68)]),
+  updater_opened: one([u(84)]),
+  window_appearance: one([u(75), u(1)]),
+  app_icon_none: one([u(76), null]),
+  app_icon_asset: one([u(76), [u(1), ['icon-large', u(256)]]]),
+  app_icon_pixels: one([u(76), [u(0), [u(1), bytes(1, 2, 3, 4)]]]),
+  chat_photo_drag_staged: one([u(79), u(12), true]),
+  start_started: batch([u(1), [u(0), u(99), [f(1280.5), f(-0)], u(250)]], []),
+  start_refused_core: batch([u(1), [u(1), [u(0), [u(2), 'kernel did not start']]]], [[u(5)]]),
+  start_refused_registry: batch([u(1), [u(1), [u(2), [u(1), 'src', 'why']]]], []),
+  clock_text: batch([u(118), [[u(1), '12', ':05'], f(61000)]], []),
+  link_outcome: batch([u(13), [u(1), [u(1), u(1)]]], []),
+  running_version: batch([u(204), '1.1.2'], []),
+};
+
+const lines = Object.entries(goldens).map(([name, value]) => `${name} ${hex(canonical(value))}`);
+const out = new URL('../../desktop/DrawingWire/testdata/golden_batches.txt', import.meta.url);
+writeFileSync(out, lines.join('\n') + '\n');
+console.log(`wrote ${lines.length} batches`);
