@@ -1,0 +1,350 @@
+#include "platform/elements/element_root.h"
+
+#include <algorithm>
+
+#include <cairo.h>
+
+namespace tavrin::platform::elements {
+
+using composition::Matrix4x4;
+
+int virtual_key_of_keyval(std::uint32_t keyval) {
+  if (keyval >= 'a' && keyval <= 'z') return static_cast<int>(keyval - 'a' + 'A');
+  if (keyval >= 'A' && keyval <= 'Z') return static_cast<int>(keyval);
+  if (keyval >= '0' && keyval <= '9') return static_cast<int>(keyval);
+  switch (keyval) {
+    case 0xff08: return vk::Back;
+    case 0xff09: case 0xfe20: return vk::Tab;  // Tab, ISO_Left_Tab (Shift+Tab)
+    case 0xff0d: case 0xff8d: return vk::Enter;
+    case 0xff1b: return vk::Escape;
+    case 0xffff: return vk::Delete;
+    case 0x020: return vk::Space;
+    case 0xff55: case 0xff9a: return vk::PageUp;
+    case 0xff56: case 0xff9b: return vk::PageDown;
+    case 0xff57: case 0xff9c: return vk::End;
+    case 0xff50: case 0xff95: return vk::Home;
+    case 0xff51: case 0xff96: return vk::Left;
+    case 0xff52: case 0xff97: return vk::Up;
+    case 0xff53: case 0xff98: return vk::Right;
+    case 0xff54: case 0xff99: return vk::Down;
+    case 0xffe1: case 0xffe2: return vk::Shift;
+    case 0xffe3: case 0xffe4: return vk::Control;
+    case 0xffe9: case 0xffea: return vk::Menu;
+    case 0xffeb: return vk::LeftWindows;
+    case 0xffec: return vk::RightWindows;
+    case 0xff67: return vk::Apps;
+    case 0xffc3: return vk::F6;
+    case 0xffc7: return vk::F10;
+    default: return 0;
+  }
+}
+
+ElementRoot::ElementRoot(composition::Compositor& compositor)
+    : compositor_(&compositor), root_visual_(compositor.create<composition::ContainerVisual>()) {}
+
+ElementRoot::~ElementRoot() = default;
+
+void ElementRoot::set_content(std::shared_ptr<UIElement> content) {
+  if (content_) content_->set_loaded(false);
+  root_visual_->children().remove_all();
+  capture_ = hover_ = focused_ = scrollbar_drag_ = nullptr;
+  content_ = std::move(content);
+  if (content_) {
+    root_visual_->children().insert_at_top(content_->element_visual_ptr());
+    content_->set_loaded(true);
+    content_->invalidate_measure();
+  }
+}
+
+void ElementRoot::set_size(Size size) {
+  if (size == size_) return;
+  size_ = size;
+  root_visual_->set_size({size.width, size.height});
+  if (content_) content_->invalidate_measure();
+}
+
+void ElementRoot::update_layout() {
+  if (!content_) return;
+  if (content_->is_measure_valid() && content_->is_arrange_valid()) return;
+  content_->measure(size_);
+  content_->arrange({0, 0, size_.width, size_.height});
+  std::vector<UIElement*> stack{content_.get()};
+  while (!stack.empty()) {
+    UIElement* e = stack.back();
+    stack.pop_back();
+    if (e->layout_updated) e->layout_updated();
+    for (const auto& c : e->children()) stack.push_back(c.get());
+  }
+}
+
+void ElementRoot::compose(composition::FrameTime now) {
+  for (auto& r : rendering) r(now);
+  update_layout();
+  compositor_->compose(now);
+}
+
+bool ElementRoot::paint(cairo_t* cr, composition::Color background) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, background.r / 255.0, background.g / 255.0, background.b / 255.0, background.a / 255.0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  painter_.paint(cr, *root_visual_);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    ++paint_failures_;
+    compositor_->log(std::string("paint: the Cairo context failed: ") + cairo_status_to_string(cairo_status(cr)));
+    return false;
+  }
+  return true;
+}
+
+void ElementRoot::finish_frame(composition::FrameTime now) {
+  for (auto& r : rendered) r(now);
+}
+
+namespace {
+
+UIElement* hit(UIElement* e, Vector2 p, const Matrix4x4& parent_to_root) {
+  if (!e || e->visibility() == Visibility::Collapsed || !e->is_hit_test_visible) return nullptr;
+  const auto& v = e->element_visual();
+  if (!v.is_visible() || !v.is_hit_test_visible || v.opacity() <= 0) return nullptr;
+  const Matrix4x4 to_root = v.transform() * parent_to_root;
+  Matrix4x4 inv;
+  if (!to_root.invert(inv)) return nullptr;
+  const Vector2 local = inv.apply(p);
+  const Size s = e->render_size();
+  const bool inside = local.x >= 0 && local.y >= 0 && local.x < s.width && local.y < s.height;
+  // Children in drawing order; the topmost wins.
+  std::vector<UIElement*> order;
+  for (const auto& c : e->children()) order.push_back(c.get());
+  std::stable_sort(order.begin(), order.end(), [](const UIElement* a, const UIElement* b) { return a->z_index < b->z_index; });
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    if (UIElement* h = hit(*it, p, to_root)) return h;
+  }
+  return inside ? e : nullptr;
+}
+
+}  // namespace
+
+UIElement* ElementRoot::hit_test(Vector2 point) const { return hit(content_.get(), point, root_visual_->transform()); }
+
+void ElementRoot::route_pointer(UIElement* target, PointerRoutedEventArgs& args,
+                                std::vector<PointerHandler> UIElement::*which) {
+  args.original_source = target;
+  for (UIElement* e = target; e; e = e->parent()) {
+    for (auto& h : e->*which) {
+      if (h.fn && (!args.handled || h.handled_too)) h.fn(args);
+    }
+  }
+}
+
+void ElementRoot::pointer_pressed(PointerRoutedEventArgs args) {
+  UIElement* target = capture_ ? capture_ : hit_test(args.position);
+  if (!target) return;
+  if (auto* bar = dynamic_cast<ScrollBar*>(target); bar && args.button == 1) {
+    bar->press(args.position_in(*bar));
+    scrollbar_drag_ = bar;
+    capture_pointer(*bar);
+    return;
+  }
+  // A press moves logical focus to the nearest focusable element.
+  for (UIElement* e = target; e; e = e->parent()) {
+    if (e->is_tab_stop && e->is_enabled) {
+      try_focus(e, FocusState::Pointer);
+      break;
+    }
+  }
+  route_pointer(target, args, &UIElement::pointer_pressed);
+  if (args.button == 3) context_request(args.position);
+}
+
+void ElementRoot::pointer_moved(PointerRoutedEventArgs args) {
+  if (scrollbar_drag_ && contains(scrollbar_drag_)) {
+    static_cast<ScrollBar*>(scrollbar_drag_)->drag(args.position_in(*scrollbar_drag_));
+    return;
+  }
+  UIElement* over = hit_test(args.position);
+  if (over != hover_) {
+    if (hover_ && contains(hover_)) {
+      PointerRoutedEventArgs left = args;
+      route_pointer(hover_, left, &UIElement::pointer_exited);
+    }
+    hover_ = over;
+    if (hover_) {
+      PointerRoutedEventArgs entered = args;
+      route_pointer(hover_, entered, &UIElement::pointer_entered);
+    }
+  }
+  UIElement* target = capture_ ? capture_ : over;
+  if (target) route_pointer(target, args, &UIElement::pointer_moved);
+}
+
+void ElementRoot::pointer_released(PointerRoutedEventArgs args) {
+  if (scrollbar_drag_) {
+    if (contains(scrollbar_drag_)) static_cast<ScrollBar*>(scrollbar_drag_)->release();
+    scrollbar_drag_ = nullptr;
+    release_pointer_capture();
+    return;
+  }
+  UIElement* target = capture_ ? capture_ : hit_test(args.position);
+  if (target) route_pointer(target, args, &UIElement::pointer_released);
+  if (capture_) release_pointer_capture();
+}
+
+void ElementRoot::pointer_wheel(PointerRoutedEventArgs args) {
+  UIElement* target = capture_ ? capture_ : hit_test(args.position);
+  if (target) route_pointer(target, args, &UIElement::pointer_wheel_changed);
+}
+
+void ElementRoot::pointer_exited(PointerRoutedEventArgs args) {
+  if (hover_ && contains(hover_)) route_pointer(hover_, args, &UIElement::pointer_exited);
+  hover_ = nullptr;
+}
+
+void ElementRoot::pointer_canceled(PointerRoutedEventArgs args) {
+  if (capture_ && contains(capture_)) {
+    UIElement* lost = capture_;
+    capture_ = nullptr;
+    PointerRoutedEventArgs l = args;
+    route_pointer(lost, l, &UIElement::pointer_capture_lost);
+    route_pointer(lost, args, &UIElement::pointer_canceled);
+  }
+  capture_ = nullptr;
+  scrollbar_drag_ = nullptr;
+}
+
+bool ElementRoot::capture_pointer(UIElement& element) {
+  if (!contains(&element)) return false;
+  capture_ = &element;
+  return true;
+}
+
+void ElementRoot::release_pointer_capture() {
+  if (!capture_) return;
+  UIElement* lost = capture_;
+  capture_ = nullptr;
+  if (contains(lost)) {
+    PointerRoutedEventArgs args;
+    route_pointer(lost, args, &UIElement::pointer_capture_lost);
+  }
+}
+
+void ElementRoot::context_request(std::optional<Vector2> point) {
+  UIElement* target = point ? hit_test(*point) : focused_;
+  if (!target && !point) target = content_.get();
+  bool handled = false;
+  for (UIElement* e = target; e && !handled; e = e->parent()) {
+    if (e->context_requested) {
+      std::optional<Vector2> local;
+      if (point) {
+        Matrix4x4 inv;
+        if (e->transform_to_root().invert(inv)) local = inv.apply(*point);
+      }
+      e->context_requested(local, handled);
+    }
+  }
+}
+
+void ElementRoot::key_pressed(int virtual_key, std::uint32_t modifiers) {
+  KeyRoutedEventArgs args;
+  args.key = virtual_key;
+  args.modifiers = modifiers;
+  args.was_key_down = held_.count(virtual_key) != 0;
+  held_.insert(virtual_key);
+  UIElement* target = focused_ && contains(focused_) ? focused_ : content_.get();
+  args.original_source = target;
+  // Preview tunnels from the root down to the target, then KeyDown bubbles.
+  std::vector<UIElement*> path;
+  for (UIElement* e = target; e; e = e->parent()) path.push_back(e);
+  for (auto it = path.rbegin(); it != path.rend() && !args.handled; ++it) {
+    if ((*it)->preview_key_down) (*it)->preview_key_down(args);
+  }
+  for (UIElement* e : path) {
+    if (args.handled) break;
+    if (e->key_down) e->key_down(args);
+  }
+  if (args.handled) return;
+  if (virtual_key == vk::Tab) {
+    try_move_focus((modifiers & modifier::Shift) ? FocusNavigationDirection::Previous : FocusNavigationDirection::Next);
+  } else if (virtual_key == vk::Apps || (virtual_key == vk::F10 && (modifiers & modifier::Shift))) {
+    context_request(std::nullopt);
+  }
+}
+
+void ElementRoot::key_released(int virtual_key, std::uint32_t modifiers) {
+  held_.erase(virtual_key);
+  KeyRoutedEventArgs args;
+  args.key = virtual_key;
+  args.modifiers = modifiers;
+  UIElement* target = focused_ && contains(focused_) ? focused_ : content_.get();
+  args.original_source = target;
+  for (UIElement* e = target; e && !args.handled; e = e->parent()) {
+    if (e->key_up) e->key_up(args);
+  }
+}
+
+bool ElementRoot::contains(UIElement* e) const {
+  if (!e) return false;
+  UIElement* top = e;
+  while (top->parent()) top = top->parent();
+  return top == content_.get();
+}
+
+bool ElementRoot::try_focus(UIElement* element, FocusState state) {
+  if (element && (!contains(element) || !element->is_enabled || element->visibility() == Visibility::Collapsed)) {
+    return false;
+  }
+  if (element == focused_) return true;
+  FocusChangeEventArgs args;
+  args.old_focused = focused_;
+  args.new_focused = element;
+  args.state = state;
+  if (losing_focus) losing_focus(args);
+  if (!args.cancel && getting_focus) getting_focus(args);
+  if (args.cancel) return false;
+  if (args.redirect && args.redirect != element) {
+    if (!contains(args.redirect)) return false;
+    element = args.redirect;
+  }
+  UIElement* old = focused_;
+  focused_ = element;
+  if (old && contains(old) && old->lost_focus) old->lost_focus();
+  if (focused_ && focused_->got_focus) focused_->got_focus();
+  return true;
+}
+
+void ElementRoot::tab_stops(UIElement* e, std::vector<UIElement*>& out) const {
+  if (!e || e->visibility() == Visibility::Collapsed || !e->is_enabled) return;
+  if (e->is_tab_stop) out.push_back(e);
+  for (const auto& c : e->children()) tab_stops(c.get(), out);
+}
+
+UIElement* ElementRoot::find_first_focusable_element(UIElement* search_root) const {
+  std::vector<UIElement*> stops;
+  tab_stops(search_root ? search_root : content_.get(), stops);
+  return stops.empty() ? nullptr : stops.front();
+}
+
+bool ElementRoot::try_move_focus(FocusNavigationDirection direction, UIElement* search_root) {
+  std::vector<UIElement*> stops;
+  tab_stops(search_root ? search_root : content_.get(), stops);
+  if (stops.empty()) return false;
+  auto it = std::find(stops.begin(), stops.end(), focused_);
+  UIElement* next;
+  if (it == stops.end()) {
+    next = direction == FocusNavigationDirection::Next ? stops.front() : stops.back();
+  } else if (direction == FocusNavigationDirection::Next) {
+    next = (it + 1 == stops.end()) ? stops.front() : *(it + 1);
+  } else {
+    next = it == stops.begin() ? stops.back() : *(it - 1);
+  }
+  return try_focus(next, FocusState::Keyboard);
+}
+
+void ElementRoot::set_cursor(CursorKind c) {
+  if (c == cursor_) return;
+  cursor_ = c;
+  if (cursor_changed) cursor_changed(c);
+}
+
+}  // namespace tavrin::platform::elements

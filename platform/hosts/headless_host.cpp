@@ -1,0 +1,94 @@
+#include "platform/hosts/headless_host.h"
+
+#include <cmath>
+
+#include <cairo.h>
+
+namespace tavrin::platform::hosts {
+
+HeadlessHost::HeadlessHost(HeadlessOptions options, std::function<composition::FrameTime()> now)
+    : options_(std::move(options)), now_(std::move(now)), root_(compositor_) {
+  root_.set_size({options_.width, options_.height});
+}
+
+HeadlessHost::~HeadlessHost() { root_.set_content(nullptr); }
+
+void HeadlessHost::resize(double width, double height) {
+  options_.width = width;
+  options_.height = height;
+  root_.set_size({width, height});
+}
+
+void HeadlessHost::set_scale(double scale) { options_.scale = scale > 0 ? scale : 1.0; }
+
+void HeadlessHost::tick() {
+  const composition::FrameTime now = now_();
+  root_.compose(now);
+  if (!frame_ || cairo_image_surface_get_width(frame_.get()) !=
+                     composition::saturating_int(std::ceil(options_.width * options_.scale - 1e-9))) {
+    frame_ = composition::make_image(options_.width, options_.height, options_.scale);
+  } else {
+    cairo_surface_set_device_scale(frame_.get(), options_.scale, options_.scale);
+  }
+  composition::CairoHolder cr(cairo_create(frame_.get()));
+  if (!root_.paint(cr.get(), options_.background)) {
+    // A context in an error state is dropped and the frame painted again
+    // on a fresh one.
+    frame_ = composition::make_image(options_.width, options_.height, options_.scale);
+    composition::CairoHolder again(cairo_create(frame_.get()));
+    root_.paint(again.get(), options_.background);
+  }
+  root_.finish_frame(now);
+}
+
+Expected<void> HeadlessHost::write_png(const std::string& path) const {
+  if (!frame_) return fail("no_frame", "no frame was painted yet");
+  const cairo_status_t s = cairo_surface_write_to_png(frame_.get(), path.c_str());
+  if (s != CAIRO_STATUS_SUCCESS) return fail("write_failed", std::string("png of ") + path + ": " + cairo_status_to_string(s));
+  return ok();
+}
+
+elements::PointerRoutedEventArgs HeadlessHost::pointer_at(double x, double y, int button) const {
+  elements::PointerRoutedEventArgs a;
+  a.position = {x, y};
+  a.button = button;
+  a.frame_id = frame_id_;
+  return a;
+}
+
+void HeadlessHost::click(double x, double y, int button) {
+  press(x, y, button);
+  release(x, y, button);
+}
+
+void HeadlessHost::press(double x, double y, int button) {
+  ++frame_id_;
+  root_.pointer_moved(pointer_at(x, y, 0));
+  root_.pointer_pressed(pointer_at(x, y, button));
+}
+
+void HeadlessHost::move(double x, double y) {
+  ++frame_id_;
+  root_.pointer_moved(pointer_at(x, y, 0));
+}
+
+void HeadlessHost::release(double x, double y, int button) {
+  ++frame_id_;
+  root_.pointer_released(pointer_at(x, y, button));
+}
+
+void HeadlessHost::wheel(double x, double y, double delta) {
+  ++frame_id_;
+  auto a = pointer_at(x, y, 0);
+  a.wheel_delta = delta;
+  root_.pointer_wheel(a);
+}
+
+void HeadlessHost::key(std::uint32_t keyval, std::uint32_t modifiers) {
+  const int vk = elements::virtual_key_of_keyval(keyval);
+  if (vk == 0) return;
+  root_.key_pressed(vk, modifiers);
+  root_.key_released(vk, modifiers);
+}
+
+}  // namespace tavrin::platform::hosts

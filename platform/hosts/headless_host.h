@@ -1,0 +1,74 @@
+#pragma once
+
+// A window without a display: the tree is composed and painted into an
+// image on a clock the caller moves by hand. One `tick` is one composed
+// frame (Rendering, layout, animations at the clock's time, paint,
+// Rendered). The scale and the displays are configured; input is injected
+// in layout units.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/expected.h"
+#include "platform/composition/composition.h"
+#include "platform/composition/painter.h"
+#include "platform/elements/element_root.h"
+
+namespace tavrin::platform::hosts {
+
+struct DisplayArea {
+  elements::Rect outer_bounds;  // device pixels
+  elements::Rect work_area;
+  bool primary = false;
+};
+
+struct HeadlessOptions {
+  double width = 320, height = 240;  // layout units
+  double scale = 1.0;                // device pixels per layout unit
+  composition::Color background{255, 255, 255, 255};
+  std::vector<DisplayArea> displays{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}};
+};
+
+class HeadlessHost {
+ public:
+  // `now` reads the host's clock (a manual clock in tests).
+  HeadlessHost(HeadlessOptions options, std::function<composition::FrameTime()> now);
+  ~HeadlessHost();
+
+  [[nodiscard]] composition::Compositor& compositor() { return compositor_; }
+  [[nodiscard]] elements::ElementRoot& root() { return root_; }
+  [[nodiscard]] const HeadlessOptions& options() const { return options_; }
+  [[nodiscard]] double scale() const { return options_.scale; }
+
+  // Composes and paints one frame at the clock's time.
+  void tick();
+  void resize(double width, double height);
+  void set_scale(double scale);
+
+  // The last painted frame (premultiplied ARGB32 at device pixels).
+  [[nodiscard]] cairo_surface_t* frame() const { return frame_.get(); }
+  [[nodiscard]] Expected<void> write_png(const std::string& path) const;
+
+  // Input in layout units: a press and release of `button` at a point.
+  void click(double x, double y, int button = 1);
+  void press(double x, double y, int button = 1);
+  void move(double x, double y);
+  void release(double x, double y, int button = 1);
+  void wheel(double x, double y, double delta);
+  // A key press and release by X keyval.
+  void key(std::uint32_t keyval, std::uint32_t modifiers = 0);
+
+ private:
+  elements::PointerRoutedEventArgs pointer_at(double x, double y, int button) const;
+  HeadlessOptions options_;
+  std::function<composition::FrameTime()> now_;
+  composition::Compositor compositor_;
+  elements::ElementRoot root_;
+  composition::CairoSurfaceHolder frame_;
+  std::uint32_t frame_id_ = 0;
+};
+
+}  // namespace tavrin::platform::hosts

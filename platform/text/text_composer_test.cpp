@@ -1,0 +1,100 @@
+// The one text composer: the project's fonts stand in for the program's
+// typefaces, line heights are exact, and measuring never depends on the
+// surface a text is later drawn on.
+
+#include "platform/text/text_composer.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tavrin::platform::text {
+namespace {
+
+TEST(TextComposer, ProjectFonts_MapTheProgramsTypefaces) {
+  auto& c = TextComposer::shared();
+  struct Case {
+    const char* family;
+    const char* sample;
+    const char* want;
+  } cases[] = {
+      {"Noto Sans KR", "A", "Noto Sans CJK KR"},
+      {"Noto Sans KR", "한", "Noto Sans CJK KR"},
+      {"Cascadia Mono, Consolas", "A", "DejaVu Sans Mono"},
+      {"Consolas", "0", "DejaVu Sans Mono"},
+      {"Segoe UI", "A", "Noto Sans"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(c.resolved_family(k.family, k.sample), k.want) << k.family;
+}
+
+TEST(TextComposer, LineHeightIsExact_AndLinesAreLimitedWithAnEllipsis) {
+  auto& c = TextComposer::shared();
+  TextFormat f;
+  f.size = 15;
+  f.line_height = 18;
+  const std::string text = "The quick brown fox jumps over the lazy dog 가나다라 마바사 아자차카 타파하";
+  TextLayout wrapped = c.compose(text, f, 120);
+  ASSERT_GE(wrapped.line_count(), 4);
+  EXPECT_DOUBLE_EQ(wrapped.size().y, 18.0 * wrapped.line_count());
+  f.max_lines = 2;
+  f.trim = true;
+  TextLayout cut = c.compose(text, f, 120);
+  EXPECT_EQ(cut.line_count(), 2);
+  EXPECT_TRUE(cut.is_ellipsized());
+  EXPECT_DOUBLE_EQ(cut.size().y, 36.0);
+  EXPECT_LE(cut.size().x, 120.0);
+}
+
+TEST(TextComposer, SpacingDigitsAndBadBytes) {
+  auto& c = TextComposer::shared();
+  TextFormat f;
+  f.size = 20;
+  const double plain = c.compose("abcd", f, 0).size().x;
+  f.character_spacing = 100;  // a tenth of an em between each two of 4 letters
+  EXPECT_NEAR(c.compose("abcd", f, 0).size().x - plain, 3 * 2.0, 0.01);
+  f.character_spacing = 0;
+  f.tabular_digits = true;
+  EXPECT_NEAR(c.compose("1111", f, 0).size().x, c.compose("8888", f, 0).size().x, 1e-6);
+  // Invalid UTF-8 is drawn with replacement marks, never refused.
+  TextLayout bad = c.compose(std::string("a\xff\xfe b"), f, 0);
+  EXPECT_GT(bad.size().x, 0);
+  // Character rectangles advance left to right.
+  TextLayout l = c.compose("abc", TextFormat{}, 0);
+  EXPECT_LT(l.character_rect(0).x, l.character_rect(1).x);
+  EXPECT_EQ(l.index_at(l.character_rect(2).x + 1, 1), 2u);
+}
+
+TEST(TextComposer, DrawingAtAnyScale_KeepsTheMeasuredWidth) {
+  auto& c = TextComposer::shared();
+  TextFormat f;
+  f.size = 15;
+  f.family = "Noto Sans KR";
+  const std::string line = "Measure equals paint: 측정과 그리기는 같다 0123456789";
+  const double width = c.compose(line, f, 0).size().x;
+  for (double scale : {1.0, 1.25, 1.5, 2.0}) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(600 * scale), int(40 * scale));
+    cairo_surface_set_device_scale(s, scale, scale);
+    cairo_t* cr = cairo_create(s);
+    TextLayout l = c.compose(line, f, 0);
+    l.draw(cr, 0, 0, {255, 0, 0, 0});
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    EXPECT_DOUBLE_EQ(l.size().x, width) << scale;
+    // The ink ends where the measured width says, within a pixel.
+    cairo_surface_flush(s);
+    int last = 0;
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+      for (int x = 0; x < w; ++x) {
+        if (row[x] >> 24) last = std::max(last, x);
+      }
+    }
+    EXPECT_NEAR(last / scale, width, 3.0) << scale;
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::platform::text
