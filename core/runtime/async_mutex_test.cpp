@@ -91,7 +91,9 @@ TEST(AsyncRwLock, ReadersShareAndAQueuedWriterHoldsBackLaterReaders) {
   }(lock, &log));
   spin_until([&] { return lock.waiting() == 2; });
   reader1.reset();
-  EXPECT_FALSE(writer.join_blocking(1ms));  // one reader still holds
+  // One reader still holds: both lockers are still queued, ungranted.
+  EXPECT_EQ(lock.waiting(), 2u);
+  EXPECT_FALSE(writer.is_finished());
   reader2.reset();
   EXPECT_EQ(writer.join_blocking(20s), TaskEnd::completed);
   EXPECT_EQ(late_reader.join_blocking(20s), TaskEnd::completed);
@@ -128,7 +130,7 @@ TEST(Semaphore, AnAbortedHeadLetsTheWaitersBehindItGo) {
     auto permit = co_await s.acquire(1);
   }(semaphore));
   spin_until([&] { return semaphore.waiting() == 2; });
-  EXPECT_FALSE(small.join_blocking(1ms));
+  EXPECT_FALSE(small.is_finished());  // queued behind the head, not granted
   big.abort();
   EXPECT_EQ(big.join_blocking(20s), TaskEnd::aborted);
   EXPECT_EQ(small.join_blocking(20s), TaskEnd::completed);

@@ -183,19 +183,33 @@ TEST(Notify, APermitIsKeptOnceAndNotifyWaitersKeepsNone) {
   notify.notify_one();  // permits do not add up
   rt.run([](Notify n) -> Async<void> { co_await n.notified(); }(notify));
   auto waiter = rt.handle().spawn([](Notify n) -> Async<void> { co_await n.notified(); }(notify));
-  EXPECT_FALSE(waiter.join_blocking(1ms));  // no permit was left
+  // It waits: a permit left over would have let it through without waiting.
+  testing::spin_until([&] { return notify.waiting() == 1; });
+  EXPECT_FALSE(waiter.is_finished());
   notify.notify_one();
   EXPECT_EQ(waiter.join_blocking(20s), TaskEnd::completed);
 
   notify.notify_waiters();  // nobody waits: nothing is kept
   auto later = rt.handle().spawn([](Notify n) -> Async<void> { co_await n.notified(); }(notify));
-  EXPECT_FALSE(later.join_blocking(1ms));
-  // It is woken once it waits (it may not have reached its wait yet).
-  testing::spin_until([&] {
-    notify.notify_waiters();
-    return later.is_finished();
-  });
-  EXPECT_EQ(later.end(), TaskEnd::completed);
+  testing::spin_until([&] { return notify.waiting() == 1; });
+  EXPECT_FALSE(later.is_finished());
+  notify.notify_waiters();  // one notice reaches everybody already waiting
+  EXPECT_EQ(later.join_blocking(20s), TaskEnd::completed);
+  EXPECT_EQ(notify.waiting(), 0u);
+}
+
+TEST(Notify, AnAbortedWaiterLeavesAndTheNextNoticeReachesTheOneLeft) {
+  TestRuntime rt;
+  Notify notify;
+  auto first = rt.handle().spawn([](Notify n) -> Async<void> { co_await n.notified(); }(notify));
+  testing::spin_until([&] { return notify.waiting() == 1; });
+  auto second = rt.handle().spawn([](Notify n) -> Async<void> { co_await n.notified(); }(notify));
+  testing::spin_until([&] { return notify.waiting() == 2; });
+  first.abort();
+  EXPECT_EQ(first.join_blocking(20s), TaskEnd::aborted);
+  EXPECT_EQ(notify.waiting(), 1u);
+  notify.notify_one();  // reaches the one left, not the aborted one
+  EXPECT_EQ(second.join_blocking(20s), TaskEnd::completed);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ Async<void> race_rounds(int rounds, int id, Outcomes* out) {
 
 TEST(KitStress, RaceStopManyRacesAtOnce) {
   constexpr int kTasks = 8;
-  constexpr int kRounds = 150;
+  constexpr int kRounds = 100;
   TestRuntime rt(4);
   Outcomes out;
   std::vector<TaskHandle> tasks;

@@ -162,13 +162,28 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
     return closed_;
   }
 
+  std::size_t live_tasks() const {
+    std::lock_guard lock(mutex_);
+    return live_.size();
+  }
+
+  std::size_t wait_tasks_ended(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, bound, [&] { return live_.empty(); });
+    return live_.size();
+  }
+
   ShutdownReport shutdown(std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     std::vector<std::shared_ptr<TaskState>> tasks;
     std::deque<std::shared_ptr<BlockingCall>> dropped;
     {
-      std::lock_guard lock(mutex_);
-      if (closed_) return report_;
+      std::unique_lock lock(mutex_);
+      if (closed_) {
+        // Another call began the shutdown: its report, once it is measured.
+        changed_.wait(lock, [&] { return report_ready_; });
+        return report_;
+      }
       closed_ = true;
       for (auto& [id, task] : live_) tasks.push_back(task);
       dropped.swap(blocking_queue_);
@@ -198,6 +213,8 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
       }
     }
     report_.tasks_left = live_.size();
+    report_ready_ = true;
+    changed_.notify_all();
     if (report_.threads_left != 0 || report_.tasks_left != 0) {
       std::lock_guard abandoned(abandoned_mutex);
       abandoned_runtimes().push_back(shared_from_this());
@@ -342,8 +359,9 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   std::atomic<TaskId> next_task_id_{0};
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;  // live_ emptied, a thread exited
+  std::condition_variable changed_;  // live_ emptied, a thread exited, the report measured
   bool closed_ = false;
+  bool report_ready_ = false;  // report_ holds what the shutdown measured
   std::unordered_map<TaskId, std::shared_ptr<TaskState>> live_;
   std::vector<std::unique_ptr<ThreadRecord>> threads_;
   std::size_t threads_exited_ = 0;
@@ -448,6 +466,12 @@ TaskHandle RuntimeHandle::spawn(Async<void> work, std::function<void(TaskId)> on
 const std::string& RuntimeHandle::name() const { return core_->options().name; }
 std::shared_ptr<Clock> RuntimeHandle::clock() const { return core_->options().clock; }
 bool RuntimeHandle::is_shutting_down() const { return core_->is_closed(); }
+std::size_t RuntimeHandle::live_tasks() const { return core_->live_tasks(); }
+
+std::size_t RuntimeHandle::wait_tasks_ended_blocking(std::chrono::milliseconds bound) const {
+  detail::check_not_on_runtime_worker("RuntimeHandle::wait_tasks_ended_blocking");
+  return core_->wait_tasks_ended(bound);
+}
 
 Expected<std::unique_ptr<Runtime>> Runtime::start(RuntimeOptions options) {
   if (options.name.empty()) return fail("invalid_argument", "RuntimeOptions.name is empty");

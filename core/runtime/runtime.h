@@ -116,11 +116,14 @@ struct RuntimeOptions {
   std::shared_ptr<Clock> clock;
 };
 
+// What a shutdown measured when its budget ended (or everything had ended).
+// The runtime logs it ("shutdown runtime=… threads_left=… tasks_left=…");
+// callers log it in their own stop report.
 struct ShutdownReport {
   // Threads that had not ended when the budget ran out (they run on,
   // detached; a blocking job cannot be interrupted).
   std::size_t threads_left = 0;
-  // Tasks that had not ended (parked in a wait that ignores cancellation).
+  // Tasks that had not ended (a step that blocks its worker, say).
   std::size_t tasks_left = 0;
 };
 
@@ -140,6 +143,13 @@ class RuntimeHandle {
   [[nodiscard]] const std::string& name() const;
   [[nodiscard]] std::shared_ptr<Clock> clock() const;
   [[nodiscard]] bool is_shutting_down() const;
+
+  // Tasks started and not ended yet.
+  [[nodiscard]] std::size_t live_tasks() const;
+  // Blocks the calling plain thread (never a worker) until no task of the
+  // runtime is live or `bound` of real time passed; returns the tasks still
+  // live. Aborts nothing.
+  std::size_t wait_tasks_ended_blocking(std::chrono::milliseconds bound) const;
 
   friend bool operator==(const RuntimeHandle& a, const RuntimeHandle& b) {
     return a.core_ == b.core_;
@@ -163,7 +173,8 @@ class Runtime {
 
   [[nodiscard]] RuntimeHandle handle() const { return RuntimeHandle(core_); }
 
-  // See the header comment. A second call returns the first call's report.
+  // See the header comment. A later call, also one made while the first is
+  // still under way, returns the first call's report once it is measured.
   // Must not be called from a thread of this runtime.
   ShutdownReport shutdown_background(std::chrono::milliseconds budget);
 

@@ -263,9 +263,18 @@ TEST(Runtime, ShutdownAbortsTasksDropsQueuedJobsAndReportsThreadsLeft) {
   }(&second_ran));
   auto parked = rt->handle().spawn(pending());
 
-  const auto report = rt->runtime->shutdown_background(std::chrono::milliseconds(50));
+  // The budget is spent in full (the job holds its thread); it is generous
+  // only so that the other threads surely end within it on a loaded machine.
+  ShutdownReport report;
+  std::thread stopper([&] { report = rt->runtime->shutdown_background(std::chrono::seconds(2)); });
+  spin_until([&] { return rt->handle().is_shutting_down(); });
+  // A call while the first is under way waits for what the first measured.
+  const auto during = rt->runtime->shutdown_background(std::chrono::seconds(20));
+  stopper.join();
   EXPECT_EQ(report.threads_left, 1u);  // the pool thread inside the first job
   EXPECT_EQ(report.tasks_left, 0u);
+  EXPECT_EQ(during.threads_left, report.threads_left);
+  EXPECT_EQ(during.tasks_left, report.tasks_left);
   EXPECT_EQ(first.end(), TaskEnd::aborted);
   EXPECT_EQ(parked.end(), TaskEnd::aborted);
   // The second task either had its job queued (dropped, the task aborted) or
@@ -275,6 +284,28 @@ TEST(Runtime, ShutdownAbortsTasksDropsQueuedJobsAndReportsThreadsLeft) {
   EXPECT_FALSE(second_ran);
   // A second call returns the first report.
   EXPECT_EQ(rt->runtime->shutdown_background(std::chrono::seconds(1)).threads_left, 1u);
+}
+
+Async<void> receive_one(OneshotReceiver<int> rx) { (void)co_await rx.recv(); }
+
+TEST(Runtime, LiveTasksAreCountedAndTheirWaitIsBoundedButReal) {
+  TestRuntime rt;
+  EXPECT_EQ(rt.handle().live_tasks(), 0u);
+  auto [tx, rx] = oneshot<int>();
+  auto receiver = rt.handle().spawn(receive_one(std::move(rx)));
+  auto parked = rt.handle().spawn(pending());
+  EXPECT_EQ(rt.handle().live_tasks(), 2u);
+  // Neither can end by itself: the wait ends at its bound and says so.
+  EXPECT_EQ(rt.handle().wait_tasks_ended_blocking(std::chrono::milliseconds(1)), 2u);
+  // Both end while another thread waits: the wait sees it and returns.
+  std::size_t left = 99;
+  std::thread waiter([&] { left = rt.handle().wait_tasks_ended_blocking(std::chrono::seconds(20)); });
+  parked.abort();
+  EXPECT_TRUE(std::move(tx).send(1));
+  waiter.join();
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(rt.handle().live_tasks(), 0u);
+  EXPECT_TRUE(receiver.is_finished());
 }
 
 TEST(Runtime, RunBlockingOnARuntimeThatIsShuttingDownYieldsNothing) {

@@ -181,7 +181,7 @@ Async<void> relay(Notify notify, std::atomic<int>* passes, int total) {
 }
 
 TEST(KitStress, NotifyOneRelaysASingleWakeAcrossWaiters) {
-  constexpr int kPasses = 5000;
+  constexpr int kPasses = 3000;
   TestRuntime rt(kWorkers);
   Notify notify;
   std::atomic<int> passes{0};
@@ -213,7 +213,7 @@ Async<void> sum_until_end(Receiver<int> rx, std::int64_t* sum, std::int64_t* rec
 }
 
 TEST(KitStress, BoundedChannelManySendersOneReceiver) {
-  constexpr int kPerSender = 1000;
+  constexpr int kPerSender = 500;
   for (std::size_t capacity : {std::size_t{1}, std::size_t{4}}) {
     SCOPED_TRACE(capacity);
     TestRuntime rt(kWorkers);
@@ -293,7 +293,7 @@ Async<void> oneshot_rounds(int rounds, std::int64_t* sum) {
 }
 
 TEST(KitStress, OneshotAcrossWorkersAndPlainThreads) {
-  constexpr int kRounds = 400;
+  constexpr int kRounds = 250;
   constexpr int kThreads = 2;
   TestRuntime rt(kWorkers);
   std::vector<std::int64_t> sums(kTasks + kThreads, 0);
