@@ -196,10 +196,14 @@ IoResult<void> write_atomically(const std::filesystem::path& path, std::string_v
 IoResult<std::string> read_whole_file(const std::filesystem::path& path) {
   Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return io_fail("open");
+  return read_whole_fd(file.get());
+}
+
+IoResult<std::string> read_whole_fd(int fd) {
   std::string content;
   std::array<char, 65536> buffer{};
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return io_fail("read");
@@ -217,6 +221,8 @@ IoResult<void> remove_tree_strict(const std::filesystem::path& path) {
   if (!folder_fd.valid()) return io_fail("open");
   return remove_entry_at(folder_fd.get(), name.c_str());
 }
+
+IoResult<void> remove_tree_at(int folder_fd, const char* name) { return remove_entry_at(folder_fd, name); }
 
 void trim_folder(const std::filesystem::path& folder, std::uint64_t budget) {
   Fd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

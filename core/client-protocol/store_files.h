@@ -52,9 +52,14 @@ using IoResult = Expected<T, IoError>;
 // The whole content of a file.
 [[nodiscard]] IoResult<std::string> read_whole_file(const std::filesystem::path& path);
 
+// The whole content behind an open descriptor.
+[[nodiscard]] IoResult<std::string> read_whole_fd(int fd);
+
 // Removes the entry at the path and, for a folder, everything below it, never
 // following a symbolic link. A missing path is a not-found failure.
 [[nodiscard]] IoResult<void> remove_tree_strict(const std::filesystem::path& path);
+// The same for the entry `name` of the open folder `folder_fd`.
+[[nodiscard]] IoResult<void> remove_tree_at(int folder_fd, const char* name);
 
 // Creates the folder with its missing parents; an existing folder is no
 // failure.

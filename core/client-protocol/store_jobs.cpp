@@ -126,8 +126,7 @@ void prune_other_account_caches(const std::filesystem::path& accounts, const std
     // accounts folder.
     const int account_fd = ::openat(dir.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (account_fd < 0) continue;
-    const auto cache = std::filesystem::path("/proc/self/fd") / std::to_string(account_fd) / "cache";
-    (void)remove_tree(cache);
+    (void)remove_tree_at(account_fd, "cache");
     ::close(account_fd);
   }
 }
@@ -175,7 +174,7 @@ std::vector<PendingReport> list_pending_reports(const std::filesystem::path& fol
     const int fd = ::openat(dir.fd(), entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     std::optional<std::string> bytes;
     if (fd >= 0) {
-      auto read = read_whole_file(std::filesystem::path("/proc/self/fd") / std::to_string(fd));
+      auto read = read_whole_fd(fd);
       if (read) bytes = std::move(*read);
       ::close(fd);
     }
