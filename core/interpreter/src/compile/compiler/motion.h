@@ -14,6 +14,7 @@
 
 #include "core/base/expected.h"
 #include "core/base/json_value.h"
+#include "core/interpreter/src/readers/definition_fault.h"
 #include "core/interpreter/src/vocabulary/vocabulary_document.h"
 
 namespace tavrin::interpreter::motion {
@@ -49,12 +50,7 @@ struct MotionCurve {
   friend bool operator==(const MotionCurve&, const MotionCurve&) = default;
 };
 
-// A definition fault: the dotted key path and the message.
-struct DefinitionFault {
-  std::string path;
-  std::string message;
-  friend bool operator==(const DefinitionFault&, const DefinitionFault&) = default;
-};
+using interpreter::DefinitionFault;
 
 struct PhaseStep {
   // A hold of so many seconds, or a duration with an optional curve.
