@@ -349,6 +349,33 @@ std::optional<std::string> check_mail(const Link& link) {
   return mail->path;
 }
 
+std::string authority_text(const LinkHost& host, const std::optional<std::string>& port) {
+  return port ? host.text + ":" + *port : host.text;
+}
+
+std::string tail_text(std::string_view path, const std::optional<std::string>& query,
+                      const std::optional<std::string>& fragment) {
+  std::string text(path);
+  if (query) text += "?" + *query;
+  if (fragment) text += "#" + *fragment;
+  return text;
+}
+
+std::pair<std::string, std::uint8_t> web_text(const WebLink& link) {
+  return {std::string(link.secure ? "https" : "http") + "://" + authority_text(link.host, link.port) +
+              tail_text(link.path, link.query, link.fragment),
+          link.secure ? 1 : 0};
+}
+
+std::pair<std::string, std::uint8_t> mail_text(const MailLink& link) {
+  std::string authority;
+  if (link.authority.kind == MailAuthority::Kind::Empty) authority = "//";
+  if (link.authority.kind == MailAuthority::Kind::Host && link.authority.host) {
+    authority = "//" + authority_text(*link.authority.host, link.authority.port);
+  }
+  return {"mailto:" + authority + tail_text(link.path, link.query, link.fragment), 2};
+}
+
 std::optional<LinkHost> host_of(std::string_view text) {
   auto parsed = parse_authority(text.substr(0, text.find_first_of("#/?")));
   if (!parsed) return std::nullopt;

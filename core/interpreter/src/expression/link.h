@@ -72,6 +72,14 @@ struct Tail {
 [[nodiscard]] std::optional<LinkHost> host_of(std::string_view text);
 [[nodiscard]] bool has_fixed_origin(std::string_view text);
 
+// Links written back as text: "host[:port]", "path[?query][#fragment]",
+// "http(s)://authority tail" with kind 0/1, "mailto:[//authority]tail" with kind 2.
+[[nodiscard]] std::string authority_text(const LinkHost& host, const std::optional<std::string>& port);
+[[nodiscard]] std::string tail_text(std::string_view path, const std::optional<std::string>& query,
+                                    const std::optional<std::string>& fragment);
+[[nodiscard]] std::pair<std::string, std::uint8_t> web_text(const WebLink& link);
+[[nodiscard]] std::pair<std::string, std::uint8_t> mail_text(const MailLink& link);
+
 // The host reader: a domain to its ASCII form, or a dotted IPv4 address.
 [[nodiscard]] std::optional<LinkHost> parse_host(std::string_view host);
 // %XX sequences decoded; none when the result is not valid UTF-8.

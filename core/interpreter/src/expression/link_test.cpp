@@ -126,3 +126,49 @@ TEST(LinkParse, FixedOriginAndVisibleWords) {
 
 }  // namespace
 }  // namespace tavrin::interpreter::link
+
+namespace tavrin::interpreter::link {
+namespace {
+
+TEST(LinkText, WrittenBack) {
+  for (const char* text : {"https://xn--bcher-kva.example:8080/a%20b?q=1#f", "http://127.0.0.1/", "https://h"}) {
+    auto link = parse(text);
+    ASSERT_TRUE(link) << text;
+    EXPECT_EQ(web_text(std::get<WebLink>(*link)).first, text);
+  }
+  EXPECT_EQ(web_text(std::get<WebLink>(*parse("HTTPS://h/x"))), (std::pair<std::string, std::uint8_t>{"https://h/x", 1}));
+  EXPECT_EQ(web_text(std::get<WebLink>(*parse("http://h?"))).first, "http://h?");
+  for (const char* text : {"mailto:a@b.c?subject=x", "mailto://", "mailto://h.example:25/p#f"}) {
+    auto link = parse(text);
+    ASSERT_TRUE(link) << text;
+    EXPECT_EQ(mail_text(std::get<MailLink>(*link)), (std::pair<std::string, std::uint8_t>{text, 2}));
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::interpreter::link
+
+#include "core/interpreter/src/expression/api_url.h"
+
+namespace tavrin::interpreter {
+namespace {
+
+TEST(ApiUrlClassify, PathsAndUrls) {
+  EXPECT_EQ(api_url::classify("/"), (ApiUrl{ApiUrl::Kind::Path, "/"}));
+  EXPECT_EQ(api_url::classify("/api/ui-assets"), (ApiUrl{ApiUrl::Kind::Path, "/api/ui-assets"}));
+  EXPECT_EQ(api_url::classify("//cdn.example/x").error(), "a path under the api origin must start with one /");
+  EXPECT_EQ(api_url::classify("/x?y").error(), "a path under the api origin must not carry a query or a fragment");
+  EXPECT_EQ(api_url::classify("/x#y").error(), "a path under the api origin must not carry a query or a fragment");
+  auto url = api_url::classify("https://cdn.example/assets");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->kind, ApiUrl::Kind::Url);
+  EXPECT_EQ(url->text, "https://cdn.example/assets");
+  EXPECT_EQ(api_url::classify("mailto:a@b").error(), "must be a URL that paths stand under");
+  EXPECT_EQ(api_url::classify("data:text/plain,x").error(), "must be a URL that paths stand under");
+  auto relative = api_url::classify("assets/x");
+  ASSERT_FALSE(relative);
+  EXPECT_TRUE(relative.error().starts_with("must be an absolute URL or a path under the api origin: ")) << relative.error();
+}
+
+}  // namespace
+}  // namespace tavrin::interpreter

@@ -13,17 +13,9 @@
 #include <variant>
 #include <vector>
 
-namespace tavrin::interpreter {
+#include "core/interpreter/src/expression/api_url.h"
 
-// Where assets are fetched from: a path on the backend, or a whole URL.
-// TODO: the URL rules of built-in actions classify "assets_base_url" into
-// this record; until they are built a definition set's base is kept as text.
-struct ApiUrl {
-  enum class Kind : std::uint8_t { Path, Url };
-  Kind kind = Kind::Path;
-  std::string text = "/api/ui-assets";
-  friend bool operator==(const ApiUrl&, const ApiUrl&) = default;
-};
+namespace tavrin::interpreter {
 
 struct ImageEntry {
   std::string first;
