@@ -7,6 +7,7 @@
 
 #include "core/base/json_text.h"
 #include "core/interpreter/src/readers/assets.h"
+#include "core/interpreter/testing/deep_stack.h"
 
 namespace tavrin::interpreter::expression {
 namespace {
@@ -143,6 +144,25 @@ TEST(Evaluate, DisplayText) {
       {*json::parse("{}"), ""},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(to_display_text(value), text) << json::to_text(value);
+}
+
+// The tallest trees the parser gives evaluate on the product's 8 MiB stack.
+TEST(Evaluate, TallestTrees) {
+  testing::run_with_stack(testing::kWorkerStackBytes, [] {
+    const ObjectScope scope(R"({"a": [[[1]]]})");
+    std::string sum = "1";
+    for (int i = 0; i < 255; ++i) sum += " + 1";
+    EXPECT_EQ(result(sum, scope), "256");
+    std::string chain;
+    for (int i = 0; i < 255; ++i) chain += "false ? 0 : ";
+    EXPECT_EQ(result(chain + "7", scope), "7");
+    std::string nots(254, '!');
+    EXPECT_EQ(result(nots + "true", scope), "true");
+    std::string index = "a";
+    // Each level adds a path, a comparison and a conditional: 85 levels reach height 256.
+    for (int i = 0; i < 85; ++i) index = "a[" + index + " == null ? 0 : 0]";
+    EXPECT_EQ(result(index, scope), "[[1]]");
+  });
 }
 
 TEST(TextHelpers, MasksAndContains) {
