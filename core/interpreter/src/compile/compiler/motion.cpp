@@ -329,6 +329,11 @@ Expected<void, std::string> check_motion_atoms(const JsonValue& motion,
   return {};
 }
 
+bool takes_press_motion(std::string_view atom, bool press_prop_is_atom, bool press_flag) {
+  if (atom == "button" || atom == "tap_menu") return true;
+  return press_prop_is_atom || press_flag;
+}
+
 std::vector<EntranceMove> entrance_moves(std::uint8_t kind, const NodeMotionView& motion, std::uint8_t mode) {
   std::vector<EntranceMove> moves;
   const std::uint8_t reduce = motion.atom != nullptr ? motion.atom->reduce_motion : 2;

@@ -106,6 +106,11 @@ struct WindowTransitions {
 [[nodiscard]] Expected<void, std::string> check_motion_atoms(const json::JsonValue& motion,
                                                              const vocabulary::VocabularyDocument& vocabulary);
 
+// Whether a node takes press motion, from its parts: a "button" or
+// "tap_menu" does; otherwise its "press" prop naming a motion atom of kind
+// "press", else the compiled node's press flag, decides.
+[[nodiscard]] bool takes_press_motion(std::string_view atom, bool press_prop_is_atom, bool press_flag);
+
 // One step of a node's entrance.
 struct EntranceMove {
   std::optional<MotionCurve> curve;

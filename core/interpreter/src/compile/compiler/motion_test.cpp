@@ -152,6 +152,15 @@ TEST(MotionAtoms, CheckedAgainstTheVocabulary) {
   EXPECT_EQ(check(R"({"a": {"kind": "curve", "phases": []}})"), "motion.a: motion kind 'curve' does not take phases");
 }
 
+TEST(PressMotion, WhichNodesTakeIt) {
+  EXPECT_TRUE(takes_press_motion("button", false, false));
+  EXPECT_TRUE(takes_press_motion("tap_menu", false, false));
+  EXPECT_FALSE(takes_press_motion("stack", false, false));
+  EXPECT_TRUE(takes_press_motion("stack", true, false));
+  EXPECT_TRUE(takes_press_motion("stack", false, true));
+  EXPECT_FALSE(takes_press_motion("Button", false, false));
+}
+
 TEST(EntranceMoves, ByKind) {
   auto atoms = read_motion_section(value(R"({
       "rise": {"curves": {"enter": {"type":"ease","kind":"in","duration":1}, "zeta": {"type":"ease","kind":"out","duration":2}},
