@@ -1,4 +1,5 @@
 #include "core/interpreter/src/readers/slider.h"
+#include "core/interpreter/src/readers/presentation_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,27 @@ TEST(Slider, ValueUnderThePointer) {
   EXPECT_EQ(three.value_at(64, 120), 2);
   EXPECT_EQ(three.value_at(500, 120), 3);
   EXPECT_EQ((SliderModel{SliderStops{}}.value_at(5, 100)), std::nullopt);
+}
+
+struct ColorTokens {
+  std::map<std::string, std::string, std::less<>> colors;
+  const std::string* find(std::string_view name) const {
+    auto found = colors.find(name);
+    return found == colors.end() ? nullptr : &found->second;
+  }
+};
+
+TEST(PresentationColors, EightTokensInOrder) {
+  ColorTokens tokens;
+  for (std::string_view name : kPresentationColorNames) tokens.colors.emplace(name, "#" + std::string(name));
+  auto colors = read_presentation_colors<std::string>(tokens);
+  ASSERT_TRUE(colors);
+  EXPECT_EQ((*colors)[0], "#surfaceCard");
+  EXPECT_EQ((*colors)[7], "#overlayScrimSoft");
+  tokens.colors.erase("accentLink");
+  tokens.colors.erase("surfaceSheet");
+  EXPECT_EQ(read_presentation_colors<std::string>(tokens).error(),
+            "tokens.color: accentLink is missing: the window's presentations require it");
 }
 
 }  // namespace
