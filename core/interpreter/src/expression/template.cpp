@@ -1,5 +1,8 @@
 #include "core/interpreter/src/expression/template.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "core/interpreter/src/expression/evaluate.h"
 
 namespace tavrin::interpreter {
@@ -148,6 +151,53 @@ void SourceValue::write(std::string& out) const {
       return;
     }
   }
+}
+
+namespace {
+
+// The last code point of a UTF-8 text.
+std::int32_t last_code_point(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto offset = static_cast<std::int32_t>(text.size());
+  UChar32 c;
+  U8_PREV_OR_FFFD(bytes, 0, offset, c);
+  return c;
+}
+
+bool continues_a_word(std::int32_t c) {
+  if (c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return u_isUAlphabetic(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+}  // namespace
+
+ReferenceScanner::Step ReferenceScanner::next() {
+  const std::string_view prefix = mode_ == Mode::Props ? "props." : "derived.";
+  const std::size_t at = rest_.find(prefix);
+  if (at == std::string_view::npos) return Step{};
+  const std::string_view before = rest_.substr(0, at);
+  const std::optional<std::int32_t> previous = before.empty() ? last_ : std::optional(last_code_point(before));
+  const std::string_view behind = rest_.substr(at + prefix.size());
+  auto word = identifier::split(behind);
+  if ((previous && continues_a_word(*previous)) || !word) {
+    rest_ = behind;
+    last_ = '.';
+    return Step{Step::Kind::NonReference, before, {}, {}};
+  }
+  std::string_view after = word->second;
+  std::string_view resume = after;
+  std::int32_t last = static_cast<unsigned char>(word->first.back());
+  if (mode_ == Mode::Props) {
+    while (resume.starts_with(".")) {
+      auto step = identifier::split(resume.substr(1));
+      if (!step) break;
+      last = static_cast<unsigned char>(step->first.back());
+      resume = step->second;
+    }
+  }
+  rest_ = resume;
+  last_ = last;
+  return Step{Step::Kind::Reference, before, word->first, after};
 }
 
 }  // namespace expression_source

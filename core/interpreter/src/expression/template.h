@@ -59,6 +59,35 @@ void write_member_chain(std::string_view text, std::string& out);
 
 }  // namespace tavrin::interpreter::expression_source
 
+namespace tavrin::interpreter::expression_source {
+
+// Finds the "props." or "derived." references of a source text, one step at
+// a time. A prefix that continues a word (a letter, digit or "_" before it)
+// or that no identifier follows is no reference.
+class ReferenceScanner {
+ public:
+  enum class Mode : std::uint8_t { Props, Derived };
+  struct Step {
+    enum class Kind : std::uint8_t { End, Reference, NonReference };
+    Kind kind = Kind::End;
+    std::string_view before;
+    std::string_view identifier;
+    // The text that follows the identifier (the member path, in props mode, included).
+    std::string_view after;
+  };
+
+  ReferenceScanner(std::string_view text, Mode mode) : rest_(text), mode_(mode) {}
+  [[nodiscard]] Step next();
+
+ private:
+  std::string_view rest_;
+  Mode mode_;
+  // The last code point passed over; none at the start.
+  std::optional<std::int32_t> last_;
+};
+
+}  // namespace tavrin::interpreter::expression_source
+
 namespace tavrin::interpreter::identifier {
 
 // The leading identifier and the rest, when the text starts with one.

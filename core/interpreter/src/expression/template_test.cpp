@@ -67,5 +67,47 @@ TEST(ExpressionSource, Writers) {
   EXPECT_EQ(identifier::split(""), std::nullopt);
 }
 
+TEST(ExpressionSource, ReferenceScanner) {
+  using expression_source::ReferenceScanner;
+  using Kind = ReferenceScanner::Step::Kind;
+  ReferenceScanner props("props.title + myprops.x + props.a.b.c - props.9 + props.", ReferenceScanner::Mode::Props);
+  auto step = props.next();
+  EXPECT_EQ(step.kind, Kind::Reference);
+  EXPECT_EQ(step.before, "");
+  EXPECT_EQ(step.identifier, "title");
+  EXPECT_EQ(step.after, " + myprops.x + props.a.b.c - props.9 + props.");
+  step = props.next();
+  EXPECT_EQ(step.kind, Kind::NonReference);
+  EXPECT_EQ(step.before, " + my");
+  step = props.next();
+  EXPECT_EQ(step.kind, Kind::Reference);
+  EXPECT_EQ(step.before, "x + ");
+  EXPECT_EQ(step.identifier, "a");
+  EXPECT_EQ(step.after, ".b.c - props.9 + props.");
+  step = props.next();
+  EXPECT_EQ(step.kind, Kind::NonReference);
+  EXPECT_EQ(step.before, " - ");
+  step = props.next();
+  EXPECT_EQ(step.kind, Kind::NonReference);
+  EXPECT_EQ(step.before, "9 + ");
+  EXPECT_EQ(props.next().kind, Kind::End);
+
+  // In derived mode the scan resumes right after the identifier; a letter of
+  // any script before the prefix continues a word.
+  ReferenceScanner derived("derived.a.derived.b \xC3\xA9" "derived.c (derived.d)", ReferenceScanner::Mode::Derived);
+  EXPECT_EQ(derived.next().identifier, "a");
+  step = derived.next();
+  EXPECT_EQ(step.kind, Kind::Reference);
+  EXPECT_EQ(step.before, ".");
+  EXPECT_EQ(step.identifier, "b");
+  step = derived.next();
+  EXPECT_EQ(step.kind, Kind::NonReference);
+  EXPECT_EQ(step.before, " \xC3\xA9");
+  step = derived.next();
+  EXPECT_EQ(step.kind, Kind::Reference);
+  EXPECT_EQ(step.identifier, "d");
+  EXPECT_EQ(derived.next().kind, Kind::End);
+}
+
 }  // namespace
 }  // namespace tavrin::interpreter::template_text
