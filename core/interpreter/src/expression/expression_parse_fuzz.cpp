@@ -1,5 +1,6 @@
-// Reads any bytes as an expression text. A read either gives a tree or one
-// fault text that names a position and ends with the whole input.
+// Reads any bytes as an expression text and as a template. A read either
+// gives a tree or one fault text; an expression's fault names a position and
+// ends with the whole input.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,10 +9,14 @@
 
 #include "core/base/panic.h"
 #include "core/interpreter/src/expression/expression.h"
+#include "core/interpreter/src/expression/template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavrin::interpreter::expression;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (auto built = tavrin::interpreter::template_text::build(input); !built) {
+    TAVRIN_CHECK(!built.error().empty());
+  }
   auto parsed = parse(input);
   if (!parsed) {
     const std::string& message = parsed.error();
