@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +76,20 @@ struct Figures {
   double per_second = 0;
   double p50_us = 0;
   double p99_us = 0;
+  // Processor time (user and system) per request, in microseconds: ours is
+  // the whole bench process's (its runtime and the transport's I/O thread),
+  // h2load's its own. Less sensitive than wall time to a busy machine.
+  double cpu_us = 0;
 };
+
+// Processor time used so far by this process, or by its ended and reaped
+// children, in microseconds.
+double cpu_us_of(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(usage.ru_utime) + us(usage.ru_stime);
+}
 
 double percentile(std::vector<double> sorted_values, double share) {
   if (sorted_values.empty()) return 0;
@@ -154,6 +168,7 @@ std::optional<Figures> run_ours(const runtime::RuntimeHandle& handle,
   shared->network = *network;
   shared->url = "https://" + std::string(kHost) + ":" + std::to_string(port) + "/small";
   shared->limit = limit;
+  const double cpu_before = cpu_us_of(RUSAGE_SELF);
   const auto start = Clock::now();
   shared->deadline = start + kRunLimit;
   std::vector<std::shared_ptr<std::vector<double>>> per_stream;
@@ -170,9 +185,12 @@ std::optional<Figures> run_ours(const runtime::RuntimeHandle& handle,
     std::fprintf(stderr, "transport_bench: %d requests failed\n", shared->failed.load());
     return std::nullopt;
   }
+  const double cpu = cpu_us_of(RUSAGE_SELF) - cpu_before;
   std::vector<double> latencies;
   for (const auto& part : per_stream) latencies.insert(latencies.end(), part->begin(), part->end());
-  return figures_of(latencies, seconds);
+  Figures out = figures_of(latencies, seconds);
+  out.cpu_us = out.requests > 0 ? cpu / out.requests : 0;
+  return out;
 }
 
 // --- h2load ----------------------------------------------------------------
@@ -219,6 +237,7 @@ std::optional<Figures> run_h2load(const std::string& dir, std::uint16_t port, in
   const std::string output = base + ".out";
   std::remove(log.c_str());
   const std::string url = "https://" + std::string(kHost) + ":" + std::to_string(port) + "/small";
+  const double cpu_before = cpu_us_of(RUSAGE_CHILDREN);
   const bool ran = run_bounded({kH2load, "-n", std::to_string(limit), "-c", "1", "-t", "1", "-m",
                                 std::to_string(streams), "--connect-to",
                                 std::string(kAddress) + ":" + std::to_string(port),
@@ -258,6 +277,7 @@ std::optional<Figures> run_h2load(const std::string& dir, std::uint16_t port, in
   }
   out.p50_us = percentile(latencies, 0.50);
   out.p99_us = percentile(latencies, 0.99);
+  out.cpu_us = (cpu_us_of(RUSAGE_CHILDREN) - cpu_before) / out.requests;
   return out;
 }
 
@@ -350,7 +370,8 @@ int main(int argc, char** argv) {
       "transport_bench: %d GETs of %zu bytes over one HTTP/2 TLS connection to nghttpd on %s, "
       "%d runs per side: median [lowest-highest]\n",
       *requests, kBodyBytes, kAddress, *repetitions);
-  std::printf("%-8s %-8s %-26s %-26s %-26s\n", "streams", "client", "req/s", "p50 us", "p99 us");
+  std::printf("%-8s %-8s %-26s %-26s %-26s %-22s\n", "streams", "client", "req/s", "p50 us", "p99 us",
+              "cpu us/request");
   int status = 0;
   for (const int streams : {1, 16}) {
     // A warm-up run for each side, then the measured ones, taking turns.
@@ -370,10 +391,11 @@ int main(int argc, char** argv) {
       continue;
     }
     for (const auto& [name, runs] : {std::pair{"tavrin", &ours}, std::pair{"h2load", &theirs}}) {
-      std::printf("%-8d %-8s %-26s %-26s %-26s\n", streams, name,
+      std::printf("%-8d %-8s %-26s %-26s %-26s %-22s\n", streams, name,
                   shown(spread_over(*runs, [](const Figures& f) { return f.per_second; }), 0).c_str(),
                   shown(spread_over(*runs, [](const Figures& f) { return f.p50_us; }), 1).c_str(),
-                  shown(spread_over(*runs, [](const Figures& f) { return f.p99_us; }), 1).c_str());
+                  shown(spread_over(*runs, [](const Figures& f) { return f.p99_us; }), 1).c_str(),
+                  shown(spread_over(*runs, [](const Figures& f) { return f.cpu_us; }), 1).c_str());
     }
     // The ratio of the medians, and the spread of the runs' own ratios.
     auto ratio = [&](auto figure) {
@@ -383,11 +405,13 @@ int main(int argc, char** argv) {
       out.median = spread_over(ours, figure).median / spread_over(theirs, figure).median;
       return out;
     };
-    std::printf("%-8d %-8s %-26s %-26s %-26s\n", streams, "ratio",
+    std::printf("%-8d %-8s %-26s %-26s %-26s %-22s\n", streams, "ratio",
                 shown(ratio([](const Figures& f) { return f.per_second; }), 2).c_str(),
                 shown(ratio([](const Figures& f) { return f.p50_us; }), 2).c_str(),
-                shown(ratio([](const Figures& f) { return f.p99_us; }), 2).c_str());
+                shown(ratio([](const Figures& f) { return f.p99_us; }), 2).c_str(),
+                shown(ratio([](const Figures& f) { return f.cpu_us; }), 2).c_str());
   }
-  std::printf("ratio: tavrin over h2load (req/s above 1 is faster; latency below 1 is faster)\n");
+  std::printf(
+      "ratio: tavrin over h2load (req/s above 1 is faster; latency and cpu below 1 are faster)\n");
   return status;
 }

@@ -138,21 +138,30 @@ class BodyReader {
 
   Async<internal::BodyEvent> next() {
     if (done_) co_return internal::BodyFinished{};
-    auto mark = std::make_shared<std::atomic<std::int64_t>>(internal::mark_of(clock_->now()));
-    auto stop = std::make_shared<StallStop>(std::move(mark), clock_, interval_);
-    auto recv = opened_.body.recv();
-    std::optional<std::optional<internal::BodyEvent>> raced =
-        co_await runtime::race_stop(std::move(stop), std::move(recv));
-    if (!raced) {
-      done_ = true;
-      co_return TransportError{TransportErrorKind::timed_out};
+    std::optional<internal::BodyEvent> taken;
+    // What already waits in the queue is taken without a stall watch: small
+    // answers usually come whole with their head.
+    auto queued = opened_.body.try_recv();
+    if (queued) {
+      taken = std::move(*queued);
+    } else if (queued.error() == runtime::TryRecvError::empty) {
+      auto mark = std::make_shared<std::atomic<std::int64_t>>(internal::mark_of(clock_->now()));
+      auto stop = std::make_shared<StallStop>(std::move(mark), clock_, interval_);
+      auto recv = opened_.body.recv();
+      std::optional<std::optional<internal::BodyEvent>> raced =
+          co_await runtime::race_stop(std::move(stop), std::move(recv));
+      if (!raced) {
+        done_ = true;
+        co_return TransportError{TransportErrorKind::timed_out};
+      }
+      taken = std::move(*raced);
     }
-    if (!*raced) {
+    if (!taken) {
       // The driver dropped the transfer without an end (it went away).
       done_ = true;
       co_return TransportError{TransportErrorKind::connection};
     }
-    internal::BodyEvent event = std::move(**raced);
+    internal::BodyEvent event = std::move(*taken);
     if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&event)) {
       const std::size_t before = opened_.queued->fetch_sub(bytes->size());
       if (before > CurlDriver::kPauseAbove && before - bytes->size() <= CurlDriver::kPauseAbove) {

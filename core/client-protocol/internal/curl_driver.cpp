@@ -311,6 +311,12 @@ struct CurlDriver::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // `ServerTrust` replaces the whole certificate check with its own stores
+    // (see `on_ssl_context`), so libcurl's default CA bundle would only be
+    // parsed and dropped: reading it cost about two thirds of all the
+    // instructions of a benchmark run, once per new connection.
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // An empty proxy text turns every proxy off, the environment's included.
     curl_easy_setopt(e, CURLOPT_PROXY, t.plan.proxy_url.c_str());
