@@ -8,14 +8,23 @@
 // (server trust, route lookup, bounded bodies, one task per stream on the
 // runtime kit). Both sides open their connection inside the measured run.
 //
-// Bounded: each run makes at most kRequests requests and stops issuing new
-// ones after kRunLimit; h2load is killed when it outlives kToolLimit. Every
-// peer listens on 127.0.0.2 and is a child process started from an argument
-// vector.
+// Repeated: after one warm-up run per side, the two sides take turns for
+// --repetitions runs (5 by default), so that both meet the same machine
+// noise. The table gives each figure's median over the runs and its spread
+// (lowest and highest); the ratios are of the medians, with the spread of the
+// per-run ratios beside them.
+//
+// Bounded: each run makes at most --requests requests (4000 by default) and
+// stops issuing new ones after kRunLimit; h2load is killed when it outlives
+// kToolLimit. Every peer listens on 127.0.0.2 and is a child process started
+// from an argument vector.
+//
+//   bench_transport [--repetitions=N] [--requests=N]
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +40,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/client-protocol/http_transport.h"
@@ -49,7 +60,8 @@ namespace runtime = tavrin::runtime;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kRequests = 4000;
+constexpr int kDefaultRequests = 4000;
+constexpr int kDefaultRepetitions = 5;
 constexpr int kWarmUp = 200;
 constexpr auto kRunLimit = 20s;
 constexpr auto kToolLimit = 60s;
@@ -64,7 +76,20 @@ struct Figures {
   double per_second = 0;
   double p50_us = 0;
   double p99_us = 0;
+  // Processor time (user and system) per request, in microseconds: ours is
+  // the whole bench process's (its runtime and the transport's I/O thread),
+  // h2load's its own. Less sensitive than wall time to a busy machine.
+  double cpu_us = 0;
 };
+
+// Processor time used so far by this process, or by its ended and reaped
+// children, in microseconds.
+double cpu_us_of(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(usage.ru_utime) + us(usage.ru_stime);
+}
 
 double percentile(std::vector<double> sorted_values, double share) {
   if (sorted_values.empty()) return 0;
@@ -143,6 +168,7 @@ std::optional<Figures> run_ours(const runtime::RuntimeHandle& handle,
   shared->network = *network;
   shared->url = "https://" + std::string(kHost) + ":" + std::to_string(port) + "/small";
   shared->limit = limit;
+  const double cpu_before = cpu_us_of(RUSAGE_SELF);
   const auto start = Clock::now();
   shared->deadline = start + kRunLimit;
   std::vector<std::shared_ptr<std::vector<double>>> per_stream;
@@ -159,9 +185,12 @@ std::optional<Figures> run_ours(const runtime::RuntimeHandle& handle,
     std::fprintf(stderr, "transport_bench: %d requests failed\n", shared->failed.load());
     return std::nullopt;
   }
+  const double cpu = cpu_us_of(RUSAGE_SELF) - cpu_before;
   std::vector<double> latencies;
   for (const auto& part : per_stream) latencies.insert(latencies.end(), part->begin(), part->end());
-  return figures_of(latencies, seconds);
+  Figures out = figures_of(latencies, seconds);
+  out.cpu_us = out.requests > 0 ? cpu / out.requests : 0;
+  return out;
 }
 
 // --- h2load ----------------------------------------------------------------
@@ -208,6 +237,7 @@ std::optional<Figures> run_h2load(const std::string& dir, std::uint16_t port, in
   const std::string output = base + ".out";
   std::remove(log.c_str());
   const std::string url = "https://" + std::string(kHost) + ":" + std::to_string(port) + "/small";
+  const double cpu_before = cpu_us_of(RUSAGE_CHILDREN);
   const bool ran = run_bounded({kH2load, "-n", std::to_string(limit), "-c", "1", "-t", "1", "-m",
                                 std::to_string(streams), "--connect-to",
                                 std::string(kAddress) + ":" + std::to_string(port),
@@ -247,6 +277,7 @@ std::optional<Figures> run_h2load(const std::string& dir, std::uint16_t port, in
   }
   out.p50_us = percentile(latencies, 0.50);
   out.p99_us = percentile(latencies, 0.99);
+  out.cpu_us = (cpu_us_of(RUSAGE_CHILDREN) - cpu_before) / out.requests;
   return out;
 }
 
@@ -255,9 +286,64 @@ int fail(const char* what) {
   return 1;
 }
 
+// The median and the spread of one figure over the repetitions.
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+Spread spread_of(std::vector<double> values) {
+  Spread out;
+  if (values.empty()) return out;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  out.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  out.low = values.front();
+  out.high = values.back();
+  return out;
+}
+
+template <class F>
+Spread spread_over(const std::vector<Figures>& runs, F figure) {
+  std::vector<double> values;
+  for (const auto& run : runs) values.push_back(figure(run));
+  return spread_of(std::move(values));
+}
+
+std::string shown(const Spread& s, int decimals) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", decimals, s.median, decimals, s.low, decimals,
+                s.high);
+  return text;
+}
+
+// "--name=N" with N in 1..limit; `fallback` when absent; nothing when bad.
+std::optional<int> int_option(int argc, char** argv, std::string_view name, int fallback, int limit) {
+  const std::string prefix = "--" + std::string(name) + "=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with(prefix)) continue;
+    char* end = nullptr;
+    const long value = std::strtol(argv[i] + prefix.size(), &end, 10);
+    if (end == argv[i] + prefix.size() || *end != '\0' || value < 1 || value > limit) return std::nullopt;
+    return static_cast<int>(value);
+  }
+  return fallback;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const auto repetitions = int_option(argc, argv, "repetitions", kDefaultRepetitions, 100);
+  const auto requests = int_option(argc, argv, "requests", kDefaultRequests, 1'000'000);
+  if (!repetitions || !requests) return fail("usage: bench_transport [--repetitions=N] [--requests=N]");
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with("--repetitions=") && !arg.starts_with("--requests=")) {
+      return fail("usage: bench_transport [--repetitions=N] [--requests=N]");
+    }
+  }
   if (access(kNghttpd, X_OK) != 0 || access(kH2load, X_OK) != 0) {
     return fail("nghttpd and h2load are needed (packages nghttp2-server, nghttp2-client)");
   }
@@ -280,29 +366,52 @@ int main() {
   if (!started) return fail(started.error().message.c_str());
   std::unique_ptr<runtime::Runtime> rt = std::move(started).value();
 
-  std::printf("transport_bench: %d GETs of %zu bytes over one HTTP/2 TLS connection to nghttpd on %s\n",
-              kRequests, kBodyBytes, kAddress);
-  std::printf("%-8s %-8s %9s %10s %10s %10s\n", "streams", "client", "requests", "req/s", "p50 us",
-              "p99 us");
+  std::printf(
+      "transport_bench: %d GETs of %zu bytes over one HTTP/2 TLS connection to nghttpd on %s, "
+      "%d runs per side: median [lowest-highest]\n",
+      *requests, kBodyBytes, kAddress, *repetitions);
+  std::printf("%-8s %-8s %-26s %-26s %-26s %-22s\n", "streams", "client", "req/s", "p50 us", "p99 us",
+              "cpu us/request");
   int status = 0;
   for (const int streams : {1, 16}) {
-    // A warm-up run for each side, then the measured one.
+    // A warm-up run for each side, then the measured ones, taking turns.
     (void)run_ours(rt->handle(), *certs, port, streams, kWarmUp);
     (void)run_h2load(certs->dir, port, streams, kWarmUp);
-    const auto ours = run_ours(rt->handle(), *certs, port, streams, kRequests);
-    const auto theirs = run_h2load(certs->dir, port, streams, kRequests);
-    if (!ours || !theirs) {
+    std::vector<Figures> ours;
+    std::vector<Figures> theirs;
+    for (int run = 0; run < *repetitions; ++run) {
+      const auto mine = run_ours(rt->handle(), *certs, port, streams, *requests);
+      const auto tool = run_h2load(certs->dir, port, streams, *requests);
+      if (!mine || !tool) break;
+      ours.push_back(*mine);
+      theirs.push_back(*tool);
+    }
+    if (static_cast<int>(ours.size()) != *repetitions) {
       status = fail("a run failed");
       continue;
     }
-    for (const auto& [name, f] : {std::pair{"tavrin", *ours}, std::pair{"h2load", *theirs}}) {
-      std::printf("%-8d %-8s %9d %10.0f %10.1f %10.1f\n", streams, name, f.requests, f.per_second,
-                  f.p50_us, f.p99_us);
+    for (const auto& [name, runs] : {std::pair{"tavrin", &ours}, std::pair{"h2load", &theirs}}) {
+      std::printf("%-8d %-8s %-26s %-26s %-26s %-22s\n", streams, name,
+                  shown(spread_over(*runs, [](const Figures& f) { return f.per_second; }), 0).c_str(),
+                  shown(spread_over(*runs, [](const Figures& f) { return f.p50_us; }), 1).c_str(),
+                  shown(spread_over(*runs, [](const Figures& f) { return f.p99_us; }), 1).c_str(),
+                  shown(spread_over(*runs, [](const Figures& f) { return f.cpu_us; }), 1).c_str());
     }
-    std::printf("%-8d %-8s %9s %10.2f %10.2f %10.2f\n", streams, "ratio", "",
-                ours->per_second / theirs->per_second, ours->p50_us / theirs->p50_us,
-                ours->p99_us / theirs->p99_us);
+    // The ratio of the medians, and the spread of the runs' own ratios.
+    auto ratio = [&](auto figure) {
+      std::vector<double> per_run;
+      for (std::size_t i = 0; i < ours.size(); ++i) per_run.push_back(figure(ours[i]) / figure(theirs[i]));
+      Spread out = spread_of(std::move(per_run));
+      out.median = spread_over(ours, figure).median / spread_over(theirs, figure).median;
+      return out;
+    };
+    std::printf("%-8d %-8s %-26s %-26s %-26s %-22s\n", streams, "ratio",
+                shown(ratio([](const Figures& f) { return f.per_second; }), 2).c_str(),
+                shown(ratio([](const Figures& f) { return f.p50_us; }), 2).c_str(),
+                shown(ratio([](const Figures& f) { return f.p99_us; }), 2).c_str(),
+                shown(ratio([](const Figures& f) { return f.cpu_us; }), 2).c_str());
   }
-  std::printf("ratio: tavrin over h2load (req/s above 1 is faster; latency below 1 is faster)\n");
+  std::printf(
+      "ratio: tavrin over h2load (req/s above 1 is faster; latency and cpu below 1 are faster)\n");
   return status;
 }

@@ -94,9 +94,11 @@ class BodyAccumulator {
 // The stall interval of bounded sends.
 inline constexpr std::chrono::seconds kBoundedSendStall{60};
 
-// A time limit in seconds as a duration: exact conversion rounded to the
-// nanosecond; negative, not-a-number or too large values give the largest
-// duration (no practical limit); values below half a nanosecond give zero.
+// The one conversion of a time limit in seconds (stall intervals, timeouts,
+// timer delays) into a duration: `seconds * 1e9` rounded to the nearest
+// nanosecond, halves away from zero (so values below half a nanosecond give
+// zero); negative, not-a-number or too large values give the largest duration
+// (no practical limit).
 [[nodiscard]] std::chrono::nanoseconds duration_from_seconds(double seconds);
 
 // The part of a total limit left after `passed`; zero when it has run out (a

@@ -81,6 +81,10 @@ TEST(StallLimits, DurationFromSeconds) {
   EXPECT_EQ(duration_from_seconds(1.5), nanoseconds(1'500'000'000));
   EXPECT_EQ(duration_from_seconds(0), nanoseconds(0));
   EXPECT_EQ(duration_from_seconds(0.4e-9), nanoseconds(0));
+  // Rounded to the nearest nanosecond, never cut.
+  EXPECT_EQ(duration_from_seconds(0.6e-9), nanoseconds(1));
+  EXPECT_EQ(duration_from_seconds(2.5e-9), nanoseconds(3));
+  EXPECT_EQ(duration_from_seconds(1.0000000017), nanoseconds(1'000'000'002));
   EXPECT_EQ(duration_from_seconds(-1), nanoseconds::max());
   EXPECT_EQ(duration_from_seconds(std::nan("")), nanoseconds::max());
   EXPECT_EQ(duration_from_seconds(1e300), nanoseconds::max());

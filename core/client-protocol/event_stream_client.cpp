@@ -107,15 +107,9 @@ std::optional<double> authorization_expiry(const Expected<HttpAnswer>& answer) {
 }
 
 std::optional<runtime::Clock::duration> stream_timer_delay(double seconds) {
-  using Duration = runtime::Clock::duration;
   if (std::isnan(seconds) || seconds < 0 || seconds >= 18446744073709551616.0) return std::nullopt;
-  if (seconds < 0x1p-31) return Duration::zero();
-  const double whole = std::floor(seconds);
-  const double max_seconds =
-      static_cast<double>(Duration::max().count() / 1'000'000'000);
-  if (whole >= max_seconds) return Duration::max();
-  const auto nanos = static_cast<std::int64_t>((seconds - whole) * 1e9);
-  return std::chrono::seconds(static_cast<std::int64_t>(whole)) + Duration(nanos);
+  // Below 2^-31 s rounds to zero nanoseconds; the rest saturates.
+  return duration_from_seconds(seconds);
 }
 
 // --- StreamClient --------------------------------------------------------------

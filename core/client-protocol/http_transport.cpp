@@ -8,27 +8,24 @@
 #include <limits>
 #include <mutex>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/this_coro.hpp>
-
 #include "core/base/panic.h"
 #include "core/client-protocol/internal/curl_driver.h"
+#include "core/client-protocol/internal/io_loop.h"
+#include "core/client-protocol/internal/proxy_ask.h"
 #include "core/client-protocol/proxy_routes.h"
-#include "core/runtime/oneshot.h"
 #include "core/runtime/race.h"
 #include "core/runtime/runtime.h"
 
 namespace tavrin::client_protocol {
 namespace {
 
-namespace asio = boost::asio;
 using internal::AttemptError;
 using internal::AttemptFailure;
 using internal::CurlDriver;
 using runtime::Clock;
 
-constexpr std::chrono::nanoseconds kBoundedStall = std::chrono::seconds(60);
+constexpr std::chrono::nanoseconds kBoundedStall = kBoundedSendStall;
+constexpr const char* kLoopThreadName = "network-io";
 
 TransportError error_of(TransportErrorKind kind) { return TransportError{kind}; }
 
@@ -52,14 +49,6 @@ std::string lower(std::string text) {
 }
 
 }  // namespace
-
-std::chrono::nanoseconds seconds_to_duration(double seconds) {
-  constexpr auto kLargest = std::chrono::nanoseconds::max();
-  if (std::isnan(seconds) || seconds < 0) return kLargest;
-  const double nanos = seconds * 1e9;
-  if (nanos >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) return kLargest;
-  return std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(nanos)));
-}
 
 std::optional<std::string> origin_key_of(std::string_view url) {
   CurlUrl parsed;
@@ -149,21 +138,30 @@ class BodyReader {
 
   Async<internal::BodyEvent> next() {
     if (done_) co_return internal::BodyFinished{};
-    auto mark = std::make_shared<std::atomic<std::int64_t>>(internal::mark_of(clock_->now()));
-    auto stop = std::make_shared<StallStop>(std::move(mark), clock_, interval_);
-    auto recv = opened_.body.recv();
-    std::optional<std::optional<internal::BodyEvent>> raced =
-        co_await runtime::race_stop(std::move(stop), std::move(recv));
-    if (!raced) {
-      done_ = true;
-      co_return TransportError{TransportErrorKind::timed_out};
+    std::optional<internal::BodyEvent> taken;
+    // What already waits in the queue is taken without a stall watch: small
+    // answers usually come whole with their head.
+    auto queued = opened_.body.try_recv();
+    if (queued) {
+      taken = std::move(*queued);
+    } else if (queued.error() == runtime::TryRecvError::empty) {
+      auto mark = std::make_shared<std::atomic<std::int64_t>>(internal::mark_of(clock_->now()));
+      auto stop = std::make_shared<StallStop>(std::move(mark), clock_, interval_);
+      auto recv = opened_.body.recv();
+      std::optional<std::optional<internal::BodyEvent>> raced =
+          co_await runtime::race_stop(std::move(stop), std::move(recv));
+      if (!raced) {
+        done_ = true;
+        co_return TransportError{TransportErrorKind::timed_out};
+      }
+      taken = std::move(*raced);
     }
-    if (!*raced) {
+    if (!taken) {
       // The driver dropped the transfer without an end (it went away).
       done_ = true;
       co_return TransportError{TransportErrorKind::connection};
     }
-    internal::BodyEvent event = std::move(**raced);
+    internal::BodyEvent event = std::move(*taken);
     if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&event)) {
       const std::size_t before = opened_.queued->fetch_sub(bytes->size());
       if (before > CurlDriver::kPauseAbove && before - bytes->size() <= CurlDriver::kPauseAbove) {
@@ -245,43 +243,33 @@ Expected<Converted, TransportError> convert(HttpRequest request) {
 
 class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
  public:
-  explicit Impl(NetworkSettings settings) : settings_(std::move(settings)) {}
+  Impl(NetworkSettings settings, std::shared_ptr<internal::IoLoop> loop)
+      : settings_(std::move(settings)), loop_(std::move(loop)) {}
 
-  // The client of the environment in force, built on first use on the
-  // calling task's runtime.
-  Async<Expected<std::shared_ptr<CurlDriver>>> client() {
-    auto executor = co_await asio::this_coro::executor;
-    // Every task of the runtime runs on a strand over its I/O context.
-    const auto* strand = executor.target<asio::strand<asio::io_context::executor_type>>();
-    TAVRIN_CHECK(strand != nullptr);
-    asio::io_context* io = &strand->get_inner_executor().context();
+  // The client of the environment in force, built again when the active
+  // environment's record changed or after a reset. Any thread.
+  Expected<std::shared_ptr<CurlDriver>> client() {
     SharedEnvironmentRecord record;
     if (settings_.environment) record = settings_.environment->current();
     std::lock_guard lock(mutex_);
-    if (driver_ && record == filled_for_) co_return driver_;
+    if (driver_ && record == filled_for_) return driver_;
     internal::DriverSettings driver_settings{settings_.trust, settings_.connect_timeout,
                                              settings_.idle_connection_age, settings_.resolve};
-    auto made = CurlDriver::create(*io, runtime::RuntimeHandle::current(), std::move(driver_settings));
-    if (!made) co_return tl::unexpected(made.error());
-    driver_ = std::move(*made);
+    TAVRIN_TRY_ASSIGN(driver_, CurlDriver::create(loop_, std::move(driver_settings)));
     filled_for_ = std::move(record);
-    co_return driver_;
+    return driver_;
   }
 
-  // The current route of the origin, asking the proxy port on a miss.
-  Async<SharedRoute> route_for(std::string url, std::string origin) {
+  // The current route of the origin, asking the proxy port on a miss; nothing
+  // when `bound` held before the port answered.
+  Async<std::optional<SharedRoute>> route_for(std::string url, std::string origin,
+                                              std::shared_ptr<runtime::StopCondition> bound) {
     if (auto found = routes_.find(origin)) co_return found;
     std::vector<ProxyEntry> entries;
     if (settings_.proxies) {
-      auto [sender, receiver] = runtime::oneshot<std::vector<ProxyEntry>>();
-      auto shared_sender = std::make_shared<std::optional<runtime::OneshotSender<std::vector<ProxyEntry>>>>(
-          std::move(sender));
-      settings_.proxies->proxy_for(std::move(url), [shared_sender](std::vector<ProxyEntry> answer) {
-        if (*shared_sender) (void)std::move(**shared_sender).send(std::move(answer));
-        shared_sender->reset();
-      });
-      auto answered = co_await receiver.recv();
-      if (answered) entries = std::move(*answered);
+      auto answered = co_await internal::ask_proxy_port(settings_.proxies, std::move(url), std::move(bound));
+      if (!answered) co_return std::nullopt;
+      entries = std::move(*answered);
     }
     co_return routes_.store(origin, entries);
   }
@@ -290,12 +278,22 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
   Async<Expected<Opened, AttemptError>> attempt(Converted converted,
                                                 std::chrono::nanoseconds stall,
                                                 std::optional<std::chrono::milliseconds> limit) {
-    SharedRoute route = co_await route_for(converted.request.url, converted.origin);
+    auto clock = runtime::RuntimeHandle::current().clock();
+    // Asking for the route is part of the attempt: it gets the attempt's own
+    // bound, the stall interval (no progress can be made before an answer)
+    // or the total limit when that is shorter.
+    auto ask_bound = stall;
+    if (limit && *limit < ask_bound) ask_bound = *limit;
+    auto asked_at = std::make_shared<std::atomic<std::int64_t>>(internal::mark_of(clock->now()));
+    auto routed = co_await route_for(converted.request.url, converted.origin,
+                                     std::make_shared<StallStop>(std::move(asked_at), clock, ask_bound));
+    if (!routed) co_return tl::unexpected(AttemptError{AttemptFailure::timed_out, false});
+    SharedRoute route = std::move(*routed);
     if (route->kind == ProxyRoute::Kind::unusable) {
       routes_.fail_over(converted.origin, route);
       co_return tl::unexpected(AttemptError{AttemptFailure::connection, false});
     }
-    auto driver = co_await client();
+    auto driver = client();
     if (!driver) co_return tl::unexpected(AttemptError{AttemptFailure::connection, false});
     internal::TransferPlan plan;
     plan.request = converted.request;
@@ -304,12 +302,12 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
     plan.origin = converted.origin;
     plan.proxy_url = route->proxy_url;
     plan.total_limit = limit;
+    plan.clock = clock;
     // Only a pooled HTTP/1.1 connection can make libcurl send a request twice.
     plan.fresh_connection =
         !converted.request.replayable && (*driver)->origin_answers_http1(converted.origin);
     internal::TransferLink link = (*driver)->start(std::move(plan));
     TransferGuard guard(*driver, link.id);
-    auto clock = runtime::RuntimeHandle::current().clock();
     auto stop = std::make_shared<StallStop>(link.progress, clock, stall);
     auto recv = link.head.recv();
     std::optional<std::optional<internal::HeadOutcome>> raced =
@@ -333,7 +331,7 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
     const auto start = clock->now();
     std::optional<std::chrono::nanoseconds> total;
     if (converted->request.timeout_seconds) {
-      total = seconds_to_duration(*converted->request.timeout_seconds);
+      total = duration_from_seconds(*converted->request.timeout_seconds);
     }
     for (int round = 0;; ++round) {
       std::optional<std::chrono::milliseconds> limit;
@@ -388,7 +386,7 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
 
   Async<StreamingResult> send_streaming(HttpRequest request, double stall_seconds,
                                         StreamingBound bound) {
-    const auto stall = seconds_to_duration(stall_seconds);
+    const auto stall = duration_from_seconds(stall_seconds);
     auto opened = co_await open(std::move(request), stall);
     if (!opened) co_return tl::unexpected(opened.error());
     AnswerHead head = std::move(opened->head);
@@ -412,6 +410,7 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
 
  private:
   NetworkSettings settings_;
+  std::shared_ptr<internal::IoLoop> loop_;
   RouteCache routes_;
   mutable std::mutex mutex_;
   std::shared_ptr<CurlDriver> driver_;   // guarded by mutex_
@@ -419,9 +418,12 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
 };
 
 Expected<std::shared_ptr<Network>> Network::create(NetworkSettings settings) {
-  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (global != CURLE_OK) return fail("connection", "curl_global_init failed");
-  return std::shared_ptr<Network>(new Network(std::make_shared<Impl>(std::move(settings))));
+  TAVRIN_TRY_ASSIGN(auto loop, internal::IoLoop::start(kLoopThreadName));
+  auto impl = std::make_shared<Impl>(std::move(settings), std::move(loop));
+  // The client of the environment in force is built at once, so that a
+  // client that cannot be built fails here.
+  TAVRIN_TRY(impl->client());
+  return std::shared_ptr<Network>(new Network(std::move(impl)));
 }
 
 Network::Network(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -19,10 +19,13 @@
 // a refused certificate included. An oversized body is not a failure: the
 // answer comes back without a body, after one over-bound report.
 //
-// Runs on the runtime kit: every operation is an `Async` of the calling
-// task's runtime, and libcurl's multi interface is driven from that runtime's
-// event loop through curl's socket and timer callbacks. An aborted task
-// removes its transfer. The stall limits run on the runtime's clock.
+// Every operation is an `Async` awaited by a task of any runtime. libcurl's
+// multi interface runs on an I/O thread of the transport's own ("network-io"),
+// driven through curl's socket and timer callbacks, so the transport serves
+// tasks of several runtimes at once and outlives or predeceases any of them.
+// An aborted task removes its transfer. The stall limits (and the wait for the
+// proxy port's answer, bounded like the attempt it belongs to) run on the
+// clock of the calling task's runtime.
 //
 // A request that is not replayable is never sent twice: libcurl re-sends by
 // itself a request whose reused HTTP/1.1 connection died before any answer
@@ -130,10 +133,6 @@ class Network final : public HttpTransport {
   explicit Network(std::shared_ptr<Impl> impl);
   std::shared_ptr<Impl> impl_;
 };
-
-// A stall or timeout value in seconds as a duration: negative, NaN or too
-// large gives the largest duration; below half a nanosecond gives zero.
-[[nodiscard]] std::chrono::nanoseconds seconds_to_duration(double seconds);
 
 // The origin key of a URL: scheme, host and a port that is not the scheme's
 // default ("https://api.example:8443"); nothing when the URL does not parse.

@@ -186,23 +186,93 @@ TEST_F(HttpTransportTest, BodyAtItsLimitComesWholeAndOneByteMoreComesWithout) {
 }
 
 TEST_F(HttpTransportTest, RotatesToTheNextProxyAfterAConnectFailure) {
-  auto backend = loopback::start_backend("127.0.0.1", "public_leaf");
+  auto backend = loopback::start_backend("127.0.0.3", "public_leaf");
   ASSERT_TRUE(backend.has_value()) << backend.error().message;
-  auto proxy = loopback::start_http_proxy("127.0.0.4");
-  ASSERT_TRUE(proxy.has_value()) << proxy.error().message;
+  // The second route's proxy records every destination it is handed, and
+  // only it knows where api.tavrin.test is: an answer proves the way.
+  auto socks = loopback::start_socks5("127.0.0.6", {"api.tavrin.test=127.0.0.3"});
+  ASSERT_TRUE(socks.has_value()) << socks.error().message;
   const auto dead_port = loopback::unused_port("127.0.0.5");
   auto proxies = std::make_shared<ListedProxies>(std::vector<ProxyEntry>{
       {ProxyEntry::Kind::http, dead_port, "127.0.0.5"},
-      {ProxyEntry::Kind::http, proxy->port(), proxy->address()}});
+      {ProxyEntry::Kind::socks, socks->port(), socks->address()}});
   auto network = make_network({}, proxies);
-  // The proxy resolves "localhost" itself; the leaf names it.
-  const std::string target = "https://localhost:" + std::to_string(backend->port()) + "/delay?ms=0";
+  const std::string target = url(*backend, "/delay?ms=0");
   auto first = send_and_wait(network, get(target), kBound);
   ASSERT_FALSE(first.has_value());
   EXPECT_EQ(first.error().kind, TransportErrorKind::connection);
+  EXPECT_TRUE(socks->lines().empty());
   auto second = send_and_wait(network, get(target), kBound);
   ASSERT_TRUE(second.has_value()) << second.error().word();
   EXPECT_EQ(text_of(second->body), "late");
+  const auto line = socks->wait_for_line("CONNECT ", 30s);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, "CONNECT name api.tavrin.test " + std::to_string(backend->port()));
+}
+
+// A proxy port that keeps every answer and never gives it.
+class SilentProxies final : public ProxyPort {
+ public:
+  void proxy_for(std::string, ProxyAnswer answer) override {
+    std::lock_guard lock(mutex_);
+    kept_.push_back(std::move(answer));
+  }
+  std::vector<ProxyAnswer> kept() {
+    std::lock_guard lock(mutex_);
+    return kept_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<ProxyAnswer> kept_;
+};
+
+TEST_F(HttpTransportTest, AProxyPortThatNeverAnswersTimesOutWithTheStallInterval) {
+  auto proxies = std::make_shared<SilentProxies>();
+  auto network = make_network({}, proxies);
+  auto [task, receiver] = start_send(network, get("https://api.tavrin.test:1/x"), kBound);
+  ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+  runtime_.clock->advance(59s);
+  EXPECT_EQ(receiver.try_recv().error(), runtime::TryRecvError::empty);
+  runtime_.clock->advance(1s);
+  auto result = receiver.blocking_recv_for(30s);
+  ASSERT_TRUE(result.has_value() && result->has_value());
+  ASSERT_FALSE((*result)->has_value());
+  EXPECT_EQ((*result)->error().kind, TransportErrorKind::timed_out);
+  // The answer that comes after all finds nobody waiting.
+  auto kept = proxies->kept();
+  ASSERT_EQ(kept.size(), 1u);
+  kept[0]({});
+}
+
+TEST_F(HttpTransportTest, ServesTasksOfSeveralRuntimesAndOutlivesOrPredeceasesThem) {
+  auto backend = loopback::start_backend("127.0.0.2", "public_leaf");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto network = make_network({resolve_entry(*backend)});
+  auto send_on = [&](runtime::testing::TestRuntime& rt) -> SendResult {
+    auto [sender, receiver] = runtime::oneshot<SendResult>();
+    auto task = rt.handle().spawn(send_into(network, get(url(*backend, "/delay?ms=0")), kBound,
+                                            std::move(sender)));
+    auto received = receiver.blocking_recv_for(30s);
+    if (!received || !*received) return tl::unexpected(TransportError{TransportErrorKind::connection});
+    return std::move(**received);
+  };
+  {
+    // The first caller's runtime ends while the transport goes on.
+    runtime::testing::TestRuntime first{2, 8, "first-runtime"};
+    auto result = send_on(first);
+    ASSERT_TRUE(result.has_value()) << result.error().word();
+  }
+  auto again = send_on(runtime_);
+  ASSERT_TRUE(again.has_value()) << again.error().word();
+  // Two runtimes at once, on one pooled HTTP/2 connection.
+  runtime::testing::TestRuntime second{2, 8, "second-runtime"};
+  auto from_second = send_on(second);
+  auto from_fixture = send_on(runtime_);
+  ASSERT_TRUE(from_second.has_value() && from_fixture.has_value());
+  EXPECT_EQ(*from_second->head.header("x-connection"), *from_fixture->head.header("x-connection"));
+  // The transport ends before the runtimes that used it.
+  network.reset();
 }
 
 TEST_F(HttpTransportTest, Socks5hHandsTheHostNameToTheProxy) {
@@ -215,7 +285,7 @@ TEST_F(HttpTransportTest, Socks5hHandsTheHostNameToTheProxy) {
   auto network = make_network({}, proxies);
   auto result = send_and_wait(network, get(url(*backend, "/delay?ms=0")), kBound);
   ASSERT_TRUE(result.has_value()) << result.error().word();
-  const auto line = socks->wait_for_line("CONNECT ", 5s);
+  const auto line = socks->wait_for_line("CONNECT ", 30s);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(*line, "CONNECT name api.tavrin.test " + std::to_string(backend->port()));
 }
@@ -401,12 +471,7 @@ TEST_F(HttpTransportTest, RequestsThatCannotBeSentFailBeforeTheNetwork) {
   EXPECT_EQ(result.error().kind, TransportErrorKind::timed_out);
 }
 
-TEST(TransportHelpersTest, SecondsAndOriginKeys) {
-  EXPECT_EQ(seconds_to_duration(-1), std::chrono::nanoseconds::max());
-  EXPECT_EQ(seconds_to_duration(std::nan("")), std::chrono::nanoseconds::max());
-  EXPECT_EQ(seconds_to_duration(1e300), std::chrono::nanoseconds::max());
-  EXPECT_EQ(seconds_to_duration(1e-10), std::chrono::nanoseconds(0));
-  EXPECT_EQ(seconds_to_duration(1.5), std::chrono::milliseconds(1500));
+TEST(TransportHelpersTest, OriginKeys) {
   EXPECT_EQ(origin_key_of("https://API.example.test/a?b"), "https://api.example.test");
   EXPECT_EQ(origin_key_of("https://api.example.test:443/"), "https://api.example.test");
   EXPECT_EQ(origin_key_of("http://api.example.test:8080/"), "http://api.example.test:8080");

@@ -4,11 +4,17 @@
 #include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/ssl.hpp>
@@ -22,7 +28,9 @@
 
 #include "core/base/diagnostic_log.h"
 #include "core/base/panic.h"
+#include "core/client-protocol/answer_body_bounds.h"
 #include "core/client-protocol/host_names.h"
+#include "core/client-protocol/internal/proxy_ask.h"
 #include "core/client-protocol/proxy_routes.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/oneshot.h"
@@ -44,6 +52,11 @@ namespace {
 constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kBufferBytes = 131'072;
 constexpr auto kClosingWait = std::chrono::seconds(5);
+// TCP keep-alive of every channel's connection, as for the HTTP transport's.
+constexpr int kTcpKeepAliveSeconds = 20;
+// The most payload one step of a receive takes; each step counts as hearing
+// from the peer.
+constexpr std::size_t kReadPiece = 65'536;
 constexpr std::string_view kLogTarget = "websocket";
 
 WebSocketError transport(TransportErrorKind kind) { return WebSocketError::of_transport(kind); }
@@ -137,11 +150,14 @@ Async<std::optional<T>> within(runtime::Clock::duration limit, tcp::socket* sock
   co_return co_await runtime::race_stop(stop, std::move(work));
 }
 
-// A limit in seconds as a duration: negative, not a number or too large gives
-// the largest duration (no practical limit); below half a nanosecond, zero.
-runtime::Clock::duration stall_limit(double seconds) {
-  if (!(seconds >= 0) || seconds >= 9.2e9) return runtime::Clock::duration::max();
-  return runtime::Clock::duration(static_cast<std::int64_t>(seconds * 1e9 + 0.5));
+// TCP keep-alive on a connected socket, so that the kernel finds a peer that
+// vanished without a word even while nothing is sent.
+void keep_alive(tcp::socket* socket) {
+  error_code ignored;
+  socket->set_option(asio::socket_base::keep_alive(true), ignored);
+  const int seconds = kTcpKeepAliveSeconds;
+  (void)::setsockopt(socket->native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &seconds, sizeof seconds);
+  (void)::setsockopt(socket->native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &seconds, sizeof seconds);
 }
 
 // "host:port:address" pins.
@@ -367,15 +383,235 @@ bool upgrade_answer_acceptable(const std::vector<Header>& headers, std::string_v
 
 namespace {
 
-// One open channel over `Next` (a TCP socket, or TLS over one).
+// Measures the frames a peer sends, from the raw bytes below the WebSocket
+// stream: a frame whose declared payload is longer than the limit is refused
+// before any of its payload is taken. The bytes before the first frame are
+// the upgrade answer's head, which ends with an empty line.
+class FrameMeter {
+ public:
+  explicit FrameMeter(std::uint64_t limit) : limit_(limit) {}
+
+  // Takes the next bytes of the stream. Gives the offset in them at which
+  // the head of a frame over the limit starts (0 when it started in earlier
+  // bytes), or nothing while every frame is within the limit. The meter is
+  // spent after a refusal.
+  std::optional<std::size_t> take(const std::uint8_t* data, std::size_t size) {
+    if (limit_ == 0) return std::nullopt;
+    std::size_t at = 0;
+    while (at < size) {
+      switch (state_) {
+        case State::answer_head:
+          tail_ = (tail_ << 8) | data[at++];
+          if (tail_ == 0x0D0A0D0A) state_ = State::frame_head;
+          break;
+        case State::frame_head: {
+          if (head_size_ == 0) head_start_ = at;
+          head_[head_size_++] = data[at++];
+          if (head_size_ < 2) break;
+          const std::uint8_t short_length = head_[1] & 0x7F;
+          const std::size_t extended = short_length == 126 ? 2 : short_length == 127 ? 8 : 0;
+          const std::size_t mask = (head_[1] & 0x80) != 0 ? 4 : 0;
+          if (head_size_ < 2 + extended + mask) break;
+          std::uint64_t length = short_length;
+          if (extended != 0) {
+            length = 0;
+            for (std::size_t k = 0; k < extended; ++k) length = (length << 8) | head_[2 + k];
+          }
+          head_size_ = 0;
+          if (length > limit_) {
+            // A head that began before these bytes was already handed on.
+            return head_start_ <= at ? head_start_ : 0;
+          }
+          remaining_ = length;
+          if (remaining_ != 0) state_ = State::payload;
+          break;
+        }
+        case State::payload: {
+          const std::uint64_t skip = std::min<std::uint64_t>(remaining_, size - at);
+          at += static_cast<std::size_t>(skip);
+          remaining_ -= skip;
+          if (remaining_ == 0) state_ = State::frame_head;
+          break;
+        }
+      }
+    }
+    // A head that goes on in the next bytes started here or earlier.
+    head_start_ = 0;
+    return std::nullopt;
+  }
+
+ private:
+  enum class State : std::uint8_t { answer_head, frame_head, payload };
+  std::uint64_t limit_;
+  State state_ = State::answer_head;
+  std::uint32_t tail_ = 0;
+  std::array<std::uint8_t, 14> head_{};
+  std::size_t head_size_ = 0;
+  std::size_t head_start_ = 0;
+  std::uint64_t remaining_ = 0;
+};
+
+// The layer below the WebSocket stream that enforces the caller's frame
+// limit: reads pass through a `FrameMeter`. The bytes before a frame over the
+// limit are handed on (whole messages before it are still received); the read
+// after them fails as "message too big". Writes pass through untouched.
+template <class Next>
+class FrameLimited {
+ public:
+  using executor_type = typename Next::executor_type;
+  using next_layer_type = Next;
+
+  template <class... A>
+  explicit FrameLimited(std::uint64_t limit, A&&... next)
+      : meter_(limit), next_(std::forward<A>(next)...) {}
+
+  Next& next_layer() { return next_; }
+  const Next& next_layer() const { return next_; }
+  executor_type get_executor() { return next_.get_executor(); }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return asio::async_compose<Token, void(error_code, std::size_t)>(
+        ReadSome<Buffers>{this, buffers}, token, next_);
+  }
+
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return next_.async_write_some(buffers, std::forward<Token>(token));
+  }
+
+ private:
+  template <class Buffers>
+  struct ReadSome {
+    FrameLimited* layer;
+    Buffers buffers;
+    bool started = false;
+
+    template <class Self>
+    void operator()(Self& self, error_code ec = {}, std::size_t read = 0) {
+      if (!started) {
+        started = true;
+        // After a refusal nothing more is read: an empty read completes at
+        // once, through the usual completion path.
+        if (layer->refused_) {
+          layer->next_.async_read_some(asio::mutable_buffer(), std::move(self));
+        } else {
+          layer->next_.async_read_some(buffers, std::move(self));
+        }
+        return;
+      }
+      if (layer->refused_) {
+        self.complete(ws::error::message_too_big, 0);
+        return;
+      }
+      if (!ec) read = layer->measure(buffers, read);
+      if (!ec && read == 0 && layer->refused_) ec = ws::error::message_too_big;
+      self.complete(ec, read);
+    }
+  };
+
+  // The bytes of `read` that may be handed on.
+  template <class Buffers>
+  std::size_t measure(const Buffers& buffers, std::size_t read) {
+    std::size_t passed = 0;
+    for (auto it = asio::buffer_sequence_begin(buffers); read > 0 && it != asio::buffer_sequence_end(buffers);
+         ++it) {
+      const asio::mutable_buffer piece(*it);
+      const std::size_t n = std::min(piece.size(), read);
+      if (auto cut = meter_.take(static_cast<const std::uint8_t*>(piece.data()), n)) {
+        refused_ = true;
+        return passed + *cut;
+      }
+      passed += n;
+      read -= n;
+    }
+    return passed;
+  }
+
+  FrameMeter meter_;
+  bool refused_ = false;
+  Next next_;
+};
+
+// The closing handshake's end of the connection is the next layer's.
+template <class Next>
+void teardown(beast::role_type role, FrameLimited<Next>& layer, error_code& ec) {
+  using boost::beast::websocket::teardown;
+  teardown(role, layer.next_layer(), ec);
+}
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, FrameLimited<Next>& layer, Handler&& handler) {
+  using boost::beast::async_teardown;
+  using boost::beast::websocket::async_teardown;
+  async_teardown(role, layer.next_layer(), std::forward<Handler>(handler));
+}
+
+using HeardMark = std::shared_ptr<std::atomic<std::int64_t>>;
+
+std::int64_t mark_of(runtime::Clock::time_point at) { return at.time_since_epoch().count(); }
+
+// The keep-alive watch of one receive. After `quiet` of the clock without a
+// frame from the peer it sends one ping; when another `quiet` passes still
+// without a frame (a pong included), the peer is taken for dead: the socket
+// is closed, which ends the pending read, and the watch holds.
+class QuietPeerWatch final : public runtime::StopCondition {
+ public:
+  QuietPeerWatch(std::shared_ptr<runtime::Clock> clock, HeardMark heard, runtime::Clock::duration quiet,
+                 tcp::socket* socket, std::function<void(asio::any_io_executor)> ping)
+      : clock_(std::move(clock)), heard_(std::move(heard)), quiet_(quiet), socket_(socket),
+        ping_(std::move(ping)) {}
+
+  bool is_stopped() override { return dead_ || clock_->now() >= after(heard_->load(), 2); }
+
+  Async<void> wait_stopped() override {
+    auto executor = co_await asio::this_coro::executor;
+    for (;;) {
+      const std::int64_t seen = heard_->load();
+      co_await clock_->sleep_until(after(seen, 1));
+      if (heard_->load() != seen) continue;
+      ping_(executor);
+      co_await clock_->sleep_until(after(seen, 2));
+      if (heard_->load() != seen) continue;
+      dead_ = true;
+      error_code ignored;
+      socket_->close(ignored);
+      co_return;
+    }
+  }
+
+ private:
+  runtime::Clock::time_point after(std::int64_t mark, int spells) const {
+    auto at = runtime::Clock::time_point(runtime::Clock::duration(mark));
+    for (int i = 0; i < spells; ++i) {
+      if (quiet_ >= runtime::Clock::time_point::max() - at) return runtime::Clock::time_point::max();
+      at += quiet_;
+    }
+    return at;
+  }
+
+  std::shared_ptr<runtime::Clock> clock_;
+  HeardMark heard_;
+  runtime::Clock::duration quiet_;
+  tcp::socket* socket_;
+  std::function<void(asio::any_io_executor)> ping_;
+  bool dead_ = false;
+};
+
+// One open channel over `Next` (a TCP socket, or TLS over one), with the
+// frame limit below the WebSocket stream.
 template <class Next>
 class StreamChannel final : public WebSocketChannel::Impl {
  public:
-  template <class... A>
-  explicit StreamChannel(std::unique_ptr<asio::ssl::context> tls, A&&... next)
-      : tls_(std::move(tls)), stream_(std::forward<A>(next)...) {}
+  using Stream = ws::stream<FrameLimited<Next>, false>;
 
-  ws::stream<Next, false>& stream() { return stream_; }
+  template <class... A>
+  StreamChannel(std::unique_ptr<asio::ssl::context> tls, runtime::Clock::duration quiet,
+                std::uint64_t max_frame, A&&... next)
+      : tls_(std::move(tls)), quiet_(quiet), stream_(max_frame, std::forward<A>(next)...) {}
+
+  Stream& stream() { return stream_; }
+  Next& transport_layer() { return stream_.next_layer().next_layer(); }
   tcp::socket* socket() { return &beast::get_lowest_layer(stream_); }
 
   Async<WebSocketResult<void>> send(WebSocketMessage message) override {
@@ -389,13 +625,31 @@ class StreamChannel final : public WebSocketChannel::Impl {
 
   Async<WebSocketResult<WebSocketMessage>> receive() override {
     if (ended_) co_return tl::unexpected(*ended_);
-    beast::flat_buffer buffer;
-    // Pings are answered and pongs skipped inside the read.
-    auto [ec, read] = co_await stream_.async_read(buffer, kUseTuple);
+    auto clock = runtime::RuntimeHandle::current().clock();
+    // Nothing was read between receives: the quiet spell starts now.
+    auto heard = std::make_shared<std::atomic<std::int64_t>>(mark_of(clock->now()));
+    // Pings are answered and pongs skipped inside the read; every control
+    // frame counts as hearing from the peer.
+    stream_.control_callback([heard, clock](ws::frame_type, beast::string_view) {
+      heard->store(mark_of(clock->now()));
+    });
+    Stream* stream = &stream_;
+    auto watch = std::make_shared<QuietPeerWatch>(
+        clock, heard, quiet_, socket(), [stream](const asio::any_io_executor& executor) {
+          // Not awaited: the read goes on meanwhile. Its completion runs on
+          // the receiving task's executor, beside the read's own handlers.
+          stream->async_ping({}, asio::bind_executor(executor, [](error_code) {}));
+        });
+    auto buffer = std::make_shared<beast::flat_buffer>();
+    auto work = read_message(stream, buffer, heard, clock);
+    auto read = co_await runtime::race_stop(watch, std::move(work));
+    stream_.control_callback();
+    if (!read) co_return tl::unexpected(transport(TransportErrorKind::timed_out));
+    const error_code ec = *read;
     if (!ec) {
       WebSocketMessage message;
       message.kind = stream_.got_text() ? WebSocketMessage::Kind::text : WebSocketMessage::Kind::binary;
-      message.data = beast::buffers_to_string(buffer.data());
+      message.data = beast::buffers_to_string(buffer->data());
       co_return message;
     }
     if (ec == ws::error::closed) {
@@ -421,14 +675,27 @@ class StreamChannel final : public WebSocketChannel::Impl {
   }
 
  private:
-  static Async<error_code> close_normally(ws::stream<Next, false>* stream) {
+  // One whole message, piece by piece; each piece counts as hearing from the
+  // peer.
+  static Async<error_code> read_message(Stream* stream, std::shared_ptr<beast::flat_buffer> buffer,
+                                        HeardMark heard, std::shared_ptr<runtime::Clock> clock) {
+    do {
+      auto [ec, read] = co_await stream->async_read_some(*buffer, kReadPiece, kUseTuple);
+      if (ec) co_return ec;
+      heard->store(mark_of(clock->now()));
+    } while (!stream->is_message_done());
+    co_return error_code{};
+  }
+
+  static Async<error_code> close_normally(Stream* stream) {
     ws::close_reason reason(ws::close_code::normal);
     auto [ec] = co_await stream->async_close(reason, kUseTuple);
     co_return ec;
   }
 
   std::unique_ptr<asio::ssl::context> tls_;  // outlives the stream that uses it
-  ws::stream<Next, false> stream_;
+  runtime::Clock::duration quiet_;
+  Stream stream_;
   std::optional<WebSocketError> ended_;
 };
 
@@ -482,7 +749,7 @@ Async<WebSocketResult<WebSocketChannel>> upgrade(std::unique_ptr<StreamChannel<N
 
   auto answer = std::make_shared<ws::response_type>();
   auto work = handshake(&stream, answer, target.host_header, target.target);
-  auto done = co_await within(stall_limit(stall_seconds), channel->socket(), std::move(work));
+  auto done = co_await within(duration_from_seconds(stall_seconds), channel->socket(), std::move(work));
   if (!done) co_return tl::unexpected(transport(TransportErrorKind::timed_out));
   const error_code ec = *done;
   if (ec && !is_websocket_error(ec)) {
@@ -509,18 +776,6 @@ Async<WebSocketResult<WebSocketChannel>> upgrade(std::unique_ptr<StreamChannel<N
   co_return WebSocketChannel(std::move(channel));
 }
 
-// The proxy port's answer for a URL; a port that never answers leaves the
-// caller waiting until its own limit, and a dropped answer counts as direct.
-Async<std::vector<ProxyEntry>> ask_proxy_port(std::shared_ptr<ProxyPort> port, std::string url) {
-  auto [sender, receiver] = runtime::oneshot<std::vector<ProxyEntry>>();
-  auto shared_sender = std::make_shared<runtime::OneshotSender<std::vector<ProxyEntry>>>(std::move(sender));
-  port->proxy_for(std::move(url), [shared_sender](std::vector<ProxyEntry> entries) {
-    (void)std::move(*shared_sender).send(std::move(entries));
-  });
-  auto entries = co_await receiver.recv();
-  co_return entries ? std::move(*entries) : std::vector<ProxyEntry>{};
-}
-
 }  // namespace
 
 struct NetworkWebSocketOpener::State {
@@ -542,8 +797,11 @@ Async<WebSocketResult<WebSocketChannel>> open_channel(std::shared_ptr<NetworkWeb
   if (settings->proxies) {
     route = state->routes.find(target->origin_key);
     if (!route) {
-      auto ask = ask_proxy_port(settings->proxies, target->origin_key + target->target);
-      auto answer = co_await within(settings->connect_timeout, nullptr, std::move(ask));
+      auto clock = runtime::RuntimeHandle::current().clock();
+      auto bound = std::make_shared<SocketDeadline>(clock, clock->deadline_after(settings->connect_timeout),
+                                                    nullptr);
+      auto answer = co_await internal::ask_proxy_port(settings->proxies,
+                                                      target->origin_key + target->target, bound);
       if (!answer) co_return tl::unexpected(transport(TransportErrorKind::timed_out));
       route = state->routes.store(target->origin_key, *answer);
     }
@@ -580,7 +838,9 @@ Async<WebSocketResult<WebSocketChannel>> open_channel(std::shared_ptr<NetworkWeb
     fail_over();
     co_return tl::unexpected(transport(TransportErrorKind::connection));
   }
-  const auto stall = stall_limit(settings->stall_seconds);
+  keep_alive(&socket);
+  const auto quiet = duration_from_seconds(settings->keep_alive_seconds);
+  const auto stall = duration_from_seconds(settings->stall_seconds);
   if (proxy) {
     std::optional<bool> tunnelled;
     if (socks) {
@@ -600,7 +860,8 @@ Async<WebSocketResult<WebSocketChannel>> open_channel(std::shared_ptr<NetworkWeb
   }
 
   if (!target->tls) {
-    auto channel = std::make_unique<StreamChannel<tcp::socket>>(nullptr, std::move(socket));
+    auto channel = std::make_unique<StreamChannel<tcp::socket>>(nullptr, quiet, request.max_frame_size,
+                                                                std::move(socket));
     co_return co_await upgrade(std::move(channel), std::move(*target), std::move(*headers),
                                std::move(request), settings->stall_seconds);
   }
@@ -614,8 +875,8 @@ Async<WebSocketResult<WebSocketChannel>> open_channel(std::shared_ptr<NetworkWeb
   }
   asio::ssl::context& context = *tls;
   auto channel = std::make_unique<StreamChannel<asio::ssl::stream<tcp::socket>>>(
-      std::move(tls), std::move(socket), context);
-  auto& secured = channel->stream().next_layer();
+      std::move(tls), quiet, request.max_frame_size, std::move(socket), context);
+  auto& secured = channel->transport_layer();
   error_code literal_ec;
   (void)asio::ip::make_address(target->host, literal_ec);
   if (literal_ec) SSL_set_tlsext_host_name(secured.native_handle(), target->host.c_str());

@@ -11,9 +11,13 @@
 // always runs over HTTP/1.1; TLS sessions are never resumed).
 //
 // Every step of the upgrade has a stall limit of 60 s on the runtime's clock.
-// Closing waits at most 5 s for the closing handshake, also against a peer that
-// never answers, and then drops the connection. Failures are `WebSocketError`
-// values; nothing is retried here (reconnecting is the caller's policy).
+// An open channel's connection has TCP keep-alive (idle 20 s, interval 20 s),
+// and a receive that hears nothing from the peer for 20 s of the clock sends a
+// ping; when 20 s more pass without any frame (its pong included), the peer
+// is taken for dead and the receive fails with "timed_out". Closing waits at
+// most 5 s for the closing handshake, also against a peer that never answers,
+// and then drops the connection. Failures are `WebSocketError` values; nothing
+// is retried here (reconnecting is the caller's policy).
 //
 // Owner: the task that holds a channel; one operation at a time. The opener
 // may be used by any number of tasks at once. Every operation must be awaited
@@ -39,7 +43,8 @@ struct WebSocketRequest {
   std::string url;  // "ws://" or "wss://"
   HeaderList headers;
   // The largest message and the largest frame accepted when reading, in bytes
-  // (0: no limit).
+  // (0: no limit). A frame over its limit is refused as soon as its head
+  // announces the length, before its payload is read: `message_too_long`.
   std::uint64_t max_message_size = 0;
   std::uint64_t max_frame_size = 0;
   std::uint8_t admission_class = admission_class::kBackend;
@@ -137,6 +142,9 @@ struct WebSocketSettings {
   std::chrono::milliseconds connect_timeout{60'000};
   // Stall limit of each step of the upgrade, in seconds.
   double stall_seconds = 60.0;
+  // Silence of the peer during a receive before a ping goes out, and again
+  // before the peer is taken for dead, in seconds.
+  double keep_alive_seconds = 20.0;
   // "host:port:address" name pins, as the HTTP transport takes them; tests
   // map their host names to loopback addresses with it.
   std::vector<std::string> resolve;

@@ -4,7 +4,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <mutex>
+#include <thread>
+
 #include "core/client-protocol/os_root_store.h"
+#include "core/runtime/oneshot.h"
 #include "core/runtime/testing/runtime_fixture.h"
 #include "tests/loopback/loopback_peers.h"
 
@@ -284,9 +288,149 @@ TEST_F(WebSocketChannelTest, ThroughASocks5ProxyThatIsHandedTheHostName) {
   ASSERT_EQ(session.received.size(), 1u);
   ASSERT_TRUE(session.received[0].has_value());
   EXPECT_EQ(session.received[0]->data, "socks");
-  const auto line = socks->wait_for_line("CONNECT ", 5s);
+  const auto line = socks->wait_for_line("CONNECT ", 30s);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(*line, "CONNECT name api.tavrin.test " + std::to_string(server->port()));
+}
+
+// Receives once on its own task; the result arrives on the receiver.
+Async<void> receive_into(std::shared_ptr<WebSocketChannel> channel,
+                         runtime::OneshotSender<WebSocketResult<WebSocketMessage>> out) {
+  auto received = co_await channel->receive();
+  (void)std::move(out).send(std::move(received));
+}
+
+TEST_F(WebSocketChannelTest, APeerThatGoesSilentFailsTheReceiveAfterAnUnansweredPing) {
+  auto backend = loopback::start_backend("127.0.0.3", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto opened = rt_.run(make_opener({pin(*backend)})->open(request(wss(*backend, "/ws_mute"))));
+  ASSERT_TRUE(opened.has_value()) << opened.error().word();
+  auto channel = std::make_shared<WebSocketChannel>(std::move(*opened));
+  auto [sender, receiver] = runtime::oneshot<WebSocketResult<WebSocketMessage>>();
+  auto task = rt_.handle().spawn(receive_into(channel, std::move(sender)));
+  // 20 s of silence send a ping; 20 s more without its pong end the wait.
+  ASSERT_TRUE(rt_.clock->wait_for_sleepers(1));
+  rt_.clock->advance(20s);
+  ASSERT_TRUE(rt_.clock->wait_for_sleepers(1));
+  rt_.clock->advance(19'999ms);
+  ASSERT_TRUE(rt_.clock->wait_for_sleepers(1));
+  EXPECT_EQ(receiver.try_recv().error(), runtime::TryRecvError::empty);
+  rt_.clock->advance(1ms);
+  auto received = receiver.blocking_recv_for(20s);
+  ASSERT_TRUE(received.has_value() && received->has_value());
+  ASSERT_FALSE((*received)->has_value());
+  EXPECT_EQ((*received)->error(), WebSocketError::of_transport(TransportErrorKind::timed_out));
+}
+
+TEST_F(WebSocketChannelTest, AnAnsweredPingKeepsTheChannelOpen) {
+  auto backend = loopback::start_backend("127.0.0.3", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  auto opened = rt_.run(make_opener({pin(*backend)})->open(request(wss(*backend, "/ws_mute?pong=1"))));
+  ASSERT_TRUE(opened.has_value()) << opened.error().word();
+  auto channel = std::make_shared<WebSocketChannel>(std::move(*opened));
+  for (int round = 0; round < 2; ++round) {
+    auto [sender, receiver] = runtime::oneshot<WebSocketResult<WebSocketMessage>>();
+    auto task = rt_.handle().spawn(receive_into(channel, std::move(sender)));
+    ASSERT_TRUE(rt_.clock->wait_for_sleepers(1));
+    EXPECT_EQ(receiver.try_recv().error(), runtime::TryRecvError::empty);
+    // The peer answers the ping with its pong and a message.
+    rt_.clock->advance(20s);
+    auto received = receiver.blocking_recv_for(20s);
+    ASSERT_TRUE(received.has_value() && received->has_value()) << round;
+    ASSERT_TRUE((*received)->has_value()) << (*received)->error().word();
+    EXPECT_EQ(**received, WebSocketMessage::text("pinged"));
+  }
+}
+
+TEST_F(WebSocketChannelTest, FramesOverTheCallersFrameLimitAreTooLong) {
+  auto backend = loopback::start_backend("127.0.0.3", "public_leaf", "http/1.1");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  struct Case {
+    const char* query;
+    std::size_t bytes;  // 0: too long
+  };
+  const Case cases[] = {
+      {"frame=1000", 1000},
+      {"frame=1001", 0},
+      {"frame=70000", 0},
+      // The limit is per frame: a message of several frames within it passes.
+      {"frame=600&frames=3", 1800},
+  };
+  auto opener = make_opener({pin(*backend)});
+  for (const auto& c : cases) {
+    WebSocketRequest limited = request(wss(*backend, std::string("/ws_mute?") + c.query), 1 << 20);
+    limited.max_frame_size = 1000;
+    auto session = run(opener, std::move(limited), {}, 1, false);
+    ASSERT_FALSE(session.open_error) << c.query << " gave " << session.open_error->word();
+    ASSERT_FALSE(session.received.empty()) << c.query;
+    if (c.bytes != 0) {
+      ASSERT_TRUE(session.received[0].has_value()) << c.query << ": " << session.received[0].error().word();
+      EXPECT_EQ(session.received[0]->kind, WebSocketMessage::Kind::binary);
+      EXPECT_EQ(session.received[0]->data, std::string(c.bytes, 'z')) << c.query;
+    } else {
+      ASSERT_FALSE(session.received[0].has_value()) << c.query;
+      EXPECT_EQ(session.received[0].error().kind, Kind::message_too_long) << c.query;
+    }
+  }
+}
+
+// A proxy port that answers twice at once, or keeps its answer for the test
+// to give later from another thread.
+class OddProxies final : public ProxyPort {
+ public:
+  explicit OddProxies(bool twice) : twice_(twice) {}
+  void proxy_for(std::string, ProxyAnswer answer) override {
+    if (twice_) {
+      answer({});
+      answer({{ProxyEntry::Kind::http, 1, "127.0.0.9"}});
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    kept_ = std::move(answer);
+  }
+  ProxyAnswer kept() {
+    std::lock_guard lock(mutex_);
+    return kept_;
+  }
+
+ private:
+  bool twice_;
+  std::mutex mutex_;
+  ProxyAnswer kept_;
+};
+
+TEST_F(WebSocketChannelTest, TheProxyPortsFirstAnswerCountsAndALateOneIsHarmless) {
+  auto server = loopback::start_ws_server("127.0.0.2");
+  ASSERT_TRUE(server.has_value()) << server.error().message;
+  const std::string url = "ws://127.0.0.2:" + std::to_string(server->port()) + "/";
+  // A second answer is ignored: the first (direct) one holds.
+  auto session = run(make_opener({}, std::make_shared<OddProxies>(true)), request(url),
+                     {WebSocketMessage::text("direct")}, 1);
+  ASSERT_FALSE(session.open_error) << session.open_error->word();
+  ASSERT_EQ(session.received.size(), 1u);
+  ASSERT_TRUE(session.received[0].has_value());
+  EXPECT_EQ(session.received[0]->data, "direct");
+
+  // A port that does not answer within the connect timeout fails the open;
+  // its answer, coming later from another thread, finds nobody waiting.
+  auto late = std::make_shared<OddProxies>(false);
+  auto opener = make_opener({}, late);
+  auto [sender, receiver] = runtime::oneshot<Session>();
+  auto opening = [](std::shared_ptr<WebSocketOpener> o, WebSocketRequest r,
+                    runtime::OneshotSender<Session> out) -> Async<void> {
+    auto got = co_await script(std::move(o), std::move(r), {}, 0, false);
+    (void)std::move(out).send(std::move(got));
+  };
+  auto task = rt_.handle().spawn(opening(opener, request(url), std::move(sender)));
+  ASSERT_TRUE(rt_.clock->wait_for_sleepers(1));
+  rt_.clock->advance(60s);
+  auto opened = receiver.blocking_recv_for(20s);
+  ASSERT_TRUE(opened.has_value() && opened->has_value());
+  ASSERT_TRUE((*opened)->open_error);
+  EXPECT_EQ(*(*opened)->open_error, WebSocketError::of_transport(TransportErrorKind::timed_out));
+  ProxyAnswer answer = late->kept();
+  ASSERT_TRUE(answer);
+  std::thread([answer] { answer({}); }).join();
 }
 
 TEST_F(WebSocketChannelTest, AcceptValueIsTheOneOfTheProtocolsExample) {

@@ -26,7 +26,11 @@ Paths (GET unless said):
   /malformed101                a 101 answer without the upgrade headers
   /ws_mute[?connection=V&protocol=P]  a valid 101 answer to a WebSocket upgrade
                                (with that Connection value, and a
-                               Sec-WebSocket-Protocol when asked), then silence
+                               Sec-WebSocket-Protocol when asked), then silence;
+                               &frame=N[&frames=K]: then one binary message of K
+                               frames (1 by default) of N bytes each;
+                               &pong=1: then every ping is answered with its
+                               pong followed by the text message "pinged"
   /_test/events_plan?...       queues the query of a later /api/events request
                                that has none: status=503, long_line=N,
                                expires_in=S (added to the "stream" event),
@@ -110,6 +114,8 @@ def route(method, target, head_text):
             return ("reset",)
         return ("answer", 200, [], b"replayed", 0)
     if path == "/ws_mute":
+        if "frame" in query or "pong" in query:
+            return ("ws_peer", ws_answer(head_text, query), query)
         return ("raw", ws_answer(head_text, query))
     if path == "/malformed101":
         return ("raw", b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n")
@@ -141,6 +147,38 @@ def event_lines(query):
     if "long_line" in query:
         out.append(b"data: " + b"y" * int(query["long_line"]) + b"\n\n")
     return out
+
+
+def ws_frame(first_byte, payload):
+    """An unmasked frame, as a server sends it."""
+    n = len(payload)
+    if n < 126:
+        head = struct.pack("!BB", first_byte, n)
+    elif n < 65536:
+        head = struct.pack("!BBH", first_byte, 126, n)
+    else:
+        head = struct.pack("!BBQ", first_byte, 127, n)
+    return head + payload
+
+
+async def answer_pings(reader, writer):
+    """Reads the client's masked frames; answers each ping with its pong and
+    the text message "pinged"."""
+    while True:
+        try:
+            b0, b1 = await reader.readexactly(2)
+            n = b1 & 0x7F
+            if n == 126:
+                n = struct.unpack("!H", await reader.readexactly(2))[0]
+            elif n == 127:
+                n = struct.unpack("!Q", await reader.readexactly(8))[0]
+            mask = await reader.readexactly(4) if b1 & 0x80 else b"\0\0\0\0"
+            data = bytes(c ^ mask[i % 4] for i, c in enumerate(await reader.readexactly(n)))
+        except (asyncio.IncompleteReadError, ConnectionError):
+            return
+        if b0 & 0x0F == 0x9:
+            writer.write(ws_frame(0x8A, data) + ws_frame(0x81, b"pinged"))
+            await writer.drain()
 
 
 async def forever():
@@ -223,6 +261,18 @@ async def serve_http1(reader, writer, conn_id):
         elif kind == "raw":
             writer.write(action[1])
             await writer.drain()
+            await forever()
+        elif kind == "ws_peer":
+            _, answer, query = action
+            writer.write(answer)
+            if "frame" in query:
+                size, count = int(query["frame"]), int(query.get("frames", "1"))
+                for k in range(count):
+                    fin = 0x80 if k == count - 1 else 0
+                    writer.write(ws_frame(fin | (0x2 if k == 0 else 0x0), b"z" * size))
+            await writer.drain()
+            if "pong" in query:
+                await answer_pings(reader, writer)
             await forever()
 
 

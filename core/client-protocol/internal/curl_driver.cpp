@@ -12,14 +12,13 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include "core/base/panic.h"
+#include "core/client-protocol/internal/io_loop.h"
 
 namespace tavrin::client_protocol::internal {
 
 namespace asio = boost::asio;
-using Strand = asio::strand<asio::io_context::executor_type>;
 
 namespace {
 
@@ -61,7 +60,7 @@ struct Transfer {
 
 // One socket that curl asked to be watched.
 struct SocketWatch {
-  SocketWatch(const Strand& strand, curl_socket_t s) : fd(strand, s), socket(s) {}
+  SocketWatch(asio::io_context& io, curl_socket_t s) : fd(io, s), socket(s) {}
   asio::posix::stream_descriptor fd;
   curl_socket_t socket;
   int wanted = 0;
@@ -71,18 +70,20 @@ struct SocketWatch {
 };
 
 struct CurlDriver::Impl {
-  Impl(asio::io_context& io, runtime::RuntimeHandle rt, DriverSettings s)
-      : runtime(std::move(rt)), settings(std::move(s)), strand(asio::make_strand(io)), timer(strand) {}
+  Impl(std::shared_ptr<IoLoop> l, DriverSettings s)
+      : loop(std::move(l)), io(loop->io()), settings(std::move(s)), timer(io) {}
 
-  runtime::RuntimeHandle runtime;
+  ~Impl() { teardown(); }
+
+  std::shared_ptr<IoLoop> loop;
+  asio::io_context& io;
   DriverSettings settings;
-  Strand strand;
   asio::steady_timer timer;
   CURLM* multi = nullptr;
   std::weak_ptr<CurlDriver> owner;
   std::atomic<std::size_t>* active_count = nullptr;
 
-  // Strand only.
+  // Loop thread only.
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
   std::map<curl_socket_t, std::shared_ptr<SocketWatch>> sockets;
   bool timeout_posted = false;
@@ -94,9 +95,30 @@ struct CurlDriver::Impl {
 
   template <class F>
   void post(F f) {
-    asio::post(strand, [weak = owner, f = std::move(f)]() mutable {
+    asio::post(io, [weak = owner, f = std::move(f)]() mutable {
       if (auto self = weak.lock()) f(*self->impl_);
     });
+  }
+
+  // Removes every transfer, forgets every socket and closes the multi handle
+  // (and with it the pooled connections) without reaching the loop any more.
+  // Runs once, on the loop's thread or after the loop ended.
+  void teardown() {
+    if (multi == nullptr) return;
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
+    for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
+    transfers.clear();
+    for (auto& [s, watch] : sockets) {
+      watch->removed = true;
+      boost::system::error_code ignored;
+      watch->fd.cancel(ignored);
+      (void)watch->fd.release();
+    }
+    sockets.clear();
+    timer.cancel();
+    curl_multi_cleanup(multi);
+    multi = nullptr;
   }
 
   // --- curl's callbacks into the loop ---
@@ -144,7 +166,7 @@ struct CurlDriver::Impl {
       return;
     }
     if (it == sockets.end()) {
-      it = sockets.emplace(s, std::make_shared<SocketWatch>(strand, s)).first;
+      it = sockets.emplace(s, std::make_shared<SocketWatch>(io, s)).first;
     }
     it->second->wanted = what;
     arm(it->second);
@@ -214,7 +236,7 @@ struct CurlDriver::Impl {
       return;
     }
     // The stall interval runs from the transfer's creation: marking progress
-    // here, once the strand gets to it, would move a deadline the caller may
+    // here, once the loop gets to it, would move a deadline the caller may
     // already be waiting on.
     if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
       fail_head(*t, AttemptError{AttemptFailure::connection, false});
@@ -289,6 +311,12 @@ struct CurlDriver::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // `ServerTrust` replaces the whole certificate check with its own stores
+    // (see `on_ssl_context`), so libcurl's default CA bundle would only be
+    // parsed and dropped: reading it cost about two thirds of all the
+    // instructions of a benchmark run, once per new connection.
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // An empty proxy text turns every proxy off, the environment's included.
     curl_easy_setopt(e, CURLOPT_PROXY, t.plan.proxy_url.c_str());
@@ -470,12 +498,21 @@ struct CurlDriver::Impl {
   }
 };
 
-Expected<std::shared_ptr<CurlDriver>> CurlDriver::create(asio::io_context& io,
-                                                         runtime::RuntimeHandle runtime,
-                                                         DriverSettings settings) {
+namespace {
+
+// The one global set-up of libcurl in the process, before its first handle.
+Expected<void> ensure_curl_global() {
   static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (global != CURLE_OK) return fail("connection", "curl_global_init failed");
-  auto impl = std::make_unique<Impl>(io, std::move(runtime), std::move(settings));
+  return {};
+}
+
+}  // namespace
+
+Expected<std::shared_ptr<CurlDriver>> CurlDriver::create(std::shared_ptr<IoLoop> loop,
+                                                         DriverSettings settings) {
+  TAVRIN_TRY(ensure_curl_global());
+  auto impl = std::make_unique<Impl>(std::move(loop), std::move(settings));
   impl->multi = curl_multi_init();
   if (impl->multi == nullptr) return fail("connection", "curl_multi_init failed");
   Impl* raw = impl.get();
@@ -493,24 +530,19 @@ Expected<std::shared_ptr<CurlDriver>> CurlDriver::create(asio::io_context& io,
 CurlDriver::CurlDriver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 CurlDriver::~CurlDriver() {
-  // The last holder went: no handler of this driver runs now, and none that
-  // is still queued will find it.
-  Impl& i = *impl_;
-  // Removing transfers and closing the pooled connections must not reach the
-  // loop any more.
-  curl_multi_setopt(i.multi, CURLMOPT_SOCKETFUNCTION, nullptr);
-  curl_multi_setopt(i.multi, CURLMOPT_TIMERFUNCTION, nullptr);
-  for (auto& [id, t] : i.transfers) curl_multi_remove_handle(i.multi, t->easy);
-  i.transfers.clear();
-  for (auto& [s, watch] : i.sockets) {
-    watch->removed = true;
-    boost::system::error_code ignored;
-    watch->fd.cancel(ignored);
-    (void)watch->fd.release();
+  // The last holder went: no handler of this driver will find it any more.
+  // The clean-up touches the loop's objects, so it runs on the loop's thread;
+  // the handler keeps the loop (and so its thread) until it ran.
+  std::shared_ptr<IoLoop> loop = impl_->loop;
+  if (loop->on_loop_thread()) {
+    impl_.reset();
+    return;
   }
-  i.sockets.clear();
-  i.timer.cancel();
-  curl_multi_cleanup(i.multi);
+  asio::post(loop->io(), [impl = std::move(impl_), loop]() mutable {
+    impl.reset();
+    // Dropping the loop here may end it, from its own thread.
+    loop.reset();
+  });
 }
 
 TransferLink CurlDriver::start(TransferPlan plan) {
@@ -518,7 +550,7 @@ TransferLink CurlDriver::start(TransferPlan plan) {
   t->id = impl_->next_id.fetch_add(1) + 1;
   t->plan = std::move(plan);
   t->impl = impl_.get();
-  t->clock = impl_->runtime.clock();
+  t->clock = t->plan.clock;
   t->progress = std::make_shared<std::atomic<std::int64_t>>(mark_of(t->clock->now()));
   t->queued = std::make_shared<std::atomic<std::size_t>>(0);
   auto [head_sender, head_receiver] = runtime::oneshot<HeadOutcome>();

@@ -1,9 +1,12 @@
 #pragma once
 
-// libcurl's multi interface driven from the runtime's event loop: curl's
-// socket callback arms Asio waits on the sockets it names, its timer callback
-// arms one steady timer, and every call into the multi handle runs on the
-// driver's own strand over the runtime's I/O context. No thread of its own.
+// libcurl's multi interface driven from an I/O loop of the transport's own
+// (`IoLoop`): curl's socket callback arms Asio waits on the sockets it names,
+// its timer callback arms one steady timer, and every call into the multi
+// handle runs on the loop's one thread. The driver depends on no caller's
+// runtime: a transfer carries the clock of the task that started it, for its
+// progress marks, and its answers travel back through the runtime kit's
+// channels, which any runtime's task may wait on.
 //
 // A transfer is started with `start`, which hands back the receiving ends of
 // its head and body at once; the easy handle is made and added on the strand.
@@ -12,10 +15,12 @@
 // `kPauseAbove` body bytes wait unread.
 //
 // curl's own timers (connect timeout, whole-transfer limit) run on real time;
-// the stall limits of the transport run on the runtime's clock, in the tasks.
+// the stall limits of the transport run on the calling runtime's clock, in the
+// tasks.
 //
-// Owner: the strand. `start`, `cancel`, `resume` and the destructor may be
-// called from any thread.
+// Owner: the loop's thread. `start`, `cancel`, `resume` and the destructor may
+// be called from any thread; the destructor hands the multi handle's clean-up
+// to the loop.
 
 #include <atomic>
 #include <chrono>
@@ -30,13 +35,10 @@
 #include "core/runtime/channel.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/oneshot.h"
-#include "core/runtime/runtime.h"
-
-namespace boost::asio {
-class io_context;
-}
 
 namespace tavrin::client_protocol::internal {
+
+class IoLoop;
 
 // How an attempt failed, in the order the transport classifies failures.
 enum class AttemptFailure : std::uint8_t { connection, certificate_rejected, timed_out, request_failed };
@@ -55,7 +57,7 @@ using BodyEvent = std::variant<std::vector<std::uint8_t>, BodyFinished, Transpor
 
 // The progress mark of one attempt: the runtime clock's reading (in
 // nanoseconds since its epoch) at the last upload frame taken or head
-// received. Written on the strand, read by the stall watch.
+// received. Written on the loop, read by the stall watch.
 using ProgressMark = std::shared_ptr<std::atomic<std::int64_t>>;
 
 struct TransferPlan {
@@ -65,6 +67,8 @@ struct TransferPlan {
   std::string origin;           // origin key
   std::string proxy_url;        // empty: no proxy at all
   std::optional<std::chrono::milliseconds> total_limit;  // never zero
+  // The clock of the calling task's runtime, for the progress marks.
+  std::shared_ptr<runtime::Clock> clock;
   // Opens a new connection instead of reusing a pooled HTTP/1.1 one.
   bool fresh_connection = false;
 };
@@ -90,9 +94,9 @@ class CurlDriver : public std::enable_shared_from_this<CurlDriver> {
   // Receiving pauses while more than this many body bytes wait unread.
   static constexpr std::size_t kPauseAbove = 1 << 20;
 
-  // `runtime` keeps the I/O context alive as long as the driver.
-  [[nodiscard]] static Expected<std::shared_ptr<CurlDriver>> create(
-      boost::asio::io_context& io, runtime::RuntimeHandle runtime, DriverSettings settings);
+  // The driver keeps `loop` as long as it lives.
+  [[nodiscard]] static Expected<std::shared_ptr<CurlDriver>> create(std::shared_ptr<IoLoop> loop,
+                                                                     DriverSettings settings);
   ~CurlDriver();
   CurlDriver(const CurlDriver&) = delete;
   CurlDriver& operator=(const CurlDriver&) = delete;
