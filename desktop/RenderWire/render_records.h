@@ -109,13 +109,16 @@ struct RenderCornerRadii {
 
 // ---- JSON
 
+// Arrays and objects are held behind a pointer, since a value holds values.
 struct JsonValue {
   struct Null {
     bool operator==(const Null&) const = default;
   };
   using Array = std::vector<JsonValue>;
   using Object = NameMap<JsonValue>;  // wire order; looked up by exact name
-  std::variant<Null, bool, double, std::string, Array, Object> value;
+  std::variant<Null, bool, double, std::string, std::shared_ptr<const Array>, std::shared_ptr<const Object>> value;
+  const Array* array() const;
+  const Object* object() const;
   bool operator==(const JsonValue&) const;
 };
 
