@@ -28,9 +28,10 @@ using Bytes = std::vector<std::uint8_t>;
 C rgba(double alpha) { return C::arr({C::u(0), C::arr({C::u(30), C::u(144), C::u(255), C::f(alpha)})}); }
 
 C card_node(std::uint64_t id, int i) {
-  C props = C::names({{"text", C::arr({C::u(3), C::t("Message number " + std::to_string(i) + " of the feed")})},
-                      {"runs", C::arr({C::u(10), C::arr({C::map({{0, C::t("bold part")}, {3, C::u(3)}}),
+  // Keys in the order of their encoded bytes: shorter first, then bytewise.
+  C props = C::names({{"runs", C::arr({C::u(10), C::arr({C::map({{0, C::t("bold part")}, {3, C::u(3)}}),
                                                          C::map({{0, C::t(" and the rest")}, {1, rgba(0.8)}})})})},
+                      {"text", C::arr({C::u(3), C::t("Message number " + std::to_string(i) + " of the feed")})},
                       {"_local", C::arr({C::u(8), C::names({{"n", C::f(i)}, {"seen", C::b(true)}})})},
                       {"opacity", C::arr({C::u(1), C::f(0.75)})}});
   C style = C::map({{0, C::f(8)}, {1, C::f(8)}, {12, rgba(1)}, {13, C::f(12)}, {15, C::f(0.9)}, {17, C::f(15)}});
@@ -84,7 +85,7 @@ void BM_apply_tavrin(benchmark::State& state) {
     for (const auto& u : updates()) {
       auto outcome = mirror.apply(u);
       if (!outcome.faults.empty()) {
-        state.SkipWithError("an update was refused");
+        state.SkipWithError(("an update was refused: " + tavrin::desktop::render_tree::to_string(outcome.faults[0])).c_str());
         return;
       }
       benchmark::DoNotOptimize(outcome);
