@@ -111,6 +111,9 @@ extern const AnswerForm<std::optional<std::uint32_t>> text_edited;  // 18
 extern const AnswerForm<RegionReport> set_region;               // 19
 extern const AnswerForm<ClockText> clock_text;                  // 118
 extern const AnswerForm<std::optional<std::string>> running_version;  // 204
+extern const AnswerForm<ChatFeedOpened> chat_feed_open;          // 30
+extern const AnswerForm<ChatCardAttachOutcome> chat_card_attach;  // 48
+extern const AnswerForm<ChatRoomTextPaste> chat_composer_paste_text;  // 134
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
 // TODO: the forms of the other asked kinds come with their families' readers.
