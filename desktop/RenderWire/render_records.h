@@ -658,14 +658,11 @@ struct RenderWholeTree {
   std::optional<RenderScroll> scroll;
 };
 
-// TODO: the window change's records (layout, standing items, transitions,
-// colours, capture exclusion, cover, photo viewer, page ground) are not read
-// yet; its body is checked against the format and skipped.
-struct WindowChangeNotRead {};
+struct WindowChange;  // window_change.h
 
 namespace message {
 struct Transaction { RenderTransaction value; };
-struct WindowChange { WindowChangeNotRead value; };
+struct WindowChange { std::shared_ptr<const render_wire::WindowChange> value; };
 struct WholeTree { RenderWholeTree value; };
 }  // namespace message
 using RenderWireMessage = std::variant<message::Transaction, message::WindowChange, message::WholeTree>;
