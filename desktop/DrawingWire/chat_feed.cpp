@@ -157,7 +157,8 @@ ChatRoomStatus status(R& reader) {
 ChatRoomFeedUpdate feed_update(R& reader) {
   auto record = DrawingWireRecord::read(reader);
   std::optional<ChatRoomStatus> s;
-  bool composer = false, search = false;
+  bool composer = false;
+  std::optional<ChatRoomSearch> search;
   ChatRoomFeedUpdate u;
   while (auto key = record.try_read_key(reader)) {
     switch (*key) {
@@ -168,10 +169,7 @@ ChatRoomFeedUpdate feed_update(R& reader) {
         reader.skip();
         composer = true;
         break;
-      case 4:  // TODO: the search state's record; checked and skipped for now
-        reader.skip();
-        search = true;
-        break;
+      case 4: search = chat_search(reader); break;
       case 5: u.arrivals = read::list<ChatRowArrival>(reader, arrival); break;
       default: reader.skip();
     }
@@ -179,7 +177,7 @@ ChatRoomFeedUpdate feed_update(R& reader) {
   const auto at = record.start();
   u.status = read::required(std::move(s), at, "a feed update with the room's status");
   if (!composer) throw R::malformed(at, "a feed update with the composer");
-  if (!search) throw R::malformed(at, "a feed update with the search");
+  u.search = read::required(std::move(search), at, "a feed update with the search");
   return u;
 }
 

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "desktop/DrawingWire/chat_search.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
 
 namespace tavrin::desktop::drawing_wire {
@@ -35,8 +36,7 @@ struct ChatPhotoQrChip {
   bool operator==(const ChatPhotoQrChip&) const = default;
 };
 
-// TODO: the records of a chat row, the composer and the search state are not
-// read yet. Until they are, each is checked against the format and skipped,
+// TODO: the records of a chat row and of the composer are not read yet. Until they are, each is checked against the format and skipped,
 // and the update keeps only how many rows an edit carried.
 struct ChatRoomRowsNotRead {
   std::uint64_t count = 0;
@@ -106,6 +106,7 @@ struct ChatRoomStatus {
 
 struct ChatRoomFeedUpdate {
   ChatRoomStatus status;
+  ChatRoomSearch search;
   std::vector<ChatRoomRowEdit> edits;
   std::vector<ChatRoomStand> steps;  // each step is a stand
   std::vector<ChatRowArrival> arrivals;
