@@ -7,6 +7,7 @@
 #include "core/app-binding/drawing_wire/to_core.h"
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/window_messages.h"
 
 namespace {
 
@@ -110,6 +111,39 @@ TEST(DrawingWireCross, TheDesktopsMessagesIntoTheCoresDecoder) {
   auto running = core::decode_message(writer.running_version().bytes);
   ASSERT_TRUE(running);
   EXPECT_EQ(running->kind(), 204u);
+}
+
+TEST(DrawingWireCross, WindowMessagesIntoTheCoresDecoder) {
+  dw::ToCoreWriter writer;
+  dw::WindowMessages windows(writer);
+  const std::uint8_t arrangement[] = {1, 2, 3};
+  dw::CenteredColumnNumbers numbers{};
+  numbers[0] = 8;
+  const std::vector<std::pair<std::vector<std::uint8_t>, std::uint64_t>> messages = [&] {
+    std::vector<std::pair<std::vector<std::uint8_t>, std::uint64_t>> out;
+    auto keep = [&](std::span<const std::uint8_t> b, std::uint64_t kind) { out.emplace_back(std::vector(b.begin(), b.end()), kind); };
+    keep(windows.window_opened(dw::WindowId{1}, 77, {1280, 800, 28.0}).bytes, 2);
+    keep(windows.window_metrics(dw::WindowId{1}, {1280, 800, std::nullopt}).bytes, 3);
+    keep(windows.window_visible(dw::WindowId{1}, true).bytes, 4);
+    keep(windows.window_closed(dw::WindowId{1}).bytes, 5);
+    keep(windows.window_blockers(dw::WindowId{1}, 32)->bytes, 7);
+    keep(windows.window_command(dw::WindowId{1}, {dw::WindowCommandCase::Tab, 2}).bytes, 9);
+    keep(windows.default_action(dw::WindowId{1}, std::nullopt).bytes, 11);
+    keep(windows.modal_card_placement(300, 500, std::nullopt, dw::ModalBody{}, 12.0)->bytes, 23);
+    keep(windows.window_place(arrangement)->bytes, 25);
+    keep(windows.window_place_settled(arrangement, {-10, 20, 800, 600}, false)->bytes, 26);
+    keep(windows.window_key(dw::WindowId{1}, false).bytes, 27);
+    keep(windows.window_capture_exclusion(dw::WindowId{1}, true).bytes, 29);
+    keep(windows.centered_column_part_frames({400, 900}, std::nullopt, {400, 300}, std::nullopt, numbers, 700.0)->bytes, 194);
+    keep(windows.centered_column_part_fitting_height({}, std::nullopt, {400, 300}, std::nullopt, numbers, std::nullopt)->bytes, 195);
+    keep(windows.pane_width_drag(dw::WindowId{1}, 320.5, true).bytes, 196);
+    return out;
+  }();
+  for (const auto& [bytes, kind] : messages) {
+    auto got = core::decode_message(bytes);
+    ASSERT_TRUE(got) << "kind " << kind;
+    EXPECT_EQ(got->kind(), kind);
+  }
 }
 
 }  // namespace
