@@ -157,7 +157,7 @@ ChatRoomStatus status(R& reader) {
 ChatRoomFeedUpdate feed_update(R& reader) {
   auto record = DrawingWireRecord::read(reader);
   std::optional<ChatRoomStatus> s;
-  bool composer = false;
+  std::optional<ChatRoomComposer> composer;
   std::optional<ChatRoomSearch> search;
   ChatRoomFeedUpdate u;
   while (auto key = record.try_read_key(reader)) {
@@ -165,10 +165,7 @@ ChatRoomFeedUpdate feed_update(R& reader) {
       case 0: u.edits = read::list<ChatRoomRowEdit>(reader, edit); break;
       case 1: s = status(reader); break;
       case 2: u.steps = read::list<ChatRoomStand>(reader, step); break;
-      case 3:  // TODO: the composer's record; checked and skipped for now
-        reader.skip();
-        composer = true;
-        break;
+      case 3: composer = chat_composer(reader); break;
       case 4: search = chat_search(reader); break;
       case 5: u.arrivals = read::list<ChatRowArrival>(reader, arrival); break;
       default: reader.skip();
@@ -176,7 +173,7 @@ ChatRoomFeedUpdate feed_update(R& reader) {
   }
   const auto at = record.start();
   u.status = read::required(std::move(s), at, "a feed update with the room's status");
-  if (!composer) throw R::malformed(at, "a feed update with the composer");
+  u.composer = read::required(std::move(composer), at, "a feed update with the composer");
   u.search = read::required(std::move(search), at, "a feed update with the search");
   return u;
 }

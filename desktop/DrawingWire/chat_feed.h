@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "desktop/DrawingWire/chat_composer.h"
 #include "desktop/DrawingWire/chat_search.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
 
@@ -36,7 +37,7 @@ struct ChatPhotoQrChip {
   bool operator==(const ChatPhotoQrChip&) const = default;
 };
 
-// TODO: the records of a chat row and of the composer are not read yet. Until they are, each is checked against the format and skipped,
+// TODO: the records of a chat row are not read yet. Until they are, each is checked against the format and skipped,
 // and the update keeps only how many rows an edit carried.
 struct ChatRoomRowsNotRead {
   std::uint64_t count = 0;
@@ -106,6 +107,7 @@ struct ChatRoomStatus {
 
 struct ChatRoomFeedUpdate {
   ChatRoomStatus status;
+  ChatRoomComposer composer;
   ChatRoomSearch search;
   std::vector<ChatRoomRowEdit> edits;
   std::vector<ChatRoomStand> steps;  // each step is a stand

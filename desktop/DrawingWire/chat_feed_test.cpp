@@ -27,7 +27,7 @@ const ChatToDrawing& only_chat(const std::variant<std::vector<ToDrawing>, Drawin
 }
 
 TEST(ChatFeedDecoder, FeedUpdatesNeedStatusComposerAndSearch) {
-  auto plain = decode(batch({C::arr({C::u(20), C::u(7), C::map({{1, status()}, {3, C::map({})}, {4, search()}})})}));
+  auto plain = decode(batch({C::arr({C::u(20), C::u(7), C::map({{1, status()}, {3, C::arr({C::u(0)})}, {4, search()}})})}));
   ASSERT_TRUE(std::holds_alternative<std::vector<ToDrawing>>(plain));
   const auto& update = std::get<chat::FeedUpdate>(only_chat(plain));
   EXPECT_EQ(update.feed, ChatFeedId{7});
@@ -51,7 +51,7 @@ TEST(ChatFeedDecoder, EditsStepsArrivalsAndResponses) {
   C update = C::map({{0, C::arr({C::arr({C::u(1), C::u(0), C::u(1), C::arr({C::map({}), C::map({})})})})},
                      {1, full_status},
                      {2, C::arr({C::arr({C::u(0), C::arr({C::u(2), C::t("r1"), C::u(1)})})})},
-                     {3, C::map({})},
+                     {3, C::arr({C::u(0)})},
                      {4, search()},
                      {5, C::arr({arrival})}});
   auto got = decode(batch({C::arr({C::u(20), C::u(7), update})}));
@@ -74,16 +74,16 @@ TEST(ChatFeedDecoder, EditsStepsArrivalsAndResponses) {
   };
   auto stand_in_step = [](DrawingWireReader& r) { return decode::feed_update(r); };
   // [3, ...] as a row edit; the fault points at the 3.
-  auto bad_edit = C::map({{0, C::arr({C::arr({C::u(3), C::u(0)})})}, {1, status()}, {3, C::map({})}, {4, search()}});
+  auto bad_edit = C::map({{0, C::arr({C::arr({C::u(3), C::u(0)})})}, {1, status()}, {3, C::arr({C::u(0)})}, {4, search()}});
   EXPECT_EQ(read(bad_edit, stand_in_step), DrawingWireFault(Malformed{4, "a case of a row edit"}));
   // A stand [0] alone is missing its motion.
-  auto short_stand = C::map({{1, status()}, {2, C::arr({C::arr({C::u(0), C::arr({C::u(0)})})})}, {3, C::map({})}, {4, search()}});
+  auto short_stand = C::map({{1, status()}, {2, C::arr({C::arr({C::u(0), C::arr({C::u(0)})})})}, {3, C::arr({C::u(0)})}, {4, search()}});
   EXPECT_EQ(read(short_stand, stand_in_step)->index(), 1u);
   // A stand [1, row, 99] is Top; the extra place is skipped.
-  auto top = C::map({{1, status()}, {2, C::arr({C::arr({C::u(0), C::arr({C::u(1), C::t("r"), C::u(99)})})})}, {3, C::map({})}, {4, search()}});
+  auto top = C::map({{1, status()}, {2, C::arr({C::arr({C::u(0), C::arr({C::u(1), C::t("r"), C::u(99)})})})}, {3, C::arr({C::u(0)})}, {4, search()}});
   EXPECT_EQ(read(top, stand_in_step), std::nullopt);
   // An arrival whose first opacity is an unsigned integer.
-  auto bad_arrival = C::map({{1, status()}, {3, C::map({})}, {4, search()},
+  auto bad_arrival = C::map({{1, status()}, {3, C::arr({C::u(0)})}, {4, search()},
                              {5, C::arr({C::map({{0, C::t("r")}, {1, C::u(0)}, {2, C::u(1)}})})}});
   auto fault = read(bad_arrival, stand_in_step);
   ASSERT_TRUE(fault);
