@@ -13,9 +13,8 @@ constexpr std::array<std::uint16_t, 41> kNotToCore = {
     133, 140, 141, 142, 143, 144, 156, 157, 158, 165, 167, 168, 169, 170, 183, 184, 198, 199, 200, 217};
 
 // Kinds that a family decoder reads; see `to_drawing::FamilyNotRead`.
-constexpr std::array<std::uint8_t, 36> kFamilyKinds = {
-    4,  13, 14, 20, 21, 22, 23, 24, 25, 27, 29, 40, 41, 42, 43, 44, 45, 48,
-    52, 53, 54, 55, 57, 58, 60, 62, 65, 66, 69, 77, 78, 80, 81, 82, 83, 0};
+constexpr std::array<std::uint8_t, 30> kFamilyKinds = {4,  13, 14, 22, 23, 24, 25, 27, 29, 40, 41, 42, 43, 44, 45,
+                                                      52, 53, 54, 55, 57, 58, 60, 62, 66, 69, 77, 80, 81, 82, 83};
 
 std::uint64_t case_number(R& reader, std::uint64_t last, const char* sentence) {
   const std::int32_t at = reader.position();
@@ -147,6 +146,7 @@ ToDrawing message(R& reader) {
         p.next(r);
         return to_drawing::LiveView{to_drawing::LiveViewDisplace{LiveConnectionNumber{read::unsigned64(r)}}};
       case 61: return to_drawing::AnswerLinkReceived{};
+      case 20: case 21: case 48: case 65: case 78: return to_drawing::Chat{chat_message(kind, p, r)};
       case 67: return to_drawing::Updater{to_drawing::UpdaterMessage::End};
       case 68: return to_drawing::Updater{to_drawing::UpdaterMessage::Required};
       case 84: return to_drawing::Updater{to_drawing::UpdaterMessage::Opened};
@@ -167,7 +167,7 @@ ToDrawing message(R& reader) {
       }
       default: break;
     }
-    if (kind != 0 && kind <= 84 &&
+    if (
         std::find(kFamilyKinds.begin(), kFamilyKinds.end(), kind) != kFamilyKinds.end()) {
       return to_drawing::FamilyNotRead{kind};
     }

@@ -18,6 +18,7 @@
 
 #include <tl/expected.hpp>
 
+#include "desktop/DrawingWire/chat_feed.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
 #include "desktop/DrawingWire/wire_records.h"
 
@@ -98,6 +99,11 @@ struct ChatPhotoDragStaged {
   bool staged = false;
   bool operator==(const ChatPhotoDragStaged&) const = default;
 };
+// The chat family: feed updates and ends, films, dictation levels, QR chips.
+struct Chat {
+  ChatToDrawing message;
+  bool operator==(const Chat&) const = default;
+};
 struct CaptureMounted {
   WindowId window;
   CaptureMount mount;
@@ -121,7 +127,7 @@ struct FamilyNotRead {
 
 using ToDrawing = std::variant<
     to_drawing::Render, to_drawing::WindowChange, to_drawing::InstanceGone, to_drawing::AccountEnded,
-    to_drawing::AnswerLinkReceived, to_drawing::AlertConfirmation, to_drawing::AlertNotice,
+    to_drawing::AnswerLinkReceived, to_drawing::Chat, to_drawing::AlertConfirmation, to_drawing::AlertNotice,
     to_drawing::VeskFigureChanged, to_drawing::VeskCompositorBehind, to_drawing::AppLockCoverChanged,
     to_drawing::WindowAppearance, to_drawing::AppIcon, to_drawing::LiveView, to_drawing::Updater,
     to_drawing::ChatPhotoDragStaged, to_drawing::CaptureMounted, to_drawing::CaptureWindowVisibility,

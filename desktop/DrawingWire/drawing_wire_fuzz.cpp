@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::clock_text)) accepted = true;
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::link_received)) accepted = true;
   if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::running_version)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::window_opened)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_feed_open)) accepted = true;
+  if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::modal_card_placement)) accepted = true;
   if (accepted) expect_libcbor_accepts(data, size);
   return 0;
 }

@@ -54,6 +54,11 @@ TEST(DrawingWireGoldens, MessagesWrittenByAnotherEncoder) {
       {"app_icon_asset", {AppIcon{AppIconPicture(AppIconAsset{"icon-large", 256})}}},
       {"app_icon_pixels", {AppIcon{AppIconPicture(AppIconPixels{1, {1, 2, 3, 4}})}}},
       {"chat_photo_drag_staged", {ChatPhotoDragStaged{ChatPhotoDragId{12}, true}}},
+      {"chat_feed_ended", {Chat{chat::FeedEnded{ChatFeedId{5}}}}},
+      {"chat_film_came", {Chat{chat::FilmCame{ChatFeedId{5}, ChatPhotoFilm{ChatRowId{"row-9"}, 1}}}}},
+      {"chat_dictation_levels", {Chat{chat::DictationLevels{ChatFeedId{5}, {3, {0.1, 0.2}, Ticks(600000)}}}}},
+      {"chat_photo_qr",
+       {Chat{chat::PhotoQrLinked{ChatFeedId{5}, 123, ChatPhotoQrChip{"tavrin.example/q", {"Open the link", "Open"}}}}}},
   };
   for (const auto& [name, messages] : expected) {
     ASSERT_TRUE(goldens.count(name)) << name;
@@ -61,6 +66,25 @@ TEST(DrawingWireGoldens, MessagesWrittenByAnotherEncoder) {
     ASSERT_TRUE(got) << name << ": " << to_string(got.error());
     EXPECT_EQ(*got, messages) << name;
   }
+}
+
+TEST(DrawingWireGoldens, AChatFeedUpdateWrittenByAnotherEncoder) {
+  const auto goldens = load_goldens();
+  auto got = DrawingWireDecoder::messages(goldens.at("chat_feed_update"));
+  ASSERT_TRUE(got) << to_string(got.error());
+  const auto& update = std::get<chat::FeedUpdate>(std::get<to_drawing::Chat>(got->at(0)).message).update;
+  EXPECT_EQ(update.status.title, "Mina");
+  EXPECT_EQ(update.status.response->activity, (ChatActivityValue{ChatActivityCase::Typing, ""}));
+  EXPECT_EQ(update.edits.at(0), ChatRoomRowEdit(RowEditReset{ChatRoomRowsNotRead{0}}));
+  EXPECT_EQ(update.steps.at(0), ChatRoomStand(StandTop{ChatRowId{"row-9"}}));
+  ASSERT_TRUE(update.composer);
+  EXPECT_EQ(update.composer->state.send, ChatRoomComposerSend::Available);
+  EXPECT_EQ(update.composer->state.attachments.open_limit, 10);
+  EXPECT_EQ(update.composer->state.dictation.phase, ChatRoomDictationPhase::Listening);
+  EXPECT_EQ(update.composer->body_change, ChatRoomComposerBodyChange(BodyInsertTyped{"hi"}));
+  EXPECT_EQ(update.search.list_place, (ChatRoomList{ChatRoomListCase::Window, true}));
+  EXPECT_TRUE(update.search.tail.second);
+  EXPECT_EQ(update.arrivals.at(0), (ChatRowArrival{ChatRowId{"row-9"}, ChatArrivalRise::Sent, 0.25, false, 0.5, 1}));
 }
 
 TEST(DrawingWireGoldens, AnswersWrittenByAnotherEncoder) {

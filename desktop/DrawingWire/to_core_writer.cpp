@@ -104,6 +104,16 @@ const AnswerForm<std::optional<std::uint32_t>> text_edited{18, decode::optional_
 const AnswerForm<RegionReport> set_region{19, decode::region_report};
 const AnswerForm<ClockText> clock_text{118, decode::clock_text};
 const AnswerForm<std::optional<std::string>> running_version{204, decode::optional_text};
+const AnswerForm<ChatFeedOpened> chat_feed_open{30, decode::chat_feed_opened};
+const AnswerForm<ChatCardAttachOutcome> chat_card_attach{48, decode::card_attached};
+const AnswerForm<ChatRoomTextPaste> chat_composer_paste_text{134, decode::text_paste};
+const AnswerForm<WindowReport> window_opened{2, decode::window_report};
+const AnswerForm<WindowReport> window_metrics{3, decode::window_report};
+const AnswerForm<std::optional<DefaultAction>> default_action{11, decode::optional_default_action};
+const AnswerForm<std::optional<WindowPlace>> window_place{25, decode::optional_window_place};
+const AnswerForm<ModalPlaces> modal_card_placement{23, decode::modal_places};
+const AnswerForm<ColumnPlaces> centered_column_part_frames{194, decode::column_parts};
+const AnswerForm<double> centered_column_part_fitting_height{195, decode::fitting_height};
 
 AnswerForm<bool> flag(std::uint64_t kind) {
   static constexpr std::uint64_t kFlagKinds[] = {9, 10, 28, 29, 61, 73, 90, 93, 111, 161, 225, 226};

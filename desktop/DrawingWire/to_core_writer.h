@@ -19,6 +19,7 @@
 
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
+#include "desktop/DrawingWire/window_records.h"
 
 namespace tavrin::desktop::drawing_wire {
 
@@ -111,6 +112,16 @@ extern const AnswerForm<std::optional<std::uint32_t>> text_edited;  // 18
 extern const AnswerForm<RegionReport> set_region;               // 19
 extern const AnswerForm<ClockText> clock_text;                  // 118
 extern const AnswerForm<std::optional<std::string>> running_version;  // 204
+extern const AnswerForm<ChatFeedOpened> chat_feed_open;          // 30
+extern const AnswerForm<ChatCardAttachOutcome> chat_card_attach;  // 48
+extern const AnswerForm<ChatRoomTextPaste> chat_composer_paste_text;  // 134
+extern const AnswerForm<WindowReport> window_opened;                // 2
+extern const AnswerForm<WindowReport> window_metrics;               // 3
+extern const AnswerForm<std::optional<DefaultAction>> default_action;  // 11
+extern const AnswerForm<std::optional<WindowPlace>> window_place;   // 25
+extern const AnswerForm<ModalPlaces> modal_card_placement;          // 23
+extern const AnswerForm<ColumnPlaces> centered_column_part_frames;  // 194
+extern const AnswerForm<double> centered_column_part_fitting_height;  // 195
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
 // TODO: the forms of the other asked kinds come with their families' readers.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/window_messages.h"
 
 using namespace tavrin::desktop::drawing_wire;
 
@@ -43,5 +44,33 @@ int main() {
   writer.begin(130, 1);
   json->write_to(writer.buffer());
   print("written_json", writer.buffer().written());
+  WindowMessages windows(writer);
+  print("window_opened", windows.window_opened(WindowId{1}, 0x4000001, {1280, 800, 28.0}).bytes);
+  print("window_metrics", windows.window_metrics(WindowId{1}, {1280, 800, std::nullopt}).bytes);
+  print("window_visible", windows.window_visible(WindowId{1}, true).bytes);
+  print("window_closed", windows.window_closed(WindowId{1}).bytes);
+  print("window_blockers", windows.window_blockers(WindowId{1}, 32)->bytes);
+  print("window_command", windows.window_command(WindowId{1}, {WindowCommandCase::Tab, 2}).bytes);
+  print("default_action", windows.default_action(WindowId{1}, ScreenInstanceNumber{4}).bytes);
+  print("modal_card", windows.modal_card_placement(300, 500, 40.0, ModalBody{120.0}, std::nullopt)->bytes);
+  const std::uint8_t arrangement[] = {1, 2, 3};
+  print("window_place", windows.window_place(arrangement)->bytes);
+  print("window_place_settled", windows.window_place_settled(arrangement, {-10, 20, 800, 600}, false)->bytes);
+  print("window_key", windows.window_key(WindowId{1}, false).bytes);
+  print("capture_exclusion", windows.window_capture_exclusion(WindowId{1}, true).bytes);
+  CenteredColumnNumbers numbers{};
+  numbers[0] = 8;
+  numbers[6] = -2;
+  print("column_frames",
+        windows.centered_column_part_frames({400, 900}, PlacementSize{400, 60}, {400, 300}, std::nullopt, numbers, 700.0)
+            ->bytes);
+  print("column_height", windows.centered_column_part_fitting_height({}, std::nullopt, {400, 300}, std::nullopt, numbers,
+                                                                     std::nullopt)
+                             ->bytes);
+  print("pane_drag", windows.pane_width_drag(WindowId{1}, 320.5, true).bytes);
+  DrawingWireBuffer& buffer = writer.buffer();
+  writer.begin(149, 1);
+  ChatRoomSearchProps{true, "hello", false}.write_to(buffer);
+  print("chat_search_props", buffer.written());
   return 0;
 }

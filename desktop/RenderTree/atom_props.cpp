@@ -22,6 +22,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // Thrown inside this file only; `read_atom_props` hands the fault out.
 struct AtomPropsException : DesktopFault {

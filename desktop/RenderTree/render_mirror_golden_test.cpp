@@ -58,7 +58,8 @@ TEST(RenderMirrorGoldens, UpdatesWrittenByAnotherEncoder) {
       EXPECT_EQ(run.font_weight, FontWeight::Bold);
       EXPECT_EQ(run.decorations, 1);
       const auto& local = std::get<value::Json>(*find_name(text->values, "_local")).value;
-      const auto& object = std::get<JsonValue::Object>(local.value);
+      ASSERT_TRUE(local.object());
+      const auto& object = *local.object();
       ASSERT_EQ(object.size(), 3u);
       EXPECT_EQ(std::get<double>(find_name(object, "n")->value), 1.5);
       EXPECT_EQ(text->style->opacity, 0.5);

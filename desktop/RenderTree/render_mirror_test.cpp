@@ -17,7 +17,13 @@ TEST(RenderMirror, RefusedUpdatesApplyNothing) {
   RenderMirror m;
   EXPECT_EQ(lines(apply(m, transaction({}))), Lines{"TransactionBeforeWholeTree { }"});
   EXPECT_EQ(m.turn(), 0);
-  EXPECT_EQ(lines(apply(m, C::arr({C::u(28), C::u(2), C::map({})}))), Lines{"NotARenderUpdate { }"});
+  C colour = C::arr({C::u(0), C::arr({C::u(1), C::u(2), C::u(3), C::f(1)})});
+  C colours = C::map({{0, colour}, {1, colour}, {2, colour}, {3, colour}, {4, colour}, {5, colour}, {6, colour}, {7, colour}});
+  C window_change = C::arr({C::u(28), C::u(2),
+                            C::map({{0, C::arr({C::u(1), C::arr({C::f(0), C::f(0), C::f(8), C::f(6)})})},
+                                    {1, C::arr({C::f(4), C::f(3)})}, {4, colour}, {5, colours}, {6, C::b(false)},
+                                    {7, C::b(false)}})});
+  EXPECT_EQ(lines(apply(m, window_change)), Lines{"NotARenderUpdate { }"});
   EXPECT_EQ(lines(apply(m, C::arr({C::u(27)}))), Lines{"Undecodable { Fault = UnsupportedVersion { Version = 27 } }"});
   EXPECT_EQ(m.turn(), 0);
   EXPECT_TRUE(std::holds_alternative<applied::Nothing>(apply(m, transaction({})).applied));

@@ -1,6 +1,7 @@
 // Render values, nodes, transactions, whole trees and the envelope.
 
 #include "desktop/RenderWire/render_decoders.h"
+#include "desktop/RenderWire/window_change.h"
 
 namespace tavrin::desktop::render_wire {
 
@@ -510,16 +511,9 @@ tl::expected<RenderWireMessage, RenderWireFault> RenderWireDecoder::decode(std::
     RenderWireMessage message;
     switch (kind) {
       case 0: message = message::Transaction{decode::transaction(reader)}; break;
-      case 2: {
-        // TODO: read the window change's records; until then its body is
-        // checked against the format and skipped.
-        if (reader.peek_form() != RenderWireForm::Map) {
-          throw RenderWireReader::malformed(reader.position(), "a map");
-        }
-        reader.skip();
-        message = message::WindowChange{};
+      case 2:
+        message = message::WindowChange{std::make_shared<const WindowChange>(decode::window_change(reader))};
         break;
-      }
       case 3: message = message::WholeTree{decode::whole_tree(reader)}; break;
       default: throw RenderWireException(UnknownKind{kind});
     }

@@ -25,7 +25,22 @@ ResolvedColor resolve(const RenderColor& color, Appearance appearance) {
   return appearance == Appearance::Light ? ResolvedColor{0, 0, 0, a} : ResolvedColor{255, 255, 255, a};
 }
 
-bool JsonValue::operator==(const JsonValue& other) const { return value == other.value; }
+const JsonValue::Array* JsonValue::array() const {
+  const auto* p = std::get_if<std::shared_ptr<const Array>>(&value);
+  return p ? p->get() : nullptr;
+}
+
+const JsonValue::Object* JsonValue::object() const {
+  const auto* p = std::get_if<std::shared_ptr<const Object>>(&value);
+  return p ? p->get() : nullptr;
+}
+
+bool JsonValue::operator==(const JsonValue& other) const {
+  if (value.index() != other.value.index()) return false;
+  if (const auto* a = array()) return *a == *other.array();
+  if (const auto* o = object()) return *o == *other.object();
+  return value == other.value;
+}
 
 bool RenderQrSymbol::dark(std::uint32_t row, std::uint32_t column) const {
   const std::uint64_t n = static_cast<std::uint64_t>(row) * side + column;
@@ -313,14 +328,14 @@ JsonValue json(R& reader) {
       reader.enter_value();
       auto items = read::items<JsonValue>(reader, count, json);
       reader.leave_value();
-      return JsonValue{std::move(items)};
+      return JsonValue{std::make_shared<const JsonValue::Array>(std::move(items))};
     }
     case RenderWireForm::Map: {
       // Entered before the head is read, so the depth fault points at the head.
       reader.enter_value();
       auto entries = read::name_entries<JsonValue>(reader, json);
       reader.leave_value();
-      return JsonValue{std::move(entries)};
+      return JsonValue{std::make_shared<const JsonValue::Object>(std::move(entries))};
     }
   }
   throw R::malformed(at, "a JSON value");

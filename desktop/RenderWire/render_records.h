@@ -109,13 +109,16 @@ struct RenderCornerRadii {
 
 // ---- JSON
 
+// Arrays and objects are held behind a pointer, since a value holds values.
 struct JsonValue {
   struct Null {
     bool operator==(const Null&) const = default;
   };
   using Array = std::vector<JsonValue>;
   using Object = NameMap<JsonValue>;  // wire order; looked up by exact name
-  std::variant<Null, bool, double, std::string, Array, Object> value;
+  std::variant<Null, bool, double, std::string, std::shared_ptr<const Array>, std::shared_ptr<const Object>> value;
+  const Array* array() const;
+  const Object* object() const;
   bool operator==(const JsonValue&) const;
 };
 
@@ -655,14 +658,11 @@ struct RenderWholeTree {
   std::optional<RenderScroll> scroll;
 };
 
-// TODO: the window change's records (layout, standing items, transitions,
-// colours, capture exclusion, cover, photo viewer, page ground) are not read
-// yet; its body is checked against the format and skipped.
-struct WindowChangeNotRead {};
+struct WindowChange;  // window_change.h
 
 namespace message {
 struct Transaction { RenderTransaction value; };
-struct WindowChange { WindowChangeNotRead value; };
+struct WindowChange { std::shared_ptr<const render_wire::WindowChange> value; };
 struct WholeTree { RenderWholeTree value; };
 }  // namespace message
 using RenderWireMessage = std::variant<message::Transaction, message::WindowChange, message::WholeTree>;

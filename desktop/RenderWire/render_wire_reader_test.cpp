@@ -27,7 +27,8 @@ TEST(RenderWireDecoder, Envelopes) {
   const Case cases[] = {
       {"83 18 1C 00 A0", std::nullopt},
       {"83 18 1C 03 A1 03 00", std::nullopt},
-      {"83 18 1C 02 A0", std::nullopt},
+      {"83 18 1C 02 A0", malformed(4, "a window change with its layout, modal content size, surface colour, "
+                                       "presentation colours, capture exclusion and app switcher cover")},
       {"83 1C 00 A0", malformed(1, "a definite length or an integer")},
       {"83 19 00 1C 00 A0", malformed(1, "the shortest form of an integer or a length")},
       {"83 18 1B 00 A0", UnsupportedVersion{27}},

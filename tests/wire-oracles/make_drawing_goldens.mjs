@@ -37,6 +37,20 @@ const goldens = {
   clock_text: batch([u(118), [[u(1), '12', ':05'], f(61000)]], []),
   link_outcome: batch([u(13), [u(1), [u(1), u(1)]]], []),
   running_version: batch([u(204), '1.1.2'], []),
+  chat_feed_update: one([u(20), u(5), rec([
+    [0, [[u(0), []]]],
+    [1, rec([[0, 'Mina'], [1, 'Mina'], [3, u(1)], [4, rec([[0, [u(1)]], [1, u(0)]])]])],
+    [2, [[u(0), [u(1), 'row-9']]]],
+    [3, [u(1), rec([[0, 'Message'], [1, u(0)], [3, u(1)], [5, ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10']],
+                    [6, u(0)], [7, rec([[0, u(1)], [3, u(10)]])],
+                    [8, rec([[0, u(2)], [1, 'Listening'], [2, 'Cancel'], [3, u(0)]])]]), [u(2), 'hi']]],
+    [4, rec([[0, [u(2), true]], [2, rec([[1, true]])]])],
+    [5, [rec([[0, 'row-9'], [1, u(0)], [2, 0.25], [4, 0.5], [5, 1]])]],
+  ])]),
+  chat_feed_ended: one([u(21), u(5)]),
+  chat_film_came: one([u(48), [u(5), 'row-9', u(1)]]),
+  chat_dictation_levels: one([u(65), u(5), u(3), [0.1, 0.2], u(60)]),
+  chat_photo_qr: one([u(78), u(5), u(123), [['Open the link', 'Open'], 'tavrin.example/q']]),
 };
 
 const lines = Object.entries(goldens).map(([name, value]) => `${name} ${hex(canonical(value))}`);
