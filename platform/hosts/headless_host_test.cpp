@@ -167,6 +167,14 @@ TEST(HeadlessHost, ClicksAndKeys_ReachTheTreesHandlers) {
   f.host.key(0xff0d);
   EXPECT_EQ(scene->keys, 1);
   EXPECT_EQ(scene->last_key, elements::vk::Enter);
+  // A second press of a held key is a repeat.
+  std::vector<bool> repeats;
+  button->preview_key_down = [&](elements::KeyRoutedEventArgs& a) { repeats.push_back(a.was_key_down); };
+  f.host.root().key_pressed(elements::vk::Space, 0);
+  f.host.root().key_pressed(elements::vk::Space, 0);
+  f.host.root().key_released(elements::vk::Space, 0);
+  f.host.root().key_pressed(elements::vk::Space, 0);
+  EXPECT_EQ(repeats, (std::vector<bool>{false, true, false}));
   // A click outside any handler changes nothing.
   f.host.click(2, 170);
   EXPECT_EQ(scene->clicks, 1);

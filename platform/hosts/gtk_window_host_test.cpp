@@ -1,0 +1,134 @@
+// The GTK window host under Xvfb with openbox: every still scene shows in a
+// real window whose screenshot (import -window) matches the headless
+// picture, and xdotool clicks and keys reach the tree's handlers.
+
+#include "platform/hosts/gtk_window_host.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/runtime/clock.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/hosts/testing/image_compare.h"
+#include "platform/hosts/testing/scenes.h"
+
+namespace tavrin::platform::hosts {
+namespace {
+
+// Runs the main context until `done` holds or `bound` of real time passed
+// (a window manager and an X server answer in their own time).
+bool pump_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(15)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+std::string run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  gchar* err = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ok = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &err,
+                               &status, &error);
+  std::string why = error ? error->message : (err ? err : "");
+  if (error) g_error_free(error);
+  g_free(err);
+  return ok && g_spawn_check_wait_status(status, nullptr) ? std::string() : "failed: " + why;
+}
+
+class GtkWindowHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  // Shows `scene` in a window and waits until it was painted twice.
+  std::unique_ptr<testing::Scene> show(GtkWindowHost& host, const std::string& scene) {
+    auto s = testing::build_scene(scene, host.root());
+    host.show();
+    EXPECT_TRUE(pump_until([&] {
+      GtkAllocation a;
+      gtk_widget_get_allocation(host.drawing_area(), &a);
+      return gtk_widget_get_mapped(host.drawing_area()) && host.frames_painted() > 3 && a.width == 240 &&
+             a.height == 180;
+    }));
+    return s;
+  }
+
+  static std::string temp(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / ("platform-gtk-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+  }
+};
+
+TEST_F(GtkWindowHostTest, ScreenshotsMatchTheHeadlessPictures) {
+  for (const std::string& name : {"visuals", "shapes", "effects", "elements"}) {
+    SCOPED_TRACE(name);
+    GtkWindowHost host({240, 180, name});
+    auto scene = show(host, name);
+    const auto xid = GtkWindowHost::x11_window_id(host.drawing_area());
+    const std::string shot = temp(name + ".png");
+    ASSERT_EQ(run({"import", "-window", std::to_string(xid), "PNG24:" + shot}), "");
+    composition::CairoSurfaceHolder window_png(cairo_image_surface_create_from_png(shot.c_str()));
+    ASSERT_EQ(cairo_surface_status(window_png.get()), CAIRO_STATUS_SUCCESS);
+
+    auto clock = runtime::ManualClock::create();
+    HeadlessHost headless({240, 180}, [clock] { return composition::FrameTime(clock->now().time_since_epoch()); });
+    auto twin = testing::build_scene(name, headless.root());
+    headless.tick();
+    const auto d = testing::compare_images(window_png.get(), headless.frame(), 8);
+    ASSERT_TRUE(d.same_size) << cairo_image_surface_get_width(window_png.get()) << "x"
+                             << cairo_image_surface_get_height(window_png.get());
+    EXPECT_LT(d.mean_channel, 1.0);
+    // The X server's antialiasing of strokes differs a little from the
+    // image backend's: a few edge pixels may differ, nothing more.
+    EXPECT_LE(d.pixels_over, d.pixels / 100) << "max difference " << d.max_channel;
+  }
+}
+
+TEST_F(GtkWindowHostTest, XdotoolClicksAndKeysReachTheHandlers) {
+  GtkWindowHost host({240, 180, "input"});
+  auto scene = show(host, "elements");
+  elements::UIElement* button = nullptr;
+  std::vector<elements::UIElement*> stack{scene->content.get()};
+  while (!stack.empty()) {
+    auto* e = stack.back();
+    stack.pop_back();
+    if (e->name == "button") button = e;
+    for (const auto& c : e->children()) stack.push_back(c.get());
+  }
+  ASSERT_NE(button, nullptr);
+  const auto centre = button->transform_to_root().apply({40, 15});
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + int(centre.x)), std::to_string(oy + int(centre.y)),
+                 "click", "1"}),
+            "");
+  EXPECT_TRUE(pump_until([&] { return scene->clicks == 1; }));
+  EXPECT_EQ(host.root().focused_element(), button);
+  ASSERT_EQ(run({"xdotool", "key", "Return"}), "");
+  EXPECT_TRUE(pump_until([&] { return scene->keys == 1; }));
+  EXPECT_EQ(scene->last_key, elements::vk::Enter);
+  // A key held then released is down in between, up after.
+  ASSERT_EQ(run({"xdotool", "keydown", "space"}), "");
+  EXPECT_TRUE(pump_until([&] { return scene->keys == 2; }));
+  EXPECT_EQ(scene->last_key, elements::vk::Space);
+  EXPECT_TRUE(host.root().is_key_down(elements::vk::Space));
+  ASSERT_EQ(run({"xdotool", "keyup", "space"}), "");
+  EXPECT_TRUE(pump_until([&] { return !host.root().is_key_down(elements::vk::Space); }));
+}
+
+}  // namespace
+}  // namespace tavrin::platform::hosts
