@@ -41,6 +41,7 @@ class Compositor;
 class CompositionAnimation;
 class AnimationController;
 class CompositionPropertySet;
+class InteractionTracker;
 
 // A frame time on the host's clock.
 using FrameTime = std::chrono::nanoseconds;
@@ -614,7 +615,9 @@ class Compositor {
 
  private:
   friend class CompositionScopedBatch;
+  friend class InteractionTracker;
   void finish_play(Play& p);
+  std::vector<InteractionTracker*> trackers_;
   void settle_batches();
   std::vector<std::unique_ptr<Play>> plays_;
   std::vector<std::shared_ptr<CompositionScopedBatch>> batches_;

@@ -18,6 +18,7 @@
 
 #include "core/runtime/clock.h"
 #include "platform/composition/expression.h"
+#include "platform/composition/interaction_tracker.h"
 #include "platform/composition/painter.h"
 
 namespace tavrin::platform::composition {
@@ -344,6 +345,59 @@ TEST(Expression, Animations_RunInDependencyOrder_AndACycleStopsWithALogLine) {
   // Both plays of the cycle stop; the two on Offset.X go on.
   EXPECT_EQ(e.compositor.active_plays(), 2u);
   EXPECT_EQ(c->offset().x, 22);
+}
+
+TEST(InteractionTracker, ScrollInertiaSnapsToTheModifiedRest_AndGoesIdle) {
+  Engine e;
+  auto t = e.compositor.create<InteractionTracker>();
+  t->set_max_position({0, 1000, 0});
+  std::vector<std::string> states;
+  Vector3 natural{}, modified{};
+  t->owner.interacting_state_entered = [&](std::int32_t) { states.push_back("interacting"); };
+  t->owner.inertia_state_entered = [&](std::int32_t, Vector3 n, Vector3 m) {
+    states.push_back("inertia");
+    natural = n;
+    modified = m;
+  };
+  t->owner.idle_state_entered = [&](std::int32_t) { states.push_back("idle"); };
+  t->position_inertia_modifiers.push_back(
+      {"this.Target.NaturalRestingPosition.Y >= 0",
+       "Vector3(0, Floor(this.Target.NaturalRestingPosition.Y / 100 + 0.5) * 100, 0)", {}});
+  // A visual following the tracker through an expression.
+  auto v = e.compositor.create<SpriteVisual>();
+  auto follow = std::make_shared<ExpressionAnimation>("-tracker.Position.Y");
+  follow->set_reference_parameter("tracker", t);
+  v->start_animation("Offset.Y", follow);
+  e.frame();
+  for (int i = 0; i < 5; ++i) {
+    e.frame(16ms);
+    t->scroll({0, 10, 0});
+  }
+  EXPECT_EQ(t->state(), InteractionTrackerState::Interacting);
+  EXPECT_EQ(t->position().y, 50);
+  t->scroll_stop();
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_GT(natural.y, 50);
+  EXPECT_EQ(std::fmod(modified.y, 100), 0);
+  for (int i = 0; i < 400 && t->state() != InteractionTrackerState::Idle; ++i) e.frame(16ms);
+  EXPECT_EQ(t->state(), InteractionTrackerState::Idle);
+  EXPECT_EQ(t->position().y, modified.y);
+  e.frame(16ms);
+  EXPECT_EQ(v->offset().y, -modified.y);
+  EXPECT_EQ(states.back(), "idle");
+  // Updates clamp; a custom animation runs to its end in the same engine.
+  t->try_update_position({0, 5000, 0});
+  EXPECT_EQ(t->position().y, 1000);
+  auto a = std::make_shared<KeyFrameAnimation>(AnimationKind::Vector3);
+  a->insert_key_frame(1, Vector3{0, 200, 0});
+  a->duration = 100ms;
+  t->try_update_position_with_animation(a);
+  EXPECT_EQ(t->state(), InteractionTrackerState::CustomAnimation);
+  e.frame();
+  e.frame(120ms);
+  e.frame(16ms);
+  EXPECT_EQ(t->state(), InteractionTrackerState::Idle);
+  EXPECT_EQ(t->position().y, 200);
 }
 
 std::string run(const std::vector<std::string>& argv) {
