@@ -15,6 +15,7 @@
 
 #include "core/runtime/clock.h"
 #include "platform/hosts/headless_host.h"
+#include "platform/hosts/menu_flyout.h"
 #include "platform/hosts/testing/image_compare.h"
 #include "platform/hosts/testing/scenes.h"
 
@@ -128,6 +129,32 @@ TEST_F(GtkWindowHostTest, XdotoolClicksAndKeysReachTheHandlers) {
   EXPECT_TRUE(host.root().is_key_down(elements::vk::Space));
   ASSERT_EQ(run({"xdotool", "keyup", "space"}), "");
   EXPECT_TRUE(pump_until([&] { return !host.root().is_key_down(elements::vk::Space); }));
+}
+
+TEST_F(GtkWindowHostTest, MenuFlyout_ItemsReachTheirCallbacks_AndClosedFollowsSelectionDone) {
+  GtkWindowHost host({240, 180, "menu"});
+  auto scene = show(host, "visuals");
+  MenuFlyout flyout;
+  std::vector<std::string> heard;
+  flyout.items = {{"Copy", false, false, true, false, [&] { heard.push_back("copy"); }},
+                  {"", false, false, true, true, {}},
+                  {"Pin", true, false, true, false, [&] { heard.push_back("pin"); }}};
+  flyout.closed = [&] { heard.push_back("closed"); };
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(host.window())))}), "");
+  flyout.show_at(host, {20, 20, 40, 10});
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(flyout.menu()); }));
+  // Down twice skips the separator to the toggle item; Return chooses it.
+  ASSERT_EQ(run({"xdotool", "key", "Down", "Down", "Return"}), "");
+  ASSERT_TRUE(pump_until([&] { return heard.size() >= 2; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"pin", "closed"}));
+  EXPECT_TRUE(flyout.items[2].is_checked);
+  EXPECT_FALSE(flyout.is_open());
+  // Dismissed with Escape, it closes once without a choice.
+  flyout.show_at(host, {20, 20, 40, 10});
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(flyout.menu()); }));
+  ASSERT_EQ(run({"xdotool", "key", "Escape"}), "");
+  ASSERT_TRUE(pump_until([&] { return heard.size() >= 3; }));
+  EXPECT_EQ(heard.back(), "closed");
 }
 
 }  // namespace
