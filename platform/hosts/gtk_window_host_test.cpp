@@ -16,6 +16,10 @@
 #include "core/runtime/clock.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/hosts/menu_flyout.h"
+#include "platform/hosts/os_surfaces.h"
+
+#include <sys/stat.h>
+#include <fstream>
 #include "platform/hosts/testing/image_compare.h"
 #include "platform/hosts/testing/scenes.h"
 
@@ -155,6 +159,44 @@ TEST_F(GtkWindowHostTest, MenuFlyout_ItemsReachTheirCallbacks_AndClosedFollowsSe
   ASSERT_EQ(run({"xdotool", "key", "Escape"}), "");
   ASSERT_TRUE(pump_until([&] { return heard.size() >= 3; }));
   EXPECT_EQ(heard.back(), "closed");
+}
+
+TEST_F(GtkWindowHostTest, DragCopiesAreReadOnly_SharedTextReachesTheClipboard) {
+  namespace fs = std::filesystem;
+  const fs::path dir = temp("share");
+  fs::create_directories(dir);
+  const fs::path file = dir / "notes.txt";
+  std::ofstream(file) << "hello";
+  const fs::path cache = dir / "cache";
+  auto copy = prepare_drag_copy(cache, file);
+  ASSERT_TRUE(copy) << copy.error().message;
+  struct stat st{};
+  ASSERT_EQ(::stat(copy->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(copy->filename(), "notes.txt");
+  auto second = prepare_drag_copy(cache, file);
+  ASSERT_TRUE(second);
+  EXPECT_NE(copy->parent_path(), second->parent_path());  // one folder per drag
+  // Links are refused, not followed; sweeping removes the folders only.
+  fs::create_symlink(file, dir / "link.txt");
+  EXPECT_EQ(prepare_drag_copy(cache, dir / "link.txt").error().code, "not_a_file");
+  fs::create_symlink(dir, cache / "drag-link");
+  sweep_drag_copies(cache);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(fs::is_empty(cache));
+  // Executables and launchers are never handed to another program.
+  const fs::path launcher = dir / "x.desktop";
+  std::ofstream(launcher) << "[Desktop Entry]";
+  EXPECT_FALSE(share_file(nullptr, launcher));
+
+  share_text("shared words");
+  std::string got;
+  gtk_clipboard_request_text(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+      [](GtkClipboard*, const gchar* text, gpointer out) { *static_cast<std::string*>(out) = text ? text : "?"; }, &got);
+  EXPECT_TRUE(pump_until([&] { return !got.empty(); }));
+  EXPECT_EQ(got, "shared words");
+  fs::remove_all(dir);
 }
 
 }  // namespace
