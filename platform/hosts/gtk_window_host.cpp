@@ -8,6 +8,7 @@
 #include <gdk/gdkx.h>
 
 #include "core/base/diagnostic_log.h"
+#include "platform/hosts/accessibility.h"
 
 namespace tavrin::platform::hosts {
 
@@ -44,6 +45,19 @@ const char* cursor_name(elements::CursorKind c) {
   }
 }
 
+// A drawing area whose accessible lists our peers as its children.
+struct PlatformDrawingArea {
+  GtkDrawingArea parent;
+};
+struct PlatformDrawingAreaClass {
+  GtkDrawingAreaClass parent_class;
+};
+G_DEFINE_TYPE(PlatformDrawingArea, platform_drawing_area, GTK_TYPE_DRAWING_AREA)
+void platform_drawing_area_class_init(PlatformDrawingAreaClass* k) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(k), drawing_area_accessible_type());
+}
+void platform_drawing_area_init(PlatformDrawingArea*) {}
+
 }  // namespace
 
 GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(options)), root_(compositor_) {
@@ -51,7 +65,7 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
   gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
   overlay_ = gtk_overlay_new();
-  area_ = gtk_drawing_area_new();
+  area_ = GTK_WIDGET(g_object_new(platform_drawing_area_get_type(), nullptr));
   gtk_widget_set_can_focus(area_, TRUE);
   gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
@@ -106,6 +120,8 @@ unsigned long GtkWindowHost::x11_window_id(GtkWidget* widget) {
   if (!w || !GDK_IS_X11_WINDOW(w)) return 0;
   return gdk_x11_window_get_xid(w);
 }
+
+AtkObject* GtkWindowHost::accessible() const { return gtk_widget_get_accessible(area_); }
 
 double GtkWindowHost::window_scale() const {
   if (const char* s = std::getenv("TAVRIN_WINDOW_SCALE"); s && *s) {

@@ -95,6 +95,10 @@ class GtkWindowHost {
   [[nodiscard]] double window_scale() const;
   [[nodiscard]] std::uint64_t frames_painted() const { return frames_painted_; }
 
+  // The drawing area's accessible object (of the type that lists the
+  // accessibility tree's peers as its children).
+  [[nodiscard]] AtkObject* accessible() const;
+
   // A native widget above the drawing area at `frame` (layout units of the
   // root). The host holds a reference until it is removed.
   void add_native(GtkWidget* widget, elements::Rect frame);

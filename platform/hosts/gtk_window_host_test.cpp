@@ -15,6 +15,7 @@
 
 #include "core/runtime/clock.h"
 #include "platform/hosts/headless_host.h"
+#include "platform/hosts/accessibility.h"
 #include "platform/hosts/menu_flyout.h"
 #include "platform/hosts/os_surfaces.h"
 
@@ -197,6 +198,78 @@ TEST_F(GtkWindowHostTest, DragCopiesAreReadOnly_SharedTextReachesTheClipboard) {
   EXPECT_TRUE(pump_until([&] { return !got.empty(); }));
   EXPECT_EQ(got, "shared words");
   fs::remove_all(dir);
+}
+
+TEST_F(GtkWindowHostTest, AccessibilityPeers_UnderTheDrawingArea) {
+  GtkWindowHost host({240, 180, "peers"});
+  AccessibilityTree tree(host);
+  auto scene = show(host, "elements");
+  auto* button = scene->content.get();
+  std::vector<elements::UIElement*> stack{button};
+  button = nullptr;
+  while (!stack.empty()) {
+    auto* e = stack.back();
+    stack.pop_back();
+    if (e->name == "button") button = e;
+    for (const auto& c : e->children()) stack.push_back(c.get());
+  }
+  ASSERT_NE(button, nullptr);
+  int invoked = 0;
+  double slid = -1;
+  auto press = std::make_shared<AccessiblePeer>();
+  press->role = PeerRole::Button;
+  press->name = "Send";
+  press->element = button;
+  press->invoke = [&] { ++invoked; };
+  auto toggle = std::make_shared<AccessiblePeer>();
+  toggle->role = PeerRole::Switch;
+  toggle->name = "Sound";
+  toggle->checked = true;
+  auto slider = std::make_shared<AccessiblePeer>();
+  slider->role = PeerRole::Slider;
+  slider->name = "Volume";
+  slider->value = 30;
+  slider->set_value = [&](double v) { slid = v; };
+  auto entry = gtk_entry_new();
+  host.add_native(entry, {0, 0, 100, 24});
+  auto lent = std::make_shared<AccessiblePeer>();
+  lent->role = PeerRole::OsControl;
+  lent->native = entry;
+  auto group = std::make_shared<AccessiblePeer>();
+  group->role = PeerRole::Group;
+  group->name = "Composer";
+  group->children = {toggle, slider, lent};
+  tree.set_peers({press, group});
+
+  AtkObject* area = host.accessible();
+  ASSERT_EQ(atk_object_get_n_accessible_children(area), 2);
+  AtkObject* b = atk_object_ref_accessible_child(area, 0);
+  EXPECT_EQ(atk_object_get_role(b), ATK_ROLE_PUSH_BUTTON);
+  EXPECT_STREQ(atk_object_get_name(b), "Send");
+  EXPECT_EQ(atk_object_get_parent(b), area);
+  gint x, y, w, h;
+  atk_component_get_extents(ATK_COMPONENT(b), &x, &y, &w, &h, ATK_XY_WINDOW);
+  const auto origin = button->transform_to_root().apply({0, 0});
+  EXPECT_EQ(x, int(std::floor(origin.x)));
+  EXPECT_EQ(w, 80);
+  EXPECT_EQ(h, 30);
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(b), 0));
+  EXPECT_EQ(invoked, 1);
+  AtkObject* g = atk_object_ref_accessible_child(area, 1);
+  EXPECT_EQ(atk_object_get_role(g), ATK_ROLE_GROUPING);
+  ASSERT_EQ(atk_object_get_n_accessible_children(g), 3);
+  AtkObject* t = atk_object_ref_accessible_child(g, 0);
+  EXPECT_EQ(atk_object_get_role(t), ATK_ROLE_TOGGLE_BUTTON);
+  AtkStateSet* states = atk_object_ref_state_set(t);
+  EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
+  g_object_unref(states);
+  AtkObject* s = atk_object_ref_accessible_child(g, 1);
+  EXPECT_EQ(atk_object_get_role(s), ATK_ROLE_SLIDER);
+  atk_value_set_value(ATK_VALUE(s), 250);
+  EXPECT_EQ(slid, 100);  // clamped to the range
+  AtkObject* e = atk_object_ref_accessible_child(g, 2);
+  EXPECT_EQ(e, gtk_widget_get_accessible(entry));  // the lent control's own accessible
+  for (AtkObject* o : {b, g, t, s, e}) g_object_unref(o);
 }
 
 }  // namespace
