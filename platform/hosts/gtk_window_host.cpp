@@ -89,6 +89,7 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
   connect(area_, "focus-out-event", G_CALLBACK(on_focus_out));
   connect(area_, "popup-menu", G_CALLBACK(on_popup_menu));
   connect(overlay_, "get-child-position", G_CALLBACK(on_child_position));
+  connect(gtk_settings_get_default(), "notify::gtk-enable-animations", G_CALLBACK(on_animations_setting));
   root_.set_size({double(options_.width), double(options_.height)});
   root_.cursor_changed = [this](elements::CursorKind c) {
     GdkWindow* w = gtk_widget_get_window(area_);
@@ -122,6 +123,43 @@ unsigned long GtkWindowHost::x11_window_id(GtkWidget* widget) {
 }
 
 AtkObject* GtkWindowHost::accessible() const { return gtk_widget_get_accessible(area_); }
+
+std::vector<DisplayArea> GtkWindowHost::displays() const {
+  std::vector<DisplayArea> out;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  const int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    const int k = gdk_monitor_get_scale_factor(m);
+    GdkRectangle g, w;
+    gdk_monitor_get_geometry(m, &g);
+    gdk_monitor_get_workarea(m, &w);
+    out.push_back({{double(g.x) * k, double(g.y) * k, double(g.width) * k, double(g.height) * k},
+                   {double(w.x) * k, double(w.y) * k, double(w.width) * k, double(w.height) * k},
+                   gdk_monitor_is_primary(m) != FALSE || n == 1});
+  }
+  return out;
+}
+
+std::pair<int, int> GtkWindowHost::refresh_rate() const {
+  GdkWindow* w = gtk_widget_get_window(window_);
+  GdkMonitor* m = w ? gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), w) : nullptr;
+  return {m ? std::max(0, gdk_monitor_get_refresh_rate(m)) : 0, 1000};
+}
+
+bool GtkWindowHost::animations_enabled() const {
+  gboolean on = TRUE;
+  g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &on, nullptr);
+  return on != FALSE;
+}
+
+void GtkWindowHost::on_animations_setting(GObject*, GParamSpec*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("a settings change", [&]() -> gboolean {
+    if (h->animations_enabled_changed) h->animations_enabled_changed(h->animations_enabled());
+    return FALSE;
+  });
+}
 
 double GtkWindowHost::window_scale() const {
   if (const char* s = std::getenv("TAVRIN_WINDOW_SCALE"); s && *s) {

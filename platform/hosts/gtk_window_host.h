@@ -19,6 +19,7 @@
 
 #include "platform/composition/composition.h"
 #include "platform/elements/element_root.h"
+#include "platform/hosts/headless_host.h"
 
 namespace tavrin::platform::hosts {
 
@@ -95,6 +96,15 @@ class GtkWindowHost {
   [[nodiscard]] double window_scale() const;
   [[nodiscard]] std::uint64_t frames_painted() const { return frames_painted_; }
 
+  // The display's monitors: outer bounds and work area in device pixels.
+  [[nodiscard]] std::vector<DisplayArea> displays() const;
+  // The refresh rate of the window's monitor as (millihertz, 1000); zero
+  // millihertz means none is known (Xvfb reports none).
+  [[nodiscard]] std::pair<int, int> refresh_rate() const;
+  // gtk-enable-animations, and a callback when it changes.
+  [[nodiscard]] bool animations_enabled() const;
+  std::function<void(bool)> animations_enabled_changed;
+
   // The drawing area's accessible object (of the type that lists the
   // accessibility tree's peers as its children).
   [[nodiscard]] AtkObject* accessible() const;
@@ -124,6 +134,7 @@ class GtkWindowHost {
   static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_popup_menu(GtkWidget*, gpointer self);
+  static void on_animations_setting(GObject*, GParamSpec*, gpointer self);
   static gboolean on_child_position(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer self);
   composition::FrameTime frame_time() const;
   double layout_factor() const;  // layout units per widget pixel is 1 / this

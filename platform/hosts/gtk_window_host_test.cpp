@@ -102,6 +102,23 @@ TEST_F(GtkWindowHostTest, ScreenshotsMatchTheHeadlessPictures) {
   }
 }
 
+TEST_F(GtkWindowHostTest, DisplaysScaleAndSettings) {
+  GtkWindowHost host({240, 180, "settings"});
+  auto scene = show(host, "visuals");
+  const auto displays = host.displays();
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_TRUE(displays[0].primary);
+  EXPECT_EQ(displays[0].outer_bounds, (elements::Rect{0, 0, 1024, 768}));
+  EXPECT_EQ(host.refresh_rate().second, 1000);
+  EXPECT_EQ(host.window_scale(), 1.0);
+  std::vector<bool> heard;
+  host.animations_enabled_changed = [&](bool on) { heard.push_back(on); };
+  const bool before = host.animations_enabled();
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", !before, nullptr);
+  EXPECT_EQ(heard, std::vector<bool>{!before});
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", before, nullptr);
+}
+
 TEST_F(GtkWindowHostTest, XdotoolClicksAndKeysReachTheHandlers) {
   GtkWindowHost host({240, 180, "input"});
   auto scene = show(host, "elements");
