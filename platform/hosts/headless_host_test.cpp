@@ -277,6 +277,74 @@ TEST(HeadlessHost, Layout_GridBorderAndFramePanel) {
   EXPECT_EQ(a->layout_rect().y, 30);
 }
 
+TEST(HeadlessHost, PointerRouting_BubblesCapturesWheelsAndContextRequests) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto outer = std::make_shared<elements::FramePanel>(c);
+  auto inner = std::make_shared<elements::Border>(c);
+  inner->is_tab_stop = true;
+  outer->add(inner, {10, 10, 40, 40});
+  panel->add(outer, {50, 50, 100, 100});
+  auto bar = std::make_shared<elements::ScrollBar>(c);
+  panel->add(bar, {200, 0, 12, 180});
+  f.host.root().set_content(panel);
+  f.host.tick();
+  std::vector<std::string> seen;
+  inner->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs& a) {
+    seen.push_back("inner");
+    const auto local = a.position_in(*inner);
+    if (a.button == 1) {
+      EXPECT_EQ(local.x, 5);
+      EXPECT_EQ(local.y, 6);
+    }
+    a.handled = true;
+  }});
+  outer->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { seen.push_back("outer"); }});
+  outer->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { seen.push_back("outer-too"); }, true});
+  f.host.press(65, 66);
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner", "outer-too"}));
+  // A captured pointer keeps reaching its element outside it.
+  ASSERT_TRUE(f.host.root().capture_pointer(*inner));
+  int moved = 0, lost = 0;
+  inner->pointer_moved.push_back({[&](elements::PointerRoutedEventArgs&) { ++moved; }});
+  inner->pointer_capture_lost.push_back({[&](elements::PointerRoutedEventArgs&) { ++lost; }});
+  f.host.move(5, 170);
+  EXPECT_EQ(moved, 1);
+  f.host.release(5, 170);
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(f.host.root().pointer_capture(), nullptr);
+  // Wheels go to the element under the pointer.
+  double wheel = 0;
+  outer->pointer_wheel_changed.push_back({[&](elements::PointerRoutedEventArgs& a) { wheel += a.wheel_delta; }});
+  f.host.wheel(120, 120, -120);
+  EXPECT_EQ(wheel, -120);
+  // Context requests: button 3 with a position, the Menu key without one.
+  std::vector<std::optional<composition::Vector2>> asked;
+  inner->context_requested = [&](std::optional<composition::Vector2> at, bool& handled) {
+    asked.push_back(at);
+    handled = true;
+  };
+  f.host.click(62, 62, 3);
+  f.host.key(0xff67);
+  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_TRUE(asked[0].has_value());
+  EXPECT_EQ(asked[0]->x, 2);
+  EXPECT_FALSE(asked[1].has_value());
+  // The scroll bar pages on its track and tracks a dragged thumb.
+  std::vector<elements::ScrollBar::ScrollEventType> kinds;
+  bar->scroll = [&](elements::ScrollBar::ScrollEventType k, double) { kinds.push_back(k); };
+  f.host.click(206, 170);
+  EXPECT_EQ(bar->value, 100);
+  const auto thumb = bar->thumb_rect();
+  f.host.press(206, thumb.y + 2);
+  f.host.move(206, thumb.y - 40);
+  f.host.release(206, thumb.y - 40);
+  EXPECT_LT(bar->value, 100);
+  using K = elements::ScrollBar::ScrollEventType;
+  EXPECT_EQ(kinds, (std::vector<K>{K::LargeIncrement, K::ThumbTrack, K::ThumbPosition, K::EndScroll}));
+}
+
 TEST(HeadlessHost, Focus_MovesByTab_AndGettingFocusMayCancelOrRedirect) {
   Fixture f;
   auto& c = f.host.compositor();
