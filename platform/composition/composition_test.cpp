@@ -421,7 +421,7 @@ TEST(Blur, AgreesWithImageMagick) {
   const auto dir = std::filesystem::temp_directory_path() / ("platform-blur-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string in = (dir / "in.png").string();
-  for (double sigma : {1.5, 3.0, 6.0}) {
+  for (double sigma : {1.5, 3.0, 6.0, 12.0}) {
     SCOPED_TRACE(sigma);
     CairoSurfaceHolder img(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 96, 64));
     {
@@ -460,9 +460,12 @@ TEST(Blur, AgreesWithImageMagick) {
       }
     }
     // The kernel stops at 3σ where ImageMagick's runs on: within a few
-    // levels at the edges, under one level on average.
-    EXPECT_LE(worst, 3);
-    EXPECT_LT(sum / (96 * 64 * 3), 1.0);
+    // levels at the edges, under one level on average. From σ 8 on three
+    // box passes stand in for the kernel: up to 8 % at sharp edges, under
+    // two levels on average.
+    const bool boxes = sigma >= 8;
+    EXPECT_LE(worst, boxes ? 20 : 3);
+    EXPECT_LT(sum / (96 * 64 * 3), boxes ? 2.0 : 1.0);
   }
   std::filesystem::remove_all(dir);
 }
