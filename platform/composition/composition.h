@@ -120,6 +120,8 @@ class CompositionPropertySet final : public CompositionObject {
 struct PathSegment {
   enum class Kind { Move, Line, Cubic, Close } kind = Kind::Move;
   Vector2 p1, p2, p3;  // Move/Line: p1; Cubic: p1, p2 controls and p3 end
+  PathSegment() = default;
+  PathSegment(Kind k, Vector2 a = {}, Vector2 b = {}, Vector2 c = {}) : kind(k), p1(a), p2(b), p3(c) {}
 };
 
 class CompositionGeometry : public CompositionObject {
