@@ -78,7 +78,8 @@ class GtkWindowHostTest : public ::testing::Test {
 };
 
 TEST_F(GtkWindowHostTest, ScreenshotsMatchTheHeadlessPictures) {
-  for (const std::string& name : {"visuals", "shapes", "effects", "elements"}) {
+  for (const char* name_text : {"visuals", "shapes", "effects", "elements"}) {
+    const std::string name = name_text;
     SCOPED_TRACE(name);
     GtkWindowHost host({240, 180, name});
     auto scene = show(host, name);
