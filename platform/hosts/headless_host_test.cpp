@@ -345,6 +345,37 @@ TEST(HeadlessHost, PointerRouting_BubblesCapturesWheelsAndContextRequests) {
   EXPECT_EQ(kinds, (std::vector<K>{K::LargeIncrement, K::ThumbTrack, K::ThumbPosition, K::EndScroll}));
 }
 
+TEST(HeadlessHost, TextBlocks_MeasureWithTheComposer_AndRichTextStacksParagraphs) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto rich = std::make_shared<elements::RichTextBlock>(c);
+  rich->format.size = 12;
+  rich->format.line_height = 16;
+  rich->paragraph_spacing = 10;
+  rich->set_paragraphs({{"First paragraph of a few words that wrap", {}, 0}, {"Second", {}, 12}});
+  panel->add(rich, {0, 0, 120, 200});
+  auto block = std::make_shared<elements::TextBlock>(c);
+  text::TextFormat tf;
+  tf.size = 12;
+  tf.line_height = 16;
+  block->set_format(tf);
+  block->padding = {3, 2, 3, 2};
+  block->set_text("First paragraph of a few words that wrap");
+  block->horizontal_alignment = elements::HorizontalAlignment::Left;
+  block->vertical_alignment = elements::VerticalAlignment::Top;
+  panel->add(block, {0, 0, 126, 200});
+  f.host.root().set_content(panel);
+  f.host.tick();
+  const int lines = block->layout()->line_count();
+  ASSERT_GE(lines, 2);
+  EXPECT_DOUBLE_EQ(block->render_size().height, 16.0 * lines + 4);
+  EXPECT_DOUBLE_EQ(rich->desired_size().height, 16.0 * lines + 10 + 16);
+  // Character rectangles come in the element's space (padding included).
+  EXPECT_DOUBLE_EQ(block->character_rect(0).x, 3);
+  EXPECT_DOUBLE_EQ(block->character_rect(0).y, 2 + block->layout()->character_rect(0).y);
+}
+
 TEST(HeadlessHost, Focus_MovesByTab_AndGettingFocusMayCancelOrRedirect) {
   Fixture f;
   auto& c = f.host.compositor();
