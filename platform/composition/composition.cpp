@@ -9,6 +9,7 @@
 
 #include "core/base/diagnostic_log.h"
 #include "platform/composition/expression.h"
+#include "platform/composition/interaction_tracker.h"
 
 namespace tavrin::platform::composition {
 
@@ -807,6 +808,9 @@ void Compositor::compose(FrameTime now) {
     }
     if (done) finish_play(p);
   }
+  // Trackers move (inertia, the end of custom animations) before the
+  // expressions that read them.
+  for (std::size_t n = 0; n < trackers_.size(); ++n) trackers_[n]->step(now);
   // Then expressions, in dependency order.
   std::vector<Play*> exprs;
   for (auto& p : plays_) {

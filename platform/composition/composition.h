@@ -41,6 +41,7 @@ class Compositor;
 class CompositionAnimation;
 class AnimationController;
 class CompositionPropertySet;
+class InteractionTracker;
 
 // A frame time on the host's clock.
 using FrameTime = std::chrono::nanoseconds;
@@ -119,6 +120,8 @@ class CompositionPropertySet final : public CompositionObject {
 struct PathSegment {
   enum class Kind { Move, Line, Cubic, Close } kind = Kind::Move;
   Vector2 p1, p2, p3;  // Move/Line: p1; Cubic: p1, p2 controls and p3 end
+  PathSegment() = default;
+  PathSegment(Kind k, Vector2 a = {}, Vector2 b = {}, Vector2 c = {}) : kind(k), p1(a), p2(b), p3(c) {}
 };
 
 class CompositionGeometry : public CompositionObject {
@@ -614,7 +617,9 @@ class Compositor {
 
  private:
   friend class CompositionScopedBatch;
+  friend class InteractionTracker;
   void finish_play(Play& p);
+  std::vector<InteractionTracker*> trackers_;
   void settle_batches();
   std::vector<std::unique_ptr<Play>> plays_;
   std::vector<std::shared_ptr<CompositionScopedBatch>> batches_;

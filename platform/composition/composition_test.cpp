@@ -18,6 +18,7 @@
 
 #include "core/runtime/clock.h"
 #include "platform/composition/expression.h"
+#include "platform/composition/interaction_tracker.h"
 #include "platform/composition/painter.h"
 
 namespace tavrin::platform::composition {
@@ -346,6 +347,59 @@ TEST(Expression, Animations_RunInDependencyOrder_AndACycleStopsWithALogLine) {
   EXPECT_EQ(c->offset().x, 22);
 }
 
+TEST(InteractionTracker, ScrollInertiaSnapsToTheModifiedRest_AndGoesIdle) {
+  Engine e;
+  auto t = e.compositor.create<InteractionTracker>();
+  t->set_max_position({0, 1000, 0});
+  std::vector<std::string> states;
+  Vector3 natural{}, modified{};
+  t->owner.interacting_state_entered = [&](std::int32_t) { states.push_back("interacting"); };
+  t->owner.inertia_state_entered = [&](std::int32_t, Vector3 n, Vector3 m) {
+    states.push_back("inertia");
+    natural = n;
+    modified = m;
+  };
+  t->owner.idle_state_entered = [&](std::int32_t) { states.push_back("idle"); };
+  t->position_inertia_modifiers.push_back(
+      {"this.Target.NaturalRestingPosition.Y >= 0",
+       "Vector3(0, Floor(this.Target.NaturalRestingPosition.Y / 100 + 0.5) * 100, 0)", {}});
+  // A visual following the tracker through an expression.
+  auto v = e.compositor.create<SpriteVisual>();
+  auto follow = std::make_shared<ExpressionAnimation>("-tracker.Position.Y");
+  follow->set_reference_parameter("tracker", t);
+  v->start_animation("Offset.Y", follow);
+  e.frame();
+  for (int i = 0; i < 5; ++i) {
+    e.frame(16ms);
+    t->scroll({0, 10, 0});
+  }
+  EXPECT_EQ(t->state(), InteractionTrackerState::Interacting);
+  EXPECT_EQ(t->position().y, 50);
+  t->scroll_stop();
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_GT(natural.y, 50);
+  EXPECT_EQ(std::fmod(modified.y, 100), 0);
+  for (int i = 0; i < 400 && t->state() != InteractionTrackerState::Idle; ++i) e.frame(16ms);
+  EXPECT_EQ(t->state(), InteractionTrackerState::Idle);
+  EXPECT_EQ(t->position().y, modified.y);
+  e.frame(16ms);
+  EXPECT_EQ(v->offset().y, -modified.y);
+  EXPECT_EQ(states.back(), "idle");
+  // Updates clamp; a custom animation runs to its end in the same engine.
+  t->try_update_position({0, 5000, 0});
+  EXPECT_EQ(t->position().y, 1000);
+  auto a = std::make_shared<KeyFrameAnimation>(AnimationKind::Vector3);
+  a->insert_key_frame(1, Vector3{0, 200, 0});
+  a->duration = 100ms;
+  t->try_update_position_with_animation(a);
+  EXPECT_EQ(t->state(), InteractionTrackerState::CustomAnimation);
+  e.frame();
+  e.frame(120ms);
+  e.frame(16ms);
+  EXPECT_EQ(t->state(), InteractionTrackerState::Idle);
+  EXPECT_EQ(t->position().y, 200);
+}
+
 std::string run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -367,7 +421,7 @@ TEST(Blur, AgreesWithImageMagick) {
   const auto dir = std::filesystem::temp_directory_path() / ("platform-blur-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string in = (dir / "in.png").string();
-  for (double sigma : {1.5, 3.0, 6.0}) {
+  for (double sigma : {1.5, 3.0, 6.0, 12.0}) {
     SCOPED_TRACE(sigma);
     CairoSurfaceHolder img(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 96, 64));
     {
@@ -406,9 +460,12 @@ TEST(Blur, AgreesWithImageMagick) {
       }
     }
     // The kernel stops at 3σ where ImageMagick's runs on: within a few
-    // levels at the edges, under one level on average.
-    EXPECT_LE(worst, 3);
-    EXPECT_LT(sum / (96 * 64 * 3), 1.0);
+    // levels at the edges, under one level on average. From σ 8 on three
+    // box passes stand in for the kernel: up to 8 % at sharp edges, under
+    // two levels on average.
+    const bool boxes = sigma >= 8;
+    EXPECT_LE(worst, boxes ? 20 : 3);
+    EXPECT_LT(sum / (96 * 64 * 3), boxes ? 2.0 : 1.0);
   }
   std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,8 @@
 #include "platform/composition/painter.h"
 
 #include <algorithm>
+#include <optional>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -29,6 +31,8 @@ CairoHolder::~CairoHolder() {
 namespace {
 
 constexpr int kMaxSide = 16384;
+// From this σ (device pixels) on, the blur is three box passes.
+constexpr double kBoxSigma = 8.0;
 constexpr int kMaxDepth = 64;
 
 int device_side(double units, double scale) {
@@ -81,6 +85,87 @@ void blur_pass(unsigned char* data, int width, int height, int stride, const std
   }
 }
 
+// Widths of three box blurs whose sum approximates a Gaussian of `sigma`.
+std::array<int, 3> box_widths(double sigma) {
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int wl = static_cast<int>(std::floor(ideal));
+  if (wl % 2 == 0) --wl;
+  const int wu = wl + 2;
+  const double mideal = (12 * sigma * sigma - 3.0 * wl * wl - 4.0 * 3 * wl - 3.0 * 3) / (-4.0 * wl - 4);
+  const int m = static_cast<int>(std::round(mideal));
+  return {0 < m ? wl : wu, 1 < m ? wl : wu, 2 < m ? wl : wu};
+}
+
+// One running-sum box pass of half-width `r` along rows or columns.
+template <int Channels>
+void box_pass(unsigned char* data, int width, int height, int stride, int r, bool hard, bool horizontal) {
+  const int n = horizontal ? width : height;
+  const int lines = horizontal ? height : width;
+  std::vector<std::uint8_t> in(static_cast<std::size_t>(n) * Channels);
+  const int div = 2 * r + 1;
+  for (int line = 0; line < lines; ++line) {
+    auto at = [&](int i) -> unsigned char* {
+      return horizontal ? data + line * stride + i * Channels : data + i * stride + line * Channels;
+    };
+    for (int i = 0; i < n; ++i) std::memcpy(&in[static_cast<std::size_t>(i * Channels)], at(i), Channels);
+    auto sample = [&](int j, int c) -> int {
+      if (j < 0 || j >= n) {
+        if (!hard) return 0;
+        j = std::clamp(j, 0, n - 1);
+      }
+      return in[static_cast<std::size_t>(j * Channels + c)];
+    };
+    int acc[Channels];
+    for (int c = 0; c < Channels; ++c) {
+      acc[c] = 0;
+      for (int k = -r; k <= r; ++k) acc[c] += sample(k, c);
+    }
+    for (int i = 0; i < n; ++i) {
+      unsigned char* p = at(i);
+      for (int c = 0; c < Channels; ++c) {
+        p[c] = static_cast<unsigned char>((acc[c] + div / 2) / div);
+        acc[c] += sample(i + r + 1, c) - sample(i - r, c);
+      }
+    }
+  }
+}
+
+struct Bounds {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  void add(const Bounds& b) {
+    x1 = std::min(x1, b.x1), y1 = std::min(y1, b.y1), x2 = std::max(x2, b.x2), y2 = std::max(y2, b.y2);
+  }
+};
+
+// The extent a visual's subtree may draw in its own space, or nothing when
+// it cannot be told (shapes draw anywhere).
+std::optional<Bounds> subtree_bounds(const Visual& v, int depth) {
+  if (depth > 32 || dynamic_cast<const ShapeVisual*>(&v)) return std::nullopt;
+  const Vector2 size = v.size();
+  Bounds b{0, 0, std::max(0.0, finite_or_zero(size.x)), std::max(0.0, finite_or_zero(size.y))};
+  if (const auto* sprite = dynamic_cast<const SpriteVisual*>(&v); sprite && sprite->shadow) {
+    const double pad = std::ceil(std::max(0.0, finite_or_zero(sprite->shadow->blur_radius()))) + 1;
+    const Vector3 o = sprite->shadow->offset();
+    b.add({finite_or_zero(o.x) - pad, finite_or_zero(o.y) - pad, b.x2 + finite_or_zero(o.x) + pad,
+           b.y2 + finite_or_zero(o.y) + pad});
+  }
+  if (const auto* container = dynamic_cast<const ContainerVisual*>(&v)) {
+    for (const auto& child : container->children().items()) {
+      if (!child->is_visible() || child->layout_collapsed) continue;
+      auto cb = subtree_bounds(*child, depth + 1);
+      if (!cb) return std::nullopt;
+      const Matrix4x4 m = child->transform();
+      const Vector2 corners[] = {m.apply({cb->x1, cb->y1}), m.apply({cb->x2, cb->y1}), m.apply({cb->x1, cb->y2}),
+                                 m.apply({cb->x2, cb->y2})};
+      Bounds t{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+      for (const Vector2& c : corners) t.add({c.x, c.y, c.x, c.y});
+      b.add(t);
+    }
+  }
+  if (!std::isfinite(b.x1) || !std::isfinite(b.y1) || !std::isfinite(b.x2) || !std::isfinite(b.y2)) return std::nullopt;
+  return b;
+}
+
 }  // namespace
 
 CairoSurfaceHolder make_image(double width, double height, double scale) {
@@ -96,6 +181,22 @@ void gaussian_blur(cairo_surface_t* image, double sigma, EffectBorderMode border
   if (!(sigma > 0.05) || cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return;
   sigma = std::min(sigma, 500.0);
   cairo_surface_flush(image);
+  unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+  const int istride = cairo_image_surface_get_stride(image);
+  const bool a8 = cairo_image_surface_get_format(image) == CAIRO_FORMAT_A8;
+  if (sigma >= kBoxSigma) {
+    // Wide blurs: three box passes each way, linear in the pixels whatever σ.
+    for (int w : box_widths(sigma)) {
+      const int r = (w - 1) / 2;
+      for (bool horizontal : {true, false}) {
+        if (a8) box_pass<1>(pixels, iw, ih, istride, r, border == EffectBorderMode::Hard, horizontal);
+        else box_pass<4>(pixels, iw, ih, istride, r, border == EffectBorderMode::Hard, horizontal);
+      }
+    }
+    cairo_surface_mark_dirty(image);
+    return;
+  }
   const int radius = static_cast<int>(std::ceil(3 * sigma));
   std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
   double sum = 0;
@@ -145,7 +246,14 @@ void Painter::paint_visual(cairo_t* cr, const Visual& v, bool own_transform) {
     cairo_clip(cr);
   }
   const bool group = opacity < 1;
-  if (group) cairo_push_group(cr);
+  if (group) {
+    // A group is as large as its clip: bound it by what the subtree draws.
+    if (auto b = subtree_bounds(v, 0)) {
+      cairo_rectangle(cr, b->x1 - 1, b->y1 - 1, b->x2 - b->x1 + 2, b->y2 - b->y1 + 2);
+      cairo_clip(cr);
+    }
+    cairo_push_group(cr);
+  }
   if (const auto* sprite = dynamic_cast<const SpriteVisual*>(&v)) {
     if (sprite->shadow) paint_shadow(cr, *sprite->shadow, size);
     if (sprite->brush && size.x > 0 && size.y > 0) {

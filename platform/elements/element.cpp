@@ -137,11 +137,13 @@ void UIElement::arrange(Rect r) {
   h = clamp_size(h, min_height, max_height);
   double x = slot.x, y = slot.y;
   switch (horizontal_alignment) {
+    case HorizontalAlignment::Stretch:  // a stretched element held smaller by its size is centred
     case HorizontalAlignment::Center: x += (slot.width - w) / 2; break;
     case HorizontalAlignment::Right: x += slot.width - w; break;
     default: break;
   }
   switch (vertical_alignment) {
+    case VerticalAlignment::Stretch:
     case VerticalAlignment::Center: y += (slot.height - h) / 2; break;
     case VerticalAlignment::Bottom: y += slot.height - h; break;
     default: break;
@@ -363,7 +365,9 @@ std::vector<double> Grid::sizes(const std::vector<GridLength>& given, double ava
     const GridLength& d = defs[static_cast<std::size_t>(i)];
     if (d.unit == GridLength::Unit::Pixel) {
       out[static_cast<std::size_t>(i)] = std::max(0.0, finite_or_zero(d.value));
-    } else if (d.unit == GridLength::Unit::Auto || (measuring && !std::isfinite(available))) {
+    } else if (d.unit == GridLength::Unit::Auto || measuring) {
+      // Measuring, a star track wants what its children want; the space
+      // left is shared out by arrange.
       double m = 0;
       for (const Cell& c : cells_) {
         const int at = std::min(rows_axis ? c.row : c.column, n - 1);
@@ -382,7 +386,7 @@ std::vector<double> Grid::sizes(const std::vector<GridLength>& given, double ava
   const double left = std::isfinite(available) ? std::max(0.0, available - fixed) : 0.0;
   for (int i = 0; i < n; ++i) {
     const GridLength& d = defs[static_cast<std::size_t>(i)];
-    if (d.unit == GridLength::Unit::Star && !(measuring && !std::isfinite(available))) {
+    if (d.unit == GridLength::Unit::Star && !measuring) {
       out[static_cast<std::size_t>(i)] = stars > 0 ? left * std::max(0.0, finite_or_zero(d.value)) / stars : 0;
     }
   }

@@ -63,7 +63,32 @@ void ElementRoot::set_size(Size size) {
   if (content_) content_->invalidate_measure();
 }
 
+void ElementRoot::set_modal_layer(std::shared_ptr<UIElement> layer) {
+  if (layer_) {
+    root_visual_->children().remove(layer_->element_visual());
+    layer_->set_loaded(false);
+  }
+  capture_ = hover_ = scrollbar_drag_ = nullptr;
+  UIElement* restore = layer_ && !layer ? focus_before_layer_ : nullptr;
+  if (!layer_ && layer) focus_before_layer_ = focused_;
+  layer_ = std::move(layer);
+  if (layer_) {
+    root_visual_->children().insert_at_top(layer_->element_visual_ptr());
+    layer_->set_loaded(true);
+    layer_->invalidate_measure();
+    focused_ = nullptr;
+    try_focus(find_first_focusable_element(layer_.get()), FocusState::Programmatic);
+  } else {
+    focused_ = nullptr;
+    if (restore && contains(restore)) try_focus(restore, FocusState::Programmatic);
+  }
+}
+
 void ElementRoot::update_layout() {
+  if (layer_ && !(layer_->is_measure_valid() && layer_->is_arrange_valid())) {
+    layer_->measure(size_);
+    layer_->arrange({0, 0, size_.width, size_.height});
+  }
   if (!content_) return;
   if (content_->is_measure_valid() && content_->is_arrange_valid()) return;
   content_->measure(size_);
@@ -126,7 +151,7 @@ UIElement* hit(UIElement* e, Vector2 p, const Matrix4x4& parent_to_root) {
 
 }  // namespace
 
-UIElement* ElementRoot::hit_test(Vector2 point) const { return hit(content_.get(), point, root_visual_->transform()); }
+UIElement* ElementRoot::hit_test(Vector2 point) const { return hit(input_root(), point, root_visual_->transform()); }
 
 void ElementRoot::route_pointer(UIElement* target, PointerRoutedEventArgs& args,
                                 std::vector<PointerHandler> UIElement::*which) {
@@ -231,7 +256,7 @@ void ElementRoot::release_pointer_capture() {
 
 void ElementRoot::context_request(std::optional<Vector2> point) {
   UIElement* target = point ? hit_test(*point) : focused_;
-  if (!target && !point) target = content_.get();
+  if (!target && !point) target = input_root();
   bool handled = false;
   for (UIElement* e = target; e && !handled; e = e->parent()) {
     if (e->context_requested) {
@@ -251,7 +276,7 @@ void ElementRoot::key_pressed(int virtual_key, std::uint32_t modifiers) {
   args.modifiers = modifiers;
   args.was_key_down = held_.count(virtual_key) != 0;
   held_.insert(virtual_key);
-  UIElement* target = focused_ && contains(focused_) ? focused_ : content_.get();
+  UIElement* target = focused_ && contains(focused_) ? focused_ : input_root();
   args.original_source = target;
   // Preview tunnels from the root down to the target, then KeyDown bubbles.
   std::vector<UIElement*> path;
@@ -276,7 +301,7 @@ void ElementRoot::key_released(int virtual_key, std::uint32_t modifiers) {
   KeyRoutedEventArgs args;
   args.key = virtual_key;
   args.modifiers = modifiers;
-  UIElement* target = focused_ && contains(focused_) ? focused_ : content_.get();
+  UIElement* target = focused_ && contains(focused_) ? focused_ : input_root();
   args.original_source = target;
   for (UIElement* e = target; e && !args.handled; e = e->parent()) {
     if (e->key_up) e->key_up(args);
@@ -287,7 +312,8 @@ bool ElementRoot::contains(UIElement* e) const {
   if (!e) return false;
   UIElement* top = e;
   while (top->parent()) top = top->parent();
-  return top == content_.get();
+  // While a modal layer shows, only its elements take input and focus.
+  return top == input_root();
 }
 
 bool ElementRoot::try_focus(UIElement* element, FocusState state) {
@@ -321,13 +347,13 @@ void ElementRoot::tab_stops(UIElement* e, std::vector<UIElement*>& out) const {
 
 UIElement* ElementRoot::find_first_focusable_element(UIElement* search_root) const {
   std::vector<UIElement*> stops;
-  tab_stops(search_root ? search_root : content_.get(), stops);
+  tab_stops(search_root ? search_root : input_root(), stops);
   return stops.empty() ? nullptr : stops.front();
 }
 
 bool ElementRoot::try_move_focus(FocusNavigationDirection direction, UIElement* search_root) {
   std::vector<UIElement*> stops;
-  tab_stops(search_root ? search_root : content_.get(), stops);
+  tab_stops(search_root ? search_root : input_root(), stops);
   if (stops.empty()) return false;
   auto it = std::find(stops.begin(), stops.end(), focused_);
   UIElement* next;

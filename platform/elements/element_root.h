@@ -111,6 +111,11 @@ class ElementRoot {
   [[nodiscard]] composition::Compositor& compositor() const { return *compositor_; }
   [[nodiscard]] std::uint64_t paint_failures() const { return paint_failures_; }
 
+  // A modal layer above the content (a dialog card drawn in the window):
+  // while set it takes every pointer and key; null removes it.
+  void set_modal_layer(std::shared_ptr<UIElement> layer);
+  [[nodiscard]] UIElement* modal_layer() const { return layer_.get(); }
+
  private:
   void route_pointer(UIElement* target, PointerRoutedEventArgs& args,
                      std::vector<PointerHandler> UIElement::*which);
@@ -120,6 +125,9 @@ class ElementRoot {
   composition::Compositor* compositor_;
   std::shared_ptr<composition::ContainerVisual> root_visual_;
   std::shared_ptr<UIElement> content_;
+  std::shared_ptr<UIElement> layer_;
+  UIElement* focus_before_layer_ = nullptr;
+  [[nodiscard]] UIElement* input_root() const { return layer_ ? layer_.get() : content_.get(); }
   composition::Painter painter_;
   Size size_;
   UIElement* capture_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include "platform/hosts/headless_host.h"
 
+#include "platform/elements/content_dialog.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -167,9 +169,245 @@ TEST(HeadlessHost, ClicksAndKeys_ReachTheTreesHandlers) {
   f.host.key(0xff0d);
   EXPECT_EQ(scene->keys, 1);
   EXPECT_EQ(scene->last_key, elements::vk::Enter);
+  // A second press of a held key is a repeat.
+  std::vector<bool> repeats;
+  button->preview_key_down = [&](elements::KeyRoutedEventArgs& a) { repeats.push_back(a.was_key_down); };
+  f.host.root().key_pressed(elements::vk::Space, 0);
+  f.host.root().key_pressed(elements::vk::Space, 0);
+  f.host.root().key_released(elements::vk::Space, 0);
+  f.host.root().key_pressed(elements::vk::Space, 0);
+  EXPECT_EQ(repeats, (std::vector<bool>{false, true, false}));
   // A click outside any handler changes nothing.
   f.host.click(2, 170);
   EXPECT_EQ(scene->clicks, 1);
+}
+
+elements::UIElement* find_named(elements::UIElement* root, const std::string& name) {
+  std::vector<elements::UIElement*> stack{root};
+  while (!stack.empty()) {
+    auto* e = stack.back();
+    stack.pop_back();
+    if (e->name == name) return e;
+    for (const auto& c : e->children()) stack.push_back(c.get());
+  }
+  return nullptr;
+}
+
+TEST(HeadlessHost, DialogDrawnInTheWindow_IsModal_AndAnswersWithoutANestedLoop) {
+  Fixture f;
+  auto scene = testing::build_scene("elements", f.host.root());
+  elements::ContentDialog dialog(f.host.root());
+  dialog.title = "Leave the room?";
+  dialog.content = "Unsent drafts stay on this device.";
+  dialog.primary_button_text = "Leave";
+  dialog.close_button_text = "Stay";
+  dialog.default_button = elements::ContentDialogButton::Primary;
+  std::vector<elements::ContentDialogResult> answers;
+  ASSERT_TRUE(dialog.show_async([&](elements::ContentDialogResult r) { answers.push_back(r); }));
+  EXPECT_FALSE(dialog.show_async([](elements::ContentDialogResult) {}));
+  f.host.tick();
+  expect_golden(f.host.frame(), "dialog");
+  // The content under the card takes no input while it shows.
+  auto* underneath = find_named(scene->content.get(), "button");
+  const auto at = underneath->transform_to_root().apply({40, 15});
+  EXPECT_NE(f.host.root().hit_test(at), underneath);
+  EXPECT_FALSE(f.host.root().try_focus(underneath, elements::FocusState::Programmatic));
+  f.host.click(236, 4);
+  EXPECT_TRUE(answers.empty());
+  // Enter is swallowed; Escape answers None.
+  f.host.key(0xff0d);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(dialog.is_open());
+  f.host.key(0xff1b);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], elements::ContentDialogResult::None);
+  // Shown again, a click on the primary button answers Primary.
+  ASSERT_TRUE(dialog.show_async([&](elements::ContentDialogResult r) { answers.push_back(r); }));
+  f.host.tick();
+  auto* primary = dialog.button(elements::ContentDialogButton::Primary);
+  const auto p = primary->transform_to_root().apply({primary->render_size().width / 2, primary->render_size().height / 2});
+  f.host.click(p.x, p.y);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1], elements::ContentDialogResult::Primary);
+  f.host.tick();
+  EXPECT_EQ(f.host.root().hit_test(at), underneath);
+  f.host.click(at.x, at.y);
+  EXPECT_EQ(scene->clicks, 1);
+}
+
+TEST(HeadlessHost, Layout_GridBorderAndFramePanel) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto grid = std::make_shared<elements::Grid>(c);
+  grid->rows = {elements::GridLength::pixels(30), elements::GridLength::automatic(), elements::GridLength::star(2),
+                elements::GridLength::star(1)};
+  grid->columns = {elements::GridLength::star(), elements::GridLength::pixels(40)};
+  auto fixed = std::make_shared<elements::Border>(c);
+  fixed->width = 50;
+  fixed->height = 20;
+  grid->add(fixed, 1, 0);
+  auto a = std::make_shared<elements::Border>(c);
+  grid->add(a, 2, 0, 1, 2);
+  auto b = std::make_shared<elements::Border>(c);
+  b->margin = {5, 5, 5, 5};
+  grid->add(b, 3, 1);
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto placed = std::make_shared<elements::Border>(c);
+  panel->add(placed, {12.5, 7.25, 30, 10});
+  grid->add(panel, 0, 0);
+  f.host.root().set_content(grid);
+  f.host.tick();
+  // 180 high: 30 fixed, 20 auto, then 130 shared 2:1.
+  EXPECT_EQ(a->layout_rect(), (elements::Rect{0, 50, 240, 130.0 * 2 / 3}));
+  EXPECT_EQ(b->layout_rect(), (elements::Rect{205, 50 + 130.0 * 2 / 3 + 5, 30, 130.0 / 3 - 10}));
+  EXPECT_EQ(fixed->layout_rect(), (elements::Rect{75, 30, 50, 20}));  // centred by size in a stretch slot
+  // Frames keep unrounded positions; layout owns the element visual's offset and size.
+  EXPECT_EQ(placed->layout_rect(), (elements::Rect{12.5, 7.25, 30, 10}));
+  EXPECT_EQ(placed->element_visual().offset(), (composition::Vector3{12.5, 7.25, 0}));
+  EXPECT_EQ(placed->element_visual().size(), (composition::Vector2{30, 10}));
+  // The program's own visual properties are left alone by layout.
+  placed->element_visual().set_opacity(0.5);
+  panel->set_frame(*placed, {1, 2, 3, 4});
+  f.host.tick();
+  EXPECT_EQ(placed->element_visual().offset(), (composition::Vector3{1, 2, 0}));
+  EXPECT_EQ(placed->element_visual().opacity(), 0.5);
+  // Collapsed elements take no space and draw nothing.
+  fixed->set_visibility(elements::Visibility::Collapsed);
+  f.host.tick();
+  EXPECT_EQ(a->layout_rect().y, 30);
+}
+
+TEST(HeadlessHost, PointerRouting_BubblesCapturesWheelsAndContextRequests) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto outer = std::make_shared<elements::FramePanel>(c);
+  auto inner = std::make_shared<elements::Border>(c);
+  inner->is_tab_stop = true;
+  outer->add(inner, {10, 10, 40, 40});
+  panel->add(outer, {50, 50, 100, 100});
+  auto bar = std::make_shared<elements::ScrollBar>(c);
+  panel->add(bar, {200, 0, 12, 180});
+  f.host.root().set_content(panel);
+  f.host.tick();
+  std::vector<std::string> seen;
+  inner->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs& a) {
+    seen.push_back("inner");
+    const auto local = a.position_in(*inner);
+    if (a.button == 1) {
+      EXPECT_EQ(local.x, 5);
+      EXPECT_EQ(local.y, 6);
+    }
+    a.handled = true;
+  }});
+  outer->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { seen.push_back("outer"); }});
+  outer->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { seen.push_back("outer-too"); }, true});
+  f.host.press(65, 66);
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner", "outer-too"}));
+  // A captured pointer keeps reaching its element outside it.
+  ASSERT_TRUE(f.host.root().capture_pointer(*inner));
+  int moved = 0, lost = 0;
+  inner->pointer_moved.push_back({[&](elements::PointerRoutedEventArgs&) { ++moved; }});
+  inner->pointer_capture_lost.push_back({[&](elements::PointerRoutedEventArgs&) { ++lost; }});
+  f.host.move(5, 170);
+  EXPECT_EQ(moved, 1);
+  f.host.release(5, 170);
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(f.host.root().pointer_capture(), nullptr);
+  // Wheels go to the element under the pointer.
+  double wheel = 0;
+  outer->pointer_wheel_changed.push_back({[&](elements::PointerRoutedEventArgs& a) { wheel += a.wheel_delta; }});
+  f.host.wheel(120, 120, -120);
+  EXPECT_EQ(wheel, -120);
+  // Context requests: button 3 with a position, the Menu key without one.
+  std::vector<std::optional<composition::Vector2>> asked;
+  inner->context_requested = [&](std::optional<composition::Vector2> at, bool& handled) {
+    asked.push_back(at);
+    handled = true;
+  };
+  f.host.click(62, 62, 3);
+  f.host.key(0xff67);
+  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_TRUE(asked[0].has_value());
+  EXPECT_EQ(asked[0]->x, 2);
+  EXPECT_FALSE(asked[1].has_value());
+  // The scroll bar pages on its track and tracks a dragged thumb.
+  std::vector<elements::ScrollBar::ScrollEventType> kinds;
+  bar->scroll = [&](elements::ScrollBar::ScrollEventType k, double) { kinds.push_back(k); };
+  f.host.click(206, 170);
+  EXPECT_EQ(bar->value, 100);
+  const auto thumb = bar->thumb_rect();
+  f.host.press(206, thumb.y + 2);
+  f.host.move(206, thumb.y - 40);
+  f.host.release(206, thumb.y - 40);
+  EXPECT_LT(bar->value, 100);
+  using K = elements::ScrollBar::ScrollEventType;
+  EXPECT_EQ(kinds, (std::vector<K>{K::LargeIncrement, K::ThumbTrack, K::ThumbPosition, K::EndScroll}));
+}
+
+TEST(HeadlessHost, TextBlocks_MeasureWithTheComposer_AndRichTextStacksParagraphs) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto rich = std::make_shared<elements::RichTextBlock>(c);
+  rich->format.size = 12;
+  rich->format.line_height = 16;
+  rich->paragraph_spacing = 10;
+  rich->set_paragraphs({{"First paragraph of a few words that wrap", {}, 0}, {"Second", {}, 12}});
+  panel->add(rich, {0, 0, 120, 200});
+  auto block = std::make_shared<elements::TextBlock>(c);
+  text::TextFormat tf;
+  tf.size = 12;
+  tf.line_height = 16;
+  block->set_format(tf);
+  block->padding = {3, 2, 3, 2};
+  block->set_text("First paragraph of a few words that wrap");
+  block->horizontal_alignment = elements::HorizontalAlignment::Left;
+  block->vertical_alignment = elements::VerticalAlignment::Top;
+  panel->add(block, {0, 0, 126, 200});
+  f.host.root().set_content(panel);
+  f.host.tick();
+  const int lines = block->layout()->line_count();
+  ASSERT_GE(lines, 2);
+  EXPECT_DOUBLE_EQ(block->render_size().height, 16.0 * lines + 4);
+  EXPECT_DOUBLE_EQ(rich->desired_size().height, 16.0 * lines + 10 + 16);
+  // Character rectangles come in the element's space (padding included).
+  EXPECT_DOUBLE_EQ(block->character_rect(0).x, 3);
+  EXPECT_DOUBLE_EQ(block->character_rect(0).y, 2 + block->layout()->character_rect(0).y);
+}
+
+TEST(HeadlessHost, Focus_MovesByTab_AndGettingFocusMayCancelOrRedirect) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  std::vector<std::shared_ptr<elements::Border>> stops;
+  for (int i = 0; i < 3; ++i) {
+    auto b = std::make_shared<elements::Border>(c);
+    b->is_tab_stop = i != 1 || true;
+    b->name = "stop" + std::to_string(i);
+    panel->add(b, {10.0 + 40 * i, 10, 30, 30});
+    stops.push_back(b);
+  }
+  stops[1]->is_enabled = false;
+  f.host.root().set_content(panel);
+  f.host.tick();
+  auto& root = f.host.root();
+  EXPECT_EQ(root.find_first_focusable_element(), stops[0].get());
+  f.host.key(0xff09);
+  EXPECT_EQ(root.focused_element(), stops[0].get());
+  f.host.key(0xff09);
+  EXPECT_EQ(root.focused_element(), stops[2].get());  // the disabled one is skipped
+  f.host.key(0xff09, elements::modifier::Shift);
+  EXPECT_EQ(root.focused_element(), stops[0].get());
+  root.getting_focus = [&](elements::FocusChangeEventArgs& a) {
+    if (a.new_focused == stops[2].get()) a.cancel = true;
+  };
+  EXPECT_FALSE(root.try_focus(stops[2].get(), elements::FocusState::Programmatic));
+  EXPECT_EQ(root.focused_element(), stops[0].get());
+  root.getting_focus = [&](elements::FocusChangeEventArgs& a) { a.redirect = stops[2].get(); };
+  stops[1]->is_enabled = true;
+  EXPECT_TRUE(root.try_focus(stops[1].get(), elements::FocusState::Programmatic));
+  EXPECT_EQ(root.focused_element(), stops[2].get());
 }
 
 }  // namespace

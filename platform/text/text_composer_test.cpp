@@ -24,8 +24,33 @@ TEST(TextComposer, ProjectFonts_MapTheProgramsTypefaces) {
       {"Cascadia Mono, Consolas", "A", "DejaVu Sans Mono"},
       {"Consolas", "0", "DejaVu Sans Mono"},
       {"Segoe UI", "A", "Noto Sans"},
+      {"Segoe Fluent Icons, Segoe MDL2 Assets", "\uE711", "Platform Symbols"},
+      {"Segoe MDL2 Assets", "\uEA8C", "Platform Symbols"},
   };
   for (const Case& k : cases) EXPECT_EQ(c.resolved_family(k.family, k.sample), k.want) << k.family;
+}
+
+TEST(TextComposer, SymbolCodePoints_DrawFromOurSymbolFont) {
+  auto& c = TextComposer::shared();
+  TextFormat f;
+  f.family = "Segoe Fluent Icons, Segoe MDL2 Assets";
+  f.size = 32;
+  for (const char* glyph : {"\uE711", "\uE73E", "\uE76C", "\uEA8C"}) {
+    TextLayout l = c.compose(glyph, f, 0);
+    EXPECT_NEAR(l.size().x, 32.0, 0.01) << glyph;  // one em advance
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+    cairo_t* cr = cairo_create(s);
+    l.draw(cr, 0, 0, {255, 0, 0, 0});
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    int inked = 0;
+    for (int y = 0; y < 48; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+      for (int x = 0; x < 48; ++x) inked += (row[x] >> 24) > 128;
+    }
+    EXPECT_GT(inked, 40) << glyph;
+    cairo_surface_destroy(s);
+  }
 }
 
 TEST(TextComposer, LineHeightIsExact_AndLinesAreLimitedWithAnEllipsis) {

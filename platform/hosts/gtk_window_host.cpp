@@ -1,0 +1,374 @@
+#include "platform/hosts/gtk_window_host.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include <gdk/gdkx.h>
+
+#include "core/base/diagnostic_log.h"
+#include "platform/hosts/accessibility.h"
+
+namespace tavrin::platform::hosts {
+
+namespace {
+
+std::uint32_t modifiers_of(guint state) {
+  std::uint32_t m = 0;
+  if (state & GDK_SHIFT_MASK) m |= elements::modifier::Shift;
+  if (state & GDK_CONTROL_MASK) m |= elements::modifier::Control;
+  if (state & GDK_MOD1_MASK) m |= elements::modifier::Menu;
+  if (state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) m |= elements::modifier::Windows;
+  return m;
+}
+
+// A GLib callback is an entry: nothing thrown may unwind through C frames.
+template <class F>
+auto guarded(const char* what, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    diagnostic_log::log("platform", std::string("window host: ") + what + " failed: " + e.what());
+  } catch (...) {
+    diagnostic_log::log("platform", std::string("window host: ") + what + " failed");
+  }
+  return decltype(f()){};
+}
+
+const char* cursor_name(elements::CursorKind c) {
+  switch (c) {
+    case elements::CursorKind::Hand: return "pointer";
+    case elements::CursorKind::IBeam: return "text";
+    case elements::CursorKind::SizeWestEast: return "ew-resize";
+    default: return "default";
+  }
+}
+
+// A drawing area whose accessible lists our peers as its children.
+struct PlatformDrawingArea {
+  GtkDrawingArea parent;
+};
+struct PlatformDrawingAreaClass {
+  GtkDrawingAreaClass parent_class;
+};
+G_DEFINE_TYPE(PlatformDrawingArea, platform_drawing_area, GTK_TYPE_DRAWING_AREA)
+void platform_drawing_area_class_init(PlatformDrawingAreaClass* k) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(k), drawing_area_accessible_type());
+}
+void platform_drawing_area_init(PlatformDrawingArea*) {}
+
+}  // namespace
+
+GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(options)), root_(compositor_) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
+  overlay_ = gtk_overlay_new();
+  area_ = GTK_WIDGET(g_object_new(platform_drawing_area_get_type(), nullptr));
+  gtk_widget_set_can_focus(area_, TRUE);
+  gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                   GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                   GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+  gtk_container_add(GTK_CONTAINER(overlay_), area_);
+  gtk_container_add(GTK_CONTAINER(window_), overlay_);
+  auto connect = [&](gpointer instance, const char* signal, GCallback cb) {
+    connections_.emplace_back(instance, g_signal_connect(instance, signal, cb, this));
+  };
+  connect(area_, "draw", G_CALLBACK(on_draw));
+  connect(area_, "realize", G_CALLBACK(on_realize));
+  connect(area_, "size-allocate", G_CALLBACK(on_size_allocate));
+  connect(area_, "button-press-event", G_CALLBACK(on_button));
+  connect(area_, "button-release-event", G_CALLBACK(on_button));
+  connect(area_, "motion-notify-event", G_CALLBACK(on_motion));
+  connect(area_, "scroll-event", G_CALLBACK(on_scroll));
+  connect(area_, "leave-notify-event", G_CALLBACK(on_leave));
+  connect(area_, "grab-broken-event", G_CALLBACK(on_grab_broken));
+  connect(area_, "key-press-event", G_CALLBACK(on_key));
+  connect(area_, "key-release-event", G_CALLBACK(on_key));
+  connect(area_, "focus-out-event", G_CALLBACK(on_focus_out));
+  connect(area_, "popup-menu", G_CALLBACK(on_popup_menu));
+  connect(overlay_, "get-child-position", G_CALLBACK(on_child_position));
+  connect(gtk_settings_get_default(), "notify::gtk-enable-animations", G_CALLBACK(on_animations_setting));
+  root_.set_size({double(options_.width), double(options_.height)});
+  root_.cursor_changed = [this](elements::CursorKind c) {
+    GdkWindow* w = gtk_widget_get_window(area_);
+    if (!w) return;
+    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(w), cursor_name(c));
+    gdk_window_set_cursor(w, cursor);
+    if (cursor) g_object_unref(cursor);
+  };
+}
+
+GtkWindowHost::~GtkWindowHost() {
+  clock_connections_.clear();
+  connections_.clear();
+  for (auto& n : natives_) {
+    if (GtkWidget* parent = gtk_widget_get_parent(n.widget.get())) gtk_container_remove(GTK_CONTAINER(parent), n.widget.get());
+  }
+  natives_.clear();
+  root_.set_content(nullptr);
+  gtk_widget_destroy(window_);
+}
+
+void GtkWindowHost::show() {
+  gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(area_);
+}
+
+unsigned long GtkWindowHost::x11_window_id(GtkWidget* widget) {
+  GdkWindow* w = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!w || !GDK_IS_X11_WINDOW(w)) return 0;
+  return gdk_x11_window_get_xid(w);
+}
+
+AtkObject* GtkWindowHost::accessible() const { return gtk_widget_get_accessible(area_); }
+
+std::vector<DisplayArea> GtkWindowHost::displays() const {
+  std::vector<DisplayArea> out;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  const int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    const int k = gdk_monitor_get_scale_factor(m);
+    GdkRectangle g, w;
+    gdk_monitor_get_geometry(m, &g);
+    gdk_monitor_get_workarea(m, &w);
+    out.push_back({{double(g.x) * k, double(g.y) * k, double(g.width) * k, double(g.height) * k},
+                   {double(w.x) * k, double(w.y) * k, double(w.width) * k, double(w.height) * k},
+                   gdk_monitor_is_primary(m) != FALSE || n == 1});
+  }
+  return out;
+}
+
+std::pair<int, int> GtkWindowHost::refresh_rate() const {
+  GdkWindow* w = gtk_widget_get_window(window_);
+  GdkMonitor* m = w ? gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), w) : nullptr;
+  return {m ? std::max(0, gdk_monitor_get_refresh_rate(m)) : 0, 1000};
+}
+
+bool GtkWindowHost::animations_enabled() const {
+  gboolean on = TRUE;
+  g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &on, nullptr);
+  return on != FALSE;
+}
+
+void GtkWindowHost::on_animations_setting(GObject*, GParamSpec*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("a settings change", [&]() -> gboolean {
+    if (h->animations_enabled_changed) h->animations_enabled_changed(h->animations_enabled());
+    return FALSE;
+  });
+}
+
+double GtkWindowHost::window_scale() const {
+  if (const char* s = std::getenv("TAVRIN_WINDOW_SCALE"); s && *s) {
+    const double v = std::strtod(s, nullptr);
+    if (std::isfinite(v) && v > 0) return v;
+  }
+  return gtk_widget_get_scale_factor(area_) * layout_factor();
+}
+
+double GtkWindowHost::layout_factor() const {
+  gint dpi = -1;
+  g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+  if (dpi <= 0) return 1.0;
+  return dpi / 1024.0 / 96.0;
+}
+
+composition::FrameTime GtkWindowHost::frame_time() const {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(area_);
+  const gint64 us = clock ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time();
+  return std::chrono::microseconds(us);
+}
+
+void GtkWindowHost::on_realize(GtkWidget* w, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(w);
+  if (!clock) return;
+  h->clock_connections_.clear();
+  h->clock_connections_.emplace_back(clock, g_signal_connect(clock, "before-paint", G_CALLBACK(on_before_paint), self));
+  h->clock_connections_.emplace_back(clock, g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), self));
+  gdk_frame_clock_begin_updating(clock);
+}
+
+void GtkWindowHost::on_size_allocate(GtkWidget*, GdkRectangle* a, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  const double k = h->layout_factor();
+  h->root_.set_size({a->width / k, a->height / k});
+}
+
+void GtkWindowHost::on_before_paint(GdkFrameClock*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("a frame", [&]() -> gboolean {
+    h->root_.compose(h->frame_time());
+    gtk_widget_queue_draw(h->area_);
+    gtk_widget_queue_allocate(h->overlay_);
+    return 0;
+  });
+}
+
+void GtkWindowHost::on_after_paint(GdkFrameClock*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("after a frame", [&]() -> gboolean {
+    h->root_.finish_frame(h->frame_time());
+    return 0;
+  });
+}
+
+gboolean GtkWindowHost::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("painting", [&]() -> gboolean {
+    const double k = h->layout_factor();
+    if (k != 1.0) cairo_scale(cr, k, k);
+    // A failed context is logged by the root; GTK hands a fresh one for the
+    // next frame.
+    h->root_.paint(cr, h->options_.background);
+    ++h->frames_painted_;
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowHost::on_button(GtkWidget* w, GdkEventButton* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a button", [&]() -> gboolean {
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;  // double-click extras
+    if (e->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(w);
+    elements::PointerRoutedEventArgs a;
+    const double k = h->layout_factor();
+    a.position = {e->x / k, e->y / k};
+    a.button = static_cast<int>(e->button);
+    a.frame_id = static_cast<std::uint32_t>(e->time);
+    a.modifiers = modifiers_of(e->state);
+    if (e->type == GDK_BUTTON_PRESS) h->root_.pointer_pressed(a);
+    else h->root_.pointer_released(a);
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowHost::on_motion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a motion", [&]() -> gboolean {
+    elements::PointerRoutedEventArgs a;
+    const double k = h->layout_factor();
+    a.position = {e->x / k, e->y / k};
+    a.frame_id = static_cast<std::uint32_t>(e->time);
+    a.modifiers = modifiers_of(e->state);
+    h->root_.pointer_moved(a);
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowHost::on_scroll(GtkWidget*, GdkEventScroll* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a scroll", [&]() -> gboolean {
+    elements::PointerRoutedEventArgs a;
+    const double k = h->layout_factor();
+    a.position = {e->x / k, e->y / k};
+    a.frame_id = static_cast<std::uint32_t>(e->time);
+    a.modifiers = modifiers_of(e->state);
+    switch (e->direction) {
+      case GDK_SCROLL_UP: a.wheel_delta = 120; break;
+      case GDK_SCROLL_DOWN: a.wheel_delta = -120; break;
+      case GDK_SCROLL_LEFT: a.wheel_delta = 120, a.horizontal_wheel = true; break;
+      case GDK_SCROLL_RIGHT: a.wheel_delta = -120, a.horizontal_wheel = true; break;
+      case GDK_SCROLL_SMOOTH:
+        if (e->delta_x != 0) {
+          a.horizontal_wheel = true;
+          a.wheel_delta = -e->delta_x * 120;
+        } else {
+          a.wheel_delta = -e->delta_y * 120;
+        }
+        break;
+    }
+    h->root_.pointer_wheel(a);
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowHost::on_leave(GtkWidget*, GdkEventCrossing* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a leave", [&]() -> gboolean {
+    elements::PointerRoutedEventArgs a;
+    const double k = h->layout_factor();
+    a.position = {e->x / k, e->y / k};
+    h->root_.pointer_exited(a);
+    return FALSE;
+  });
+}
+
+gboolean GtkWindowHost::on_grab_broken(GtkWidget*, GdkEventGrabBroken*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a broken grab", [&]() -> gboolean {
+    h->root_.pointer_canceled({});
+    return FALSE;
+  });
+}
+
+gboolean GtkWindowHost::on_key(GtkWidget*, GdkEventKey* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a key", [&]() -> gboolean {
+    const int vk = elements::virtual_key_of_keyval(e->keyval);
+    if (vk == 0) return FALSE;
+    if (e->type == GDK_KEY_PRESS) h->root_.key_pressed(vk, modifiers_of(e->state));
+    else h->root_.key_released(vk, modifiers_of(e->state));
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowHost::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self) {
+  static_cast<GtkWindowHost*>(self)->root_.release_all_keys();
+  return FALSE;
+}
+
+gboolean GtkWindowHost::on_popup_menu(GtkWidget*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a context request", [&]() -> gboolean {
+    h->root_.context_request(std::nullopt);
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowHost::on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* out, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  for (const Native& n : h->natives_) {
+    if (n.widget.get() != widget) continue;
+    const double k = h->layout_factor();
+    // Follows the root visual's translation.
+    const composition::Vector3 o = h->root_.root_visual().offset();
+    out->x = composition::saturating_int(std::round((n.frame.x + o.x) * k));
+    out->y = composition::saturating_int(std::round((n.frame.y + o.y) * k));
+    out->width = std::max(1, composition::saturating_int(std::round(n.frame.width * k)));
+    out->height = std::max(1, composition::saturating_int(std::round(n.frame.height * k)));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void GtkWindowHost::add_native(GtkWidget* widget, elements::Rect frame) {
+  natives_.push_back({GObjectHolder<GtkWidget>(GTK_WIDGET(g_object_ref_sink(widget))), frame});
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), widget);
+  gtk_widget_show(widget);
+}
+
+void GtkWindowHost::set_native_frame(GtkWidget* widget, elements::Rect frame) {
+  for (Native& n : natives_) {
+    if (n.widget.get() == widget) n.frame = frame;
+  }
+  gtk_widget_queue_resize(overlay_);
+}
+
+void GtkWindowHost::set_native_opacity(GtkWidget* widget, double opacity) {
+  gtk_widget_set_opacity(widget, std::clamp(composition::finite_or_zero(opacity), 0.0, 1.0));
+}
+
+void GtkWindowHost::remove_native(GtkWidget* widget) {
+  for (auto it = natives_.begin(); it != natives_.end(); ++it) {
+    if (it->widget.get() != widget) continue;
+    if (gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(overlay_), widget);
+    natives_.erase(it);
+    return;
+  }
+}
+
+}  // namespace tavrin::platform::hosts

@@ -1,0 +1,154 @@
+#pragma once
+
+// A GTK 3 window showing an element tree: a GtkDrawingArea paints the tree
+// on the GdkFrameClock (before-paint composes the frame with the clock's
+// frame time; the draw signal paints; after-paint raises Rendered). Native
+// widgets (text fields, web views, video) sit above it in a GtkOverlay at
+// frames our layout computes; they follow translation, visibility and
+// opacity only. Pointer, wheel, key and focus events of the drawing area go
+// to the element root.
+//
+// Drawing thread only (the thread running the GTK main context).
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/composition/composition.h"
+#include "platform/elements/element_root.h"
+#include "platform/hosts/headless_host.h"
+
+namespace tavrin::platform::hosts {
+
+// Owns one GObject reference.
+template <class T>
+class GObjectHolder {
+ public:
+  GObjectHolder() = default;
+  explicit GObjectHolder(T* p) : p_(p) {}
+  GObjectHolder(GObjectHolder&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  GObjectHolder& operator=(GObjectHolder&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  GObjectHolder(const GObjectHolder&) = delete;
+  GObjectHolder& operator=(const GObjectHolder&) = delete;
+  ~GObjectHolder() { reset(); }
+  void reset() {
+    if (p_) g_object_unref(p_);
+    p_ = nullptr;
+  }
+  [[nodiscard]] T* get() const { return p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// A signal connection that is disconnected when the holder goes.
+class SignalConnection {
+ public:
+  SignalConnection() = default;
+  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+  SignalConnection(SignalConnection&& o) noexcept : instance_(o.instance_), id_(o.id_) { o.id_ = 0; }
+  SignalConnection& operator=(SignalConnection&&) = delete;
+  SignalConnection(const SignalConnection&) = delete;
+  ~SignalConnection() {
+    if (id_ && instance_ && g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
+  }
+
+ private:
+  gpointer instance_ = nullptr;
+  gulong id_ = 0;
+};
+
+struct GtkWindowOptions {
+  int width = 320, height = 240;  // layout units
+  std::string title = "window";
+  composition::Color background{255, 255, 255, 255};
+};
+
+class GtkWindowHost {
+ public:
+  explicit GtkWindowHost(GtkWindowOptions options);
+  ~GtkWindowHost();
+  GtkWindowHost(const GtkWindowHost&) = delete;
+  GtkWindowHost& operator=(const GtkWindowHost&) = delete;
+
+  [[nodiscard]] composition::Compositor& compositor() { return compositor_; }
+  [[nodiscard]] elements::ElementRoot& root() { return root_; }
+  [[nodiscard]] GtkWindow* window() const { return GTK_WINDOW(window_); }
+  [[nodiscard]] GtkWidget* drawing_area() const { return area_; }
+  [[nodiscard]] GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
+
+  void show();
+  // The X11 window id of a realized widget's GDK window (0 when none), for
+  // screenshots and input tools.
+  [[nodiscard]] static unsigned long x11_window_id(GtkWidget* widget);
+  // Device pixels per layout unit: the GDK scale factor × gtk-xft-dpi / 96
+  // (1 when unset), or TAVRIN_WINDOW_SCALE when set.
+  [[nodiscard]] double window_scale() const;
+  [[nodiscard]] std::uint64_t frames_painted() const { return frames_painted_; }
+
+  // The display's monitors: outer bounds and work area in device pixels.
+  [[nodiscard]] std::vector<DisplayArea> displays() const;
+  // The refresh rate of the window's monitor as (millihertz, 1000); zero
+  // millihertz means none is known (Xvfb reports none).
+  [[nodiscard]] std::pair<int, int> refresh_rate() const;
+  // gtk-enable-animations, and a callback when it changes.
+  [[nodiscard]] bool animations_enabled() const;
+  std::function<void(bool)> animations_enabled_changed;
+
+  // The drawing area's accessible object (of the type that lists the
+  // accessibility tree's peers as its children).
+  [[nodiscard]] AtkObject* accessible() const;
+
+  // A native widget above the drawing area at `frame` (layout units of the
+  // root). The host holds a reference until it is removed.
+  void add_native(GtkWidget* widget, elements::Rect frame);
+  void set_native_frame(GtkWidget* widget, elements::Rect frame);
+  void set_native_opacity(GtkWidget* widget, double opacity);
+  void remove_native(GtkWidget* widget);
+
+ private:
+  struct Native {
+    GObjectHolder<GtkWidget> widget;
+    elements::Rect frame;
+  };
+  static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
+  static void on_before_paint(GdkFrameClock*, gpointer self);
+  static void on_after_paint(GdkFrameClock*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+  static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
+  static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer self);
+  static gboolean on_leave(GtkWidget*, GdkEventCrossing*, gpointer self);
+  static gboolean on_grab_broken(GtkWidget*, GdkEventGrabBroken*, gpointer self);
+  static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean on_popup_menu(GtkWidget*, gpointer self);
+  static void on_animations_setting(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_child_position(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer self);
+  composition::FrameTime frame_time() const;
+  double layout_factor() const;  // layout units per widget pixel is 1 / this
+
+  GtkWindowOptions options_;
+  composition::Compositor compositor_;
+  elements::ElementRoot root_;
+  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed in our destructor
+  GtkWidget* overlay_ = nullptr;
+  GtkWidget* area_ = nullptr;
+  std::vector<SignalConnection> connections_;
+  std::vector<SignalConnection> clock_connections_;
+  std::vector<Native> natives_;
+  std::uint64_t frames_painted_ = 0;
+};
+
+}  // namespace tavrin::platform::hosts

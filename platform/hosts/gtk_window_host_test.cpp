@@ -1,0 +1,294 @@
+// The GTK window host under Xvfb with openbox: every still scene shows in a
+// real window whose screenshot (import -window) matches the headless
+// picture, and xdotool clicks and keys reach the tree's handlers.
+
+#include "platform/hosts/gtk_window_host.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/runtime/clock.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/hosts/accessibility.h"
+#include "platform/hosts/menu_flyout.h"
+#include "platform/hosts/os_surfaces.h"
+
+#include <sys/stat.h>
+#include <fstream>
+#include "platform/hosts/testing/image_compare.h"
+#include "platform/hosts/testing/scenes.h"
+
+namespace tavrin::platform::hosts {
+namespace {
+
+// Runs the main context until `done` holds or `bound` of real time passed
+// (a window manager and an X server answer in their own time).
+bool pump_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(15)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+std::string run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  gchar* err = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ok = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &err,
+                               &status, &error);
+  std::string why = error ? error->message : (err ? err : "");
+  if (error) g_error_free(error);
+  g_free(err);
+  return ok && g_spawn_check_wait_status(status, nullptr) ? std::string() : "failed: " + why;
+}
+
+class GtkWindowHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  // Shows `scene` in a window and waits until it was painted twice.
+  std::unique_ptr<testing::Scene> show(GtkWindowHost& host, const std::string& scene) {
+    auto s = testing::build_scene(scene, host.root());
+    host.show();
+    EXPECT_TRUE(pump_until([&] {
+      GtkAllocation a;
+      gtk_widget_get_allocation(host.drawing_area(), &a);
+      return gtk_widget_get_mapped(host.drawing_area()) && host.frames_painted() > 3 && a.width == 240 &&
+             a.height == 180;
+    }));
+    return s;
+  }
+
+  static std::string temp(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / ("platform-gtk-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+  }
+};
+
+TEST_F(GtkWindowHostTest, ScreenshotsMatchTheHeadlessPictures) {
+  for (const char* name_text : {"visuals", "shapes", "effects", "elements"}) {
+    const std::string name = name_text;
+    SCOPED_TRACE(name);
+    GtkWindowHost host({240, 180, name});
+    auto scene = show(host, name);
+    const auto xid = GtkWindowHost::x11_window_id(host.drawing_area());
+    const std::string shot = temp(name + ".png");
+    ASSERT_EQ(run({"import", "-window", std::to_string(xid), "PNG24:" + shot}), "");
+    composition::CairoSurfaceHolder window_png(cairo_image_surface_create_from_png(shot.c_str()));
+    ASSERT_EQ(cairo_surface_status(window_png.get()), CAIRO_STATUS_SUCCESS);
+
+    auto clock = runtime::ManualClock::create();
+    HeadlessHost headless({240, 180}, [clock] { return composition::FrameTime(clock->now().time_since_epoch()); });
+    auto twin = testing::build_scene(name, headless.root());
+    headless.tick();
+    const auto d = testing::compare_images(window_png.get(), headless.frame(), 8);
+    ASSERT_TRUE(d.same_size) << cairo_image_surface_get_width(window_png.get()) << "x"
+                             << cairo_image_surface_get_height(window_png.get());
+    EXPECT_LT(d.mean_channel, 1.0);
+    // The X server's antialiasing of strokes differs a little from the
+    // image backend's: a few edge pixels may differ, nothing more.
+    EXPECT_LE(d.pixels_over, d.pixels / 100) << "max difference " << d.max_channel;
+  }
+}
+
+TEST_F(GtkWindowHostTest, DisplaysScaleAndSettings) {
+  GtkWindowHost host({240, 180, "settings"});
+  auto scene = show(host, "visuals");
+  const auto displays = host.displays();
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_TRUE(displays[0].primary);
+  EXPECT_EQ(displays[0].outer_bounds, (elements::Rect{0, 0, 1024, 768}));
+  EXPECT_EQ(host.refresh_rate().second, 1000);
+  EXPECT_EQ(host.window_scale(), 1.0);
+  std::vector<bool> heard;
+  host.animations_enabled_changed = [&](bool on) { heard.push_back(on); };
+  const bool before = host.animations_enabled();
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", !before, nullptr);
+  EXPECT_EQ(heard, std::vector<bool>{!before});
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", before, nullptr);
+}
+
+TEST_F(GtkWindowHostTest, XdotoolClicksAndKeysReachTheHandlers) {
+  GtkWindowHost host({240, 180, "input"});
+  auto scene = show(host, "elements");
+  elements::UIElement* button = nullptr;
+  std::vector<elements::UIElement*> stack{scene->content.get()};
+  while (!stack.empty()) {
+    auto* e = stack.back();
+    stack.pop_back();
+    if (e->name == "button") button = e;
+    for (const auto& c : e->children()) stack.push_back(c.get());
+  }
+  ASSERT_NE(button, nullptr);
+  const auto centre = button->transform_to_root().apply({40, 15});
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + int(centre.x)), std::to_string(oy + int(centre.y)),
+                 "click", "1"}),
+            "");
+  EXPECT_TRUE(pump_until([&] { return scene->clicks == 1; }));
+  EXPECT_EQ(host.root().focused_element(), button);
+  ASSERT_EQ(run({"xdotool", "key", "Return"}), "");
+  EXPECT_TRUE(pump_until([&] { return scene->keys == 1; }));
+  EXPECT_EQ(scene->last_key, elements::vk::Enter);
+  // A key held then released is down in between, up after.
+  ASSERT_EQ(run({"xdotool", "keydown", "space"}), "");
+  EXPECT_TRUE(pump_until([&] { return scene->keys == 2; }));
+  EXPECT_EQ(scene->last_key, elements::vk::Space);
+  EXPECT_TRUE(host.root().is_key_down(elements::vk::Space));
+  ASSERT_EQ(run({"xdotool", "keyup", "space"}), "");
+  EXPECT_TRUE(pump_until([&] { return !host.root().is_key_down(elements::vk::Space); }));
+}
+
+TEST_F(GtkWindowHostTest, MenuFlyout_ItemsReachTheirCallbacks_AndClosedFollowsSelectionDone) {
+  GtkWindowHost host({240, 180, "menu"});
+  auto scene = show(host, "visuals");
+  MenuFlyout flyout;
+  std::vector<std::string> heard;
+  flyout.items = {{"Copy", false, false, true, false, [&] { heard.push_back("copy"); }},
+                  {"", false, false, true, true, {}},
+                  {"Pin", true, false, true, false, [&] { heard.push_back("pin"); }}};
+  flyout.closed = [&] { heard.push_back("closed"); };
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(host.window())))}), "");
+  flyout.show_at(host, {20, 20, 40, 10});
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(flyout.menu()); }));
+  // Down twice skips the separator to the toggle item; Return chooses it.
+  ASSERT_EQ(run({"xdotool", "key", "Down", "Down", "Return"}), "");
+  ASSERT_TRUE(pump_until([&] { return heard.size() >= 2; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"pin", "closed"}));
+  EXPECT_TRUE(flyout.items[2].is_checked);
+  EXPECT_FALSE(flyout.is_open());
+  // Dismissed with Escape, it closes once without a choice.
+  flyout.show_at(host, {20, 20, 40, 10});
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(flyout.menu()); }));
+  ASSERT_EQ(run({"xdotool", "key", "Escape"}), "");
+  ASSERT_TRUE(pump_until([&] { return heard.size() >= 3; }));
+  EXPECT_EQ(heard.back(), "closed");
+}
+
+TEST_F(GtkWindowHostTest, DragCopiesAreReadOnly_SharedTextReachesTheClipboard) {
+  namespace fs = std::filesystem;
+  const fs::path dir = temp("share");
+  fs::create_directories(dir);
+  const fs::path file = dir / "notes.txt";
+  std::ofstream(file) << "hello";
+  const fs::path cache = dir / "cache";
+  auto copy = prepare_drag_copy(cache, file);
+  ASSERT_TRUE(copy) << copy.error().message;
+  struct stat st{};
+  ASSERT_EQ(::stat(copy->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(copy->filename(), "notes.txt");
+  auto second = prepare_drag_copy(cache, file);
+  ASSERT_TRUE(second);
+  EXPECT_NE(copy->parent_path(), second->parent_path());  // one folder per drag
+  // Links are refused, not followed; sweeping removes the folders only.
+  fs::create_symlink(file, dir / "link.txt");
+  EXPECT_EQ(prepare_drag_copy(cache, dir / "link.txt").error().code, "not_a_file");
+  fs::create_symlink(dir, cache / "drag-link");
+  sweep_drag_copies(cache);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(fs::is_empty(cache));
+  // Executables and launchers are never handed to another program.
+  const fs::path launcher = dir / "x.desktop";
+  std::ofstream(launcher) << "[Desktop Entry]";
+  EXPECT_FALSE(share_file(nullptr, launcher));
+
+  share_text("shared words");
+  std::string got;
+  gtk_clipboard_request_text(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+      [](GtkClipboard*, const gchar* text, gpointer out) { *static_cast<std::string*>(out) = text ? text : "?"; }, &got);
+  EXPECT_TRUE(pump_until([&] { return !got.empty(); }));
+  EXPECT_EQ(got, "shared words");
+  fs::remove_all(dir);
+}
+
+TEST_F(GtkWindowHostTest, AccessibilityPeers_UnderTheDrawingArea) {
+  GtkWindowHost host({240, 180, "peers"});
+  AccessibilityTree tree(host);
+  auto scene = show(host, "elements");
+  auto* button = scene->content.get();
+  std::vector<elements::UIElement*> stack{button};
+  button = nullptr;
+  while (!stack.empty()) {
+    auto* e = stack.back();
+    stack.pop_back();
+    if (e->name == "button") button = e;
+    for (const auto& c : e->children()) stack.push_back(c.get());
+  }
+  ASSERT_NE(button, nullptr);
+  int invoked = 0;
+  double slid = -1;
+  auto press = std::make_shared<AccessiblePeer>();
+  press->role = PeerRole::Button;
+  press->name = "Send";
+  press->element = button;
+  press->invoke = [&] { ++invoked; };
+  auto toggle = std::make_shared<AccessiblePeer>();
+  toggle->role = PeerRole::Switch;
+  toggle->name = "Sound";
+  toggle->checked = true;
+  auto slider = std::make_shared<AccessiblePeer>();
+  slider->role = PeerRole::Slider;
+  slider->name = "Volume";
+  slider->value = 30;
+  slider->set_value = [&](double v) { slid = v; };
+  auto entry = gtk_entry_new();
+  host.add_native(entry, {0, 0, 100, 24});
+  auto lent = std::make_shared<AccessiblePeer>();
+  lent->role = PeerRole::OsControl;
+  lent->native = entry;
+  auto group = std::make_shared<AccessiblePeer>();
+  group->role = PeerRole::Group;
+  group->name = "Composer";
+  group->children = {toggle, slider, lent};
+  tree.set_peers({press, group});
+
+  AtkObject* area = host.accessible();
+  ASSERT_EQ(atk_object_get_n_accessible_children(area), 2);
+  AtkObject* b = atk_object_ref_accessible_child(area, 0);
+  EXPECT_EQ(atk_object_get_role(b), ATK_ROLE_PUSH_BUTTON);
+  EXPECT_STREQ(atk_object_get_name(b), "Send");
+  EXPECT_EQ(atk_object_get_parent(b), area);
+  gint x, y, w, h;
+  atk_component_get_extents(ATK_COMPONENT(b), &x, &y, &w, &h, ATK_XY_WINDOW);
+  const auto origin = button->transform_to_root().apply({0, 0});
+  EXPECT_EQ(x, int(std::floor(origin.x)));
+  EXPECT_EQ(w, 80);
+  EXPECT_EQ(h, 30);
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(b), 0));
+  EXPECT_EQ(invoked, 1);
+  AtkObject* g = atk_object_ref_accessible_child(area, 1);
+  EXPECT_EQ(atk_object_get_role(g), ATK_ROLE_GROUPING);
+  ASSERT_EQ(atk_object_get_n_accessible_children(g), 3);
+  AtkObject* t = atk_object_ref_accessible_child(g, 0);
+  EXPECT_EQ(atk_object_get_role(t), ATK_ROLE_TOGGLE_BUTTON);
+  AtkStateSet* states = atk_object_ref_state_set(t);
+  EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
+  g_object_unref(states);
+  AtkObject* s = atk_object_ref_accessible_child(g, 1);
+  EXPECT_EQ(atk_object_get_role(s), ATK_ROLE_SLIDER);
+  atk_value_set_value(ATK_VALUE(s), 250);
+  EXPECT_EQ(slid, 100);  // clamped to the range
+  AtkObject* e = atk_object_ref_accessible_child(g, 2);
+  EXPECT_EQ(e, gtk_widget_get_accessible(entry));  // the lent control's own accessible
+  for (AtkObject* o : {b, g, t, s, e}) g_object_unref(o);
+}
+
+}  // namespace
+}  // namespace tavrin::platform::hosts
