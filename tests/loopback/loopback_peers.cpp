@@ -116,7 +116,8 @@ Expected<Certificates> certificates() {
     // Under ctest a fixture entry has made them once for the whole run.
     if (const char* shared = std::getenv("TAVRIN_TEST_CERTIFICATES"); shared != nullptr && *shared) {
       const std::string dir = shared;
-      if (access((dir + "/public_root.spki_sha256").c_str(), R_OK) == 0) {
+      // The last file make_certs.py writes.
+      if (access((dir + "/unknown_root.spki_sha256").c_str(), R_OK) == 0) {
         made = Certificates{dir};
         return;
       }
