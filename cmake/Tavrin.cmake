@@ -4,10 +4,13 @@
 # minutes rather than the whole CI budget. tavrin_add_test(... TIMEOUT s) gives
 # one entry a different limit.
 set(TAVRIN_TEST_TIMEOUT 300 CACHE STRING "seconds one ctest entry may run")
-# A new compiler warning in our own code fails the build. Headers of other
-# projects come from system include folders (-isystem), which GCC and clang
-# keep quiet.
-option(TAVRIN_WERROR "treat compiler warnings in our code as errors" ON)
+# A new compiler warning in our own code fails the release build (the one
+# that ships, at -O2). Headers of other projects come from system include
+# folders (-isystem), which GCC and clang keep quiet. The sanitizer builds
+# print warnings without failing: GCC's flow warnings (-Wmaybe-uninitialized)
+# misfire on instrumented code at -O1, and -fsanitize=thread warns on every
+# fence in Asio's headers.
+option(TAVRIN_WERROR "treat compiler warnings in our code as errors in the release build" ON)
 
 macro(tavrin_setup_sanitizers)
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
@@ -16,7 +19,7 @@ macro(tavrin_setup_sanitizers)
   # awaitable; AddressSanitizer's alloc-dealloc-mismatch check catches a real
   # mismatch in the tests instead.
   add_compile_options(-Wno-mismatched-new-delete)
-  if(TAVRIN_WERROR)
+  if(TAVRIN_WERROR AND TAVRIN_SANITIZE STREQUAL "none")
     # A precompiled header that cannot be used is a cost, not a fault of the
     # code: it stays a warning.
     add_compile_options(-Werror -Wno-error=invalid-pch)
@@ -26,7 +29,8 @@ macro(tavrin_setup_sanitizers)
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
   elseif(TAVRIN_SANITIZE STREQUAL "thread")
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    # Asio's fences are outside what TSan models; the warning says only that.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
     add_link_options(-fsanitize=thread)
   elseif(TAVRIN_SANITIZE STREQUAL "fuzz")
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
