@@ -12,8 +12,18 @@ export CCACHE_DIR ?= $(HOME)/.cache/tavrin-ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_MAXSIZE ?= 5G
+# Units built with a precompiled header are cached only with these: ccache
+# cannot see the macros and time stamps inside a .gch, and the header the
+# build makes is newer than its own .gch's inputs on a fresh clone.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 FUZZ_SECONDS ?= 10
+# Sanitizer builds: line tables only (-g1) are enough for the sanitizers'
+# stack traces and make objects, links and the cache much smaller.
+SANITIZER_FLAGS ?= -O1 -g1
+# Each ctest entry also has its own limit (TAVRIN_TEST_TIMEOUT in CMake); this
+# one bounds entries that set none.
+CTEST := ctest --output-on-failure --timeout 300
 
 .PHONY: run test deps build-release build-asan build-tsan build-fuzz test-asan test-tsan test-fuzz bench fuzz clean
 
@@ -25,15 +35,16 @@ build/release/build.ninja: | deps
 
 build/asan/build.ninja: | deps
 	cmake -S . -B build/asan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=address \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)"
 
 build/tsan/build.ninja: | deps
 	cmake -S . -B build/tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=thread \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)"
 
 build/fuzz/build.ninja: | deps
 	cmake -S . -B build/fuzz $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=fuzz \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)" \
+	  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 
 build-release: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target TavrinWindows
@@ -51,13 +62,13 @@ run: build-release
 	build/release/bin/TavrinWindows
 
 test-asan: build-asan
-	cd build/asan && ctest --output-on-failure -j $(JOBS) -LE fuzz
+	cd build/asan && $(CTEST) -j $(JOBS) -LE fuzz
 
 test-tsan: build-tsan
-	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L concurrent
+	cd build/tsan && $(CTEST) -j $(JOBS) -L concurrent
 
 test-fuzz: build-fuzz
-	cd build/fuzz && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j $(JOBS) -L fuzz
+	cd build/fuzz && FUZZ_SECONDS=$(FUZZ_SECONDS) $(CTEST) -j $(JOBS) -L fuzz
 
 test: test-asan test-tsan test-fuzz
 

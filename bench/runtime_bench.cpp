@@ -5,16 +5,19 @@
 //   SpawnJoin      start a trivial piece of work elsewhere and wait for its end
 //   OneshotTrip    ask a long-lived worker for an answer and wait for it
 //   WatchWake      publish a new value and wait until a follower has seen it
+// After the runs it prints the time ratio of each pair (kit / plain threads).
 
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "bench/ratio_reporter.h"
 #include "core/runtime/channel.h"
 #include "core/runtime/oneshot.h"
 #include "core/runtime/runtime.h"
@@ -245,4 +248,23 @@ BENCHMARK(BM_WatchWake_Condvar)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
+    const struct {
+      const char* ours;
+      const char* peer;
+      const char* what;
+    } pairs[] = {
+        {"BM_SpawnJoin_Runtime", "BM_SpawnJoin_ThreadPerJob", "spawn-join: kit / a thread per job"},
+        {"BM_SpawnJoin_Runtime", "BM_SpawnJoin_CondvarWorker", "spawn-join: kit / condvar worker"},
+        {"BM_OneshotTrip_Runtime", "BM_OneshotTrip_Condvar", "one-shot trip: kit / condvar"},
+        {"BM_WatchWake_Runtime", "BM_WatchWake_Condvar", "watch wake: kit / condvar"},
+    };
+    for (const auto& pair : pairs) {
+      const auto ours = times.time_of(pair.ours);
+      const auto peer = times.time_of(pair.peer);
+      if (!ours || !peer) continue;
+      std::printf("%s time ratio = %.2f\n", pair.what, *ours / *peer);
+    }
+  });
+}

@@ -33,7 +33,7 @@ class StopFlag {
     std::unique_lock lock(state_->mutex);
     if (state_->stopped) {
       // Released at once, still under the lock.
-      { F released = std::move(step); }
+      { [[maybe_unused]] F released = std::move(step); }
       if constexpr (std::is_void_v<R>) {
         return false;
       } else {

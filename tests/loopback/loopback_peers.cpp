@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -20,6 +22,8 @@ namespace tavrin::tests::loopback {
 namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
+// How long a peer may take to end after it was asked to, before SIGKILL.
+constexpr int kEndWaitMs = 2000;
 
 std::string script_dir() {
   if (const char* source = std::getenv("TAVRIN_SOURCE_DIR"); source != nullptr && *source) {
@@ -59,6 +63,34 @@ bool accepts_connections(const std::string& address, std::uint16_t port) {
   return ok;
 }
 
+// Removes a folder made by this process when the process exits normally. Peers
+// forked from it end through exec or _exit and never run it.
+struct TemporaryFolderRemover {
+  std::string path;
+  pid_t owner = getpid();
+  ~TemporaryFolderRemover() {
+    if (getpid() != owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// Waits up to `limit_ms` for `pid` to end, through a pidfd; false if it still runs.
+bool wait_for_end(pid_t pid, int limit_ms) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    while (poll(&p, 1, limit_ms) < 0 && errno == EINTR) {
+    }
+    close(pidfd);
+  }
+  int status = 0;
+  pid_t got;
+  while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  return got == pid || (got < 0 && errno == ECHILD);
+}
+
 }  // namespace
 
 std::string Certificates::pem(std::string_view name) const {
@@ -81,12 +113,24 @@ Expected<Certificates> certificates() {
   static std::once_flag once;
   static Expected<Certificates> made = fail("not_made", "certificates were not made");
   std::call_once(once, [] {
-    char dir_template[] = "/tmp/tavrin-certs-XXXXXX";
-    if (mkdtemp(dir_template) == nullptr) {
+    // Under ctest a fixture entry has made them once for the whole run.
+    if (const char* shared = std::getenv("TAVRIN_TEST_CERTIFICATES"); shared != nullptr && *shared) {
+      const std::string dir = shared;
+      // The last file make_certs.py writes.
+      if (access((dir + "/unknown_root.spki_sha256").c_str(), R_OK) == 0) {
+        made = Certificates{dir};
+        return;
+      }
+    }
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavrin-certs-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
       made = fail("io_failure", "mkdtemp failed for the test certificates");
       return;
     }
-    const std::string dir = dir_template;
+    const std::string dir = pattern;
+    // Made for this process alone: removed when it exits.
+    static TemporaryFolderRemover remover{dir};
     if (run_to_end({kPython, script("make_certs.py"), dir}) != 0) {
       made = fail("io_failure", "make_certs.py failed in " + dir);
       return;
@@ -109,11 +153,16 @@ PeerProcess::PeerProcess(PeerProcess&& other) noexcept
       lines_(std::move(other.lines_)) {}
 
 PeerProcess::~PeerProcess() {
+  // Closing standard input asks the peer to end; SIGTERM asks again; a peer
+  // that still runs after a bounded wait gets SIGKILL.
   if (stdin_fd_ >= 0) close(stdin_fd_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    if (!wait_for_end(pid_, kEndWaitMs)) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
     }
   }
   if (stdout_fd_ >= 0) close(stdout_fd_);
@@ -228,18 +277,10 @@ Expected<PeerProcess> start_ws_server(std::string address, std::optional<std::st
   return PeerProcess::start(std::move(argv), std::move(address));
 }
 
-Expected<PeerProcess> start_http_proxy(std::string address) {
-  // tinyproxy cannot print its port, so it gets a port that was just free.
-  const std::uint16_t port = unused_port(address);
-  char dir_template[] = "/tmp/tavrin-tinyproxy-XXXXXX";
-  if (mkdtemp(dir_template) == nullptr) return fail("io_failure", "mkdtemp failed for tinyproxy");
-  const std::string conf = std::string(dir_template) + "/tinyproxy.conf";
-  {
-    std::ofstream out(conf);
-    out << "Port " << port << "\nListen " << address << "\nTimeout 60\nMaxClients 50\n"
-        << "Allow 127.0.0.0/8\nLogLevel Critical\nDisableViaHeader Yes\n";
-  }
-  return PeerProcess::start({"/usr/bin/tinyproxy", "-d", "-c", conf}, std::move(address), port);
+Expected<PeerProcess> start_http_proxy(std::string address, std::vector<std::string> names) {
+  std::vector<std::string> argv{kPython, script("http_proxy.py"), "--host", address};
+  for (auto& n : names) argv.insert(argv.end(), {"--map", std::move(n)});
+  return PeerProcess::start(std::move(argv), std::move(address));
 }
 
 std::uint16_t unused_port(const std::string& address) {

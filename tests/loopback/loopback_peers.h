@@ -1,12 +1,14 @@
 #pragma once
 
 // Real peers on loopback for transport tests: a TLS/HTTP backend (HTTP/1.1 and
-// HTTP/2), an HTTP CONNECT proxy (tinyproxy), a SOCKS5 proxy that records the
+// HTTP/2), an HTTP CONNECT proxy, a SOCKS5 proxy that records the
 // destinations it was handed, a WebSocket echo server, and the certificates
 // they present. Each peer is a child process started from an argument vector
-// (never a shell string); it prints "PORT <n>" once it listens, dies with the
-// test process (parent-death signal, closed standard input, and a lifetime)
-// and is stopped by its destructor. Peers listen only on 127.0.0.0/8.
+// (never a shell string); it binds an ephemeral port itself and prints
+// "PORT <n>" once it listens, dies with the test process (parent-death signal,
+// closed standard input, and a lifetime) and is stopped by its destructor,
+// which sends SIGKILL to a peer that has not ended 2 s after SIGTERM. Peers
+// listen only on 127.0.0.0/8.
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +21,10 @@
 
 namespace tavrin::tests::loopback {
 
-// The certificates made for one test binary, in a fresh temporary folder.
+// The certificates the peers present. Under ctest they are made once per run by
+// the `tavrin_test_certificates` fixture entry, which names their folder in
+// TAVRIN_TEST_CERTIFICATES; a process run alone makes its own in a temporary
+// folder that it removes when it exits.
 struct Certificates {
   std::string dir;
 
@@ -31,7 +36,7 @@ struct Certificates {
   [[nodiscard]] std::string spki_sha256_base64(std::string_view ca) const;
 };
 
-// Makes (once per process) every certificate the peers present: roots
+// Gives (made at most once per process) every certificate the peers present: roots
 // public_root, pinned_root, unknown_root; intermediate pinned_intermediate;
 // leaves public_leaf, pinned_leaf, expired_leaf, not_yet_valid_leaf,
 // wrong_name_leaf, unknown_root_leaf. Leaves name api.tavrin.test and
@@ -85,8 +90,11 @@ class PeerProcess {
 // SOCKS5 proxy; `names` maps host names to loopback addresses ("name=addr").
 [[nodiscard]] Expected<PeerProcess> start_socks5(std::string address,
                                                  std::vector<std::string> names = {});
-// tinyproxy as an HTTP CONNECT proxy allowing every port.
-[[nodiscard]] Expected<PeerProcess> start_http_proxy(std::string address);
+// HTTP CONNECT proxy; prints "CONNECT <host>:<port>" for each tunnel it is
+// asked for. "localhost" and the names in `names` ("name=addr") are resolved
+// to loopback addresses.
+[[nodiscard]] Expected<PeerProcess> start_http_proxy(std::string address,
+                                                     std::vector<std::string> names = {});
 // WebSocket echo server; with `tls_leaf`, over TLS.
 [[nodiscard]] Expected<PeerProcess> start_ws_server(std::string address,
                                                     std::optional<std::string> tls_leaf = {});

@@ -132,7 +132,6 @@ def main():
     for ca in ("public_root", "pinned_root", "pinned_intermediate", "unknown_root"):
         with open(os.path.join(out, ca + ".spki_sha256"), "w") as f:
             f.write(spki_sha256(os.path.join(out, ca + ".pem")) + "\n")
-    print("CERTS " + out, flush=True)
 
 
 if __name__ == "__main__":
