@@ -45,6 +45,14 @@ TEST(DrawingQueue, TheWakeGoesToAHighDescriptorWhole) {
   ::close(high);
 }
 
+TEST(DrawingQueueDeathTest, DrainOnAnotherThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WakeFd wake;
+  DrawingQueue queue(wake.fd(), 0x8001);
+  EXPECT_DEATH(std::thread([&] { (void)queue.drain(); }).join(),
+               "the core takes DrawingQueue::drain on the thread that started it: DrawingQueue belongs to thread");
+}
+
 TEST(DrawingQueue, TwoPushesFromTwoThreadsPostOneWake) {
   WakeFd wake;
   DrawingQueue queue(wake.fd(), 0x8001);
