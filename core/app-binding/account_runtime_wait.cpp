@@ -10,7 +10,7 @@ namespace tavrin::app_binding::delivery {
 namespace {
 
 using WantedReceiver = runtime::WatchReceiver<std::optional<std::string>>;
-using RootReceiver = runtime::WatchReceiver<std::optional<RuntimeRootState>>;
+using RootReceiver = runtime::WatchReceiver<RootState>;
 
 // Both receivers live here, shared by the loop and the stop that watches the
 // root state, so that they outlive every wait parked on them.
@@ -86,7 +86,7 @@ runtime::Async<AccountRuntimeWait> wait_for_account(std::shared_ptr<Subscription
     bool ready = false;
     {
       auto value = subscriptions->root.borrow_and_update();
-      ready = value->has_value() && (*value)->account_id == *wanted;
+      ready = *value != nullptr && (*value)->account_id() == *wanted;
     }
     if (ready) co_return AccountRuntimeWait::Ready;
     const bool more = co_await either_changed(subscriptions);
@@ -97,9 +97,9 @@ runtime::Async<AccountRuntimeWait> wait_for_account(std::shared_ptr<Subscription
 }  // namespace
 
 runtime::Async<AccountRuntimeWait> await_account_runtime(std::shared_ptr<const WantedAccountSource> wanted,
-                                                         std::shared_ptr<const RootStateSource> root) {
+                                                         std::shared_ptr<const ClientRuntime> client) {
   auto wanted_receiver = wanted->subscribe_wanted_account();
-  auto root_receiver = root->watch_root_state();
+  auto root_receiver = client->watch_root_state();
   const AccountRuntimeWait result =
       co_await await_account_runtime(std::move(wanted_receiver), std::move(root_receiver));
   co_return result;

@@ -4,7 +4,8 @@
 // calling task's runtime, until the backend client's runtime carries the
 // account that the app core is signed in with.
 //
-// Answers `Ready` when the runtime's root state names the wanted account id
+// Answers `Ready` when the runtime's root state (the account runtime it
+// carries, `ClientRuntime::watch_root_state`) has the wanted account id
 // (byte for byte), `NoAccount` when no account is wanted or a watched value's
 // publisher is gone (even both at once), `TimedOut` when the limit passes
 // first. Never fails. It holds only its two subscriptions and its timer;
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "core/app-binding/client_runtime.h"
 #include "core/runtime/async.h"
 #include "core/runtime/watch.h"
 
@@ -28,13 +30,6 @@ namespace tavrin::app_binding::delivery {
 enum class AccountRuntimeWait : std::uint8_t { Ready, NoAccount, TimedOut };
 
 inline constexpr std::chrono::seconds kAccountRuntimeWaitLimit{2};
-
-// The client runtime's root state as the wait reads it: the account the
-// runtime carries.
-struct RuntimeRootState {
-  std::string account_id;
-  friend bool operator==(const RuntimeRootState&, const RuntimeRootState&) = default;
-};
 
 // The app core's shared state, as the wait reads it: the account the app core
 // is signed in with, none when it wants none.
@@ -45,22 +40,13 @@ class WantedAccountSource {
   [[nodiscard]] virtual runtime::WatchReceiver<std::optional<std::string>> subscribe_wanted_account() const = 0;
 };
 
-// The client runtime's handle, as the wait reads it: its root state, absent
-// while the runtime carries no account.
-// TODO: the client runtime's handle implements this with `watch_root_state`.
-class RootStateSource {
- public:
-  virtual ~RootStateSource() = default;
-  [[nodiscard]] virtual runtime::WatchReceiver<std::optional<RuntimeRootState>> watch_root_state() const = 0;
-};
-
 // Subscribes to both values and waits on the two receivers below.
 runtime::Async<AccountRuntimeWait> await_account_runtime(std::shared_ptr<const WantedAccountSource> wanted,
-                                                         std::shared_ptr<const RootStateSource> root);
+                                                         std::shared_ptr<const ClientRuntime> client);
 
 // The wait over receivers already subscribed.
 runtime::Async<AccountRuntimeWait> await_account_runtime(
     runtime::WatchReceiver<std::optional<std::string>> wanted,
-    runtime::WatchReceiver<std::optional<RuntimeRootState>> root);
+    runtime::WatchReceiver<RootState> root);
 
 }  // namespace tavrin::app_binding::delivery

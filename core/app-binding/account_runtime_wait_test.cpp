@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 using runtime::testing::TestRuntime;
 
 using WantedSender = runtime::WatchSender<std::optional<std::string>>;
-using RootSender = runtime::WatchSender<std::optional<RuntimeRootState>>;
+using RootSender = runtime::WatchSender<RootState>;
 
-std::optional<RuntimeRootState> root_of(std::string account) { return RuntimeRootState{std::move(account)}; }
+RootState root_of(std::string account) { return std::make_shared<AccountRuntime>(1, AccountStateRecord{}, std::move(account)); }
 
 runtime::Async<void> wait_and_answer(WantedSender* wanted, RootSender* root,
                                      runtime::OneshotSender<AccountRuntimeWait> answer) {
@@ -46,12 +46,12 @@ TEST(AccountRuntimeWaitTest, AnswersAtOnceWhenNothingNeedsWaiting) {
   struct Case {
     std::string name;
     std::optional<std::string> wanted;
-    std::optional<RuntimeRootState> root;
+    RootState root;
     AccountRuntimeWait answer;
   };
   const std::vector<Case> cases = {
       {"runtime carries the wanted account", "acc-1", root_of("acc-1"), AccountRuntimeWait::Ready},
-      {"no account wanted, none carried", std::nullopt, std::nullopt, AccountRuntimeWait::NoAccount},
+      {"no account wanted, none carried", std::nullopt, nullptr, AccountRuntimeWait::NoAccount},
       {"no account wanted, one carried", std::nullopt, root_of("acc-1"), AccountRuntimeWait::NoAccount},
   };
   for (const auto& c : cases) {
@@ -69,11 +69,11 @@ TEST(AccountRuntimeWaitTest, AnswersAtOnceWhenNothingNeedsWaiting) {
 TEST(AccountRuntimeWaitTest, TimesOutAfterTwoSecondsOfTheRuntimeClock) {
   struct Case {
     std::string name;
-    std::optional<RuntimeRootState> root;
+    RootState root;
   };
   const std::vector<Case> cases = {
       {"runtime carries another account", root_of("acc-2")},
-      {"runtime carries no account", std::nullopt},
+      {"runtime carries no account", nullptr},
       {"ids differ only in case", root_of("ACC-1")},
       {"id is a prefix", root_of("acc-")},
   };
@@ -106,7 +106,7 @@ TEST(AccountRuntimeWaitTest, FollowsChangesBeforeTheLimit) {
       {"runtime passes through another account first",
        [](WantedSender&, RootSender& root) {
          root.send(root_of("acc-3"));
-         root.send(std::nullopt);
+         root.send(nullptr);
          root.send(root_of("acc-1"));
        },
        AccountRuntimeWait::Ready},
@@ -141,28 +141,26 @@ TEST(AccountRuntimeWaitTest, FollowsChangesBeforeTheLimit) {
   }
 }
 
-TEST(AccountRuntimeWaitTest, SubscribesThroughTheSources) {
-  class Sources final : public WantedAccountSource, public RootStateSource {
+TEST(AccountRuntimeWaitTest, SubscribesToTheClientRuntimesRootState) {
+  class Wanted final : public WantedAccountSource {
    public:
     runtime::WatchReceiver<std::optional<std::string>> subscribe_wanted_account() const override {
       return wanted.subscribe();
     }
-    runtime::WatchReceiver<std::optional<RuntimeRootState>> watch_root_state() const override {
-      return root.subscribe();
-    }
     WantedSender wanted{std::optional<std::string>("acc-1")};
-    RootSender root{root_of("acc-1")};
   };
   TestRuntime rt;
-  auto sources = std::make_shared<Sources>();
-  EXPECT_EQ(rt.run(await_account_runtime(sources, sources)), AccountRuntimeWait::Ready);
-  EXPECT_EQ(sources->root.receiver_count(), 0u);
+  auto wanted = std::make_shared<Wanted>();
+  auto client = std::make_shared<ClientRuntime>();
+  client->root_state().send(root_of("acc-1"));
+  EXPECT_EQ(rt.run(await_account_runtime(wanted, client)), AccountRuntimeWait::Ready);
+  EXPECT_EQ(client->root_state().receiver_count(), 0u);
 }
 
 TEST(AccountRuntimeWaitTest, AbortingTheWaitDropsItsSubscriptionsAndTimer) {
   TestRuntime rt;
   WantedSender wanted(std::optional<std::string>("acc-1"));
-  RootSender root(std::nullopt);
+  RootSender root(nullptr);
   auto wait = start_wait(rt, wanted, root);
   wait.task.abort();
   auto end = wait.task.join_blocking(20s);

@@ -1,36 +1,21 @@
 #include "core/app-binding/binding_shutdown.h"
 
 #include <algorithm>
-#include <exception>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
-#include <boost/asio/error.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
+
+#include "core/runtime/race.h"
 
 namespace tavrin::app_binding {
 
 namespace {
 
 namespace asio = boost::asio;
-
-// A losing branch ends with `TaskAborted` (or Asio's operation_aborted); any
-// other failure is re-thrown so that it ends the process at the task's end.
-void rethrow_unless_aborted(const std::exception_ptr& failure) {
-  if (!failure) return;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const runtime::TaskAborted&) {
-    return;
-  } catch (const boost::system::system_error& e) {
-    if (e.code() == asio::error::operation_aborted) return;
-    throw;
-  }
-}
 
 Async<void> mark_finished(Async<void> work, std::shared_ptr<bool> finished) {
   co_await std::move(work);
@@ -48,8 +33,8 @@ Async<bool> within_deadline(Async<void> stage, runtime::Clock::time_point deadli
   auto [order, stage_failure, timer_failure] = co_await std::move(group).async_wait(
       asio::experimental::wait_for_one(), asio::as_tuple(asio::use_awaitable));
   (void)order;
-  rethrow_unless_aborted(stage_failure);
-  rethrow_unless_aborted(timer_failure);
+  runtime::rethrow_unless_aborted(stage_failure);
+  runtime::rethrow_unless_aborted(timer_failure);
   auto cancelled = (co_await asio::this_coro::cancellation_state).cancelled();
   if (cancelled != asio::cancellation_type::none) throw runtime::TaskAborted{};
   co_return *finished;
@@ -63,14 +48,6 @@ Async<void> call_stop_stage(std::function<Async<void>()> call_stop) {
   if (!call_stop) co_return;
   auto operation = call_stop();
   co_await std::move(operation);
-}
-
-const char* state_word(std::uint8_t state) {
-  switch (state) {
-    case 1: return "left";
-    case 2: return "ended";
-    default: return "unasked";
-  }
 }
 
 }  // namespace
@@ -119,12 +96,6 @@ StopStageStates fold_stop_progress(runtime::UnboundedReceiver<StopProgress>& pro
     }
   }
   return states;
-}
-
-std::string stop_report_line(const StopStageStates& states, std::uint64_t elapsed_ms) {
-  return std::string("core ends protocol=") + state_word(states.protocol) + " room=" +
-         state_word(states.call) + " tasks=" + state_word(states.tasks) +
-         " elapsed_ms=" + std::to_string(elapsed_ms);
 }
 
 }  // namespace tavrin::app_binding

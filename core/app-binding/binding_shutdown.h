@@ -10,11 +10,13 @@
 // once; a stage that completes on the same step its deadline passes counts as
 // finished. A stage that ran out of time sends nothing, so the stopping thread
 // tells "begun" from "ended" by the missing odd step; the task's end is told by
-// the channel closing. Sends ignore a reader that went away.
+// the channel closing. Sends ignore a reader that went away. The core's stop
+// (app_core's core_shutdown) spawns it, waits for it on its own clock and
+// writes the report.
 
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <optional>
 
 #include "core/app-binding/tasks.h"
 #include "core/runtime/channel.h"
@@ -69,9 +71,5 @@ struct StopStageStates {
 
 // Reads every message there is without waiting.
 [[nodiscard]] StopStageStates fold_stop_progress(runtime::UnboundedReceiver<StopProgress>& progress);
-
-// "core ends protocol={state} room={state} tasks={state} elapsed_ms={ms}" with
-// the states written "unasked", "left" and "ended".
-[[nodiscard]] std::string stop_report_line(const StopStageStates& states, std::uint64_t elapsed_ms);
 
 }  // namespace tavrin::app_binding

@@ -71,7 +71,6 @@ TEST(BindingShutdown, StagesThatFinishSendTheirOddStepsAndTheWord) {
   EXPECT_EQ(states.call, 2);
   EXPECT_EQ(states.tasks, 2);
   EXPECT_EQ(states.protocol_word, std::optional<std::uint64_t>(42));
-  EXPECT_EQ(stop_report_line(states, 17), "core ends protocol=ended room=ended tasks=ended elapsed_ms=17");
 }
 
 TEST(BindingShutdown, PassedDeadlinesDropEveryStageThatDoesNotFinishAtOnce) {
@@ -88,8 +87,6 @@ TEST(BindingShutdown, PassedDeadlinesDropEveryStageThatDoesNotFinishAtOnce) {
   EXPECT_EQ(steps[0], StopStep::ProtocolBegun);
   EXPECT_EQ(steps[1], StopStep::CallBegun);
   EXPECT_EQ(steps[2], StopStep::TasksBegun);
-  EXPECT_EQ(stop_report_line(StopStageStates{1, 1, 0, std::nullopt}, 0),
-            "core ends protocol=left room=left tasks=unasked elapsed_ms=0");
 }
 
 TEST(BindingShutdown, ATaskSpawnedAfterTheTakeIsNotAborted) {

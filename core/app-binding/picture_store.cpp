@@ -158,9 +158,8 @@ struct PictureStore::State {
 
   const std::string& icon_variant(const MiniApp& app) const { return dark.value_or(false) ? app.dark_variant : app.light_variant; }
 
-  PictureAnswer loader_answer(const std::string& text) {
-    if (!account || !account->sources.loader) return PictureAnswer::none();
-    const FolderState state = account->sources.loader->state(text);
+  // Numbers the loader's answer for `text`, asked with the lock released.
+  PictureAnswer loader_answer(const std::string& text, const FolderState& state) {
     switch (state.kind) {
       case FolderState::Kind::Waiting:
         return PictureAnswer::waiting();
@@ -247,10 +246,29 @@ void PictureStore::publish(std::vector<PictureReference> changes) {
 
 // ---- The picture port ----
 
-PictureAnswer PictureStore::state_of(const PictureReference& reference, std::uint32_t side) {
-  const PictureRead read = read_picture_reference(reference);
+// Ports are asked with the store's lock released, since a port may answer
+// synchronously through the store; the answer is numbered under the lock
+// afterwards, and dropped when the account changed in between.
+PictureAnswer PictureStore::loader_state_of(const std::string& text) {
+  std::shared_ptr<AccountPictureLoader> loader;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(mutex_);
+    const State& s = *state_;
+    if (!s.account || !s.account->sources.loader) return PictureAnswer::none();
+    loader = s.account->sources.loader;
+    generation = s.account->generation;
+  }
+  const FolderState state = loader->state(text);
   std::lock_guard lock(mutex_);
   State& s = *state_;
+  if (!s.account || s.account->generation != generation) return PictureAnswer::none();
+  return s.loader_answer(text, state);
+}
+
+PictureAnswer PictureStore::state_of(const PictureReference& reference, std::uint32_t side) {
+  owner_.check("PictureStore::state_of");
+  const PictureRead read = read_picture_reference(reference);
   switch (read.kind) {
     case PictureKind::FolderPicture: {
       const auto registration = registration_.lock();
@@ -261,8 +279,36 @@ PictureAnswer PictureStore::state_of(const PictureReference& reference, std::uin
       NumberEntry entry;
       entry.origin = Origin::Folder;
       entry.folder = *read.folder;
-      return PictureAnswer::ready(s.number_for_key(folder_key(*read.folder), std::move(entry)));
+      std::lock_guard lock(mutex_);
+      return PictureAnswer::ready(state_->number_for_key(folder_key(*read.folder), std::move(entry)));
     }
+    case PictureKind::WebPicture:
+    case PictureKind::StoredPicture:
+      return loader_state_of(read.kept);
+    case PictureKind::MiniAppIcon: {
+      std::optional<std::string> loaded_icon;
+      {
+        std::lock_guard lock(mutex_);
+        const MiniApp* app = state_->mini_app(read.kept);
+        if (!app) return PictureAnswer::none();
+        const auto icon_kind =
+            app->icon_picture ? read_picture_text(*app->icon_picture).kind : PictureKind::UnknownPicture;
+        if (state_->account && (icon_kind == PictureKind::WebPicture || icon_kind == PictureKind::StoredPicture)) {
+          loaded_icon = *app->icon_picture;
+        }
+      }
+      if (loaded_icon) {
+        const PictureAnswer answer = loader_state_of(*loaded_icon);
+        if (answer.kind == PictureAnswer::Kind::Ready) return answer;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  std::lock_guard lock(mutex_);
+  State& s = *state_;
+  switch (read.kind) {
     case PictureKind::CharacterAvatar: {
       if (!s.account || !s.account->sources.character) return PictureAnswer::none();
       if (side == 0) return PictureAnswer::waiting();
@@ -289,9 +335,6 @@ PictureAnswer PictureStore::state_of(const PictureReference& reference, std::uin
       }
       return PictureAnswer::none();
     }
-    case PictureKind::WebPicture:
-    case PictureKind::StoredPicture:
-      return s.loader_answer(read.kept);
     case PictureKind::IssueAttachmentsQueuePicture: {
       if (!s.account) return PictureAnswer::none();
       const auto found = s.account->issue_attachments.find(read.kept);
@@ -301,11 +344,6 @@ PictureAnswer PictureStore::state_of(const PictureReference& reference, std::uin
     case PictureKind::MiniAppIcon: {
       const MiniApp* app = s.mini_app(read.kept);
       if (!app) return PictureAnswer::none();
-      const auto icon_kind = app->icon_picture ? read_picture_text(*app->icon_picture).kind : PictureKind::UnknownPicture;
-      if (s.account && (icon_kind == PictureKind::WebPicture || icon_kind == PictureKind::StoredPicture)) {
-        const PictureAnswer answer = s.loader_answer(*app->icon_picture);
-        if (answer.kind == PictureAnswer::Kind::Ready) return answer;
-      }
       if (!s.icon_drawer) return PictureAnswer::none();
       if (side == 0 || !s.dark) return PictureAnswer::waiting();
       const auto found = s.icons.find({s.icon_variant(*app), side});
@@ -313,6 +351,9 @@ PictureAnswer PictureStore::state_of(const PictureReference& reference, std::uin
       return found->second.kind == DrawnPicture::Kind::Ready ? PictureAnswer::ready(found->second.number)
                                                              : PictureAnswer::failed();
     }
+    case PictureKind::FolderPicture:
+    case PictureKind::WebPicture:
+    case PictureKind::StoredPicture:
     case PictureKind::ProfileAvatar:
     case PictureKind::AttachmentsQueuePicture:
     case PictureKind::ContactThumbnail:
@@ -324,6 +365,7 @@ PictureAnswer PictureStore::state_of(const PictureReference& reference, std::uin
 }
 
 void PictureStore::wanted(const std::vector<WantedPicture>& nodes) {
+  owner_.check("PictureStore::wanted");
   std::map<FolderPictureRef, PictureReference> folders;
   std::map<std::string, std::set<std::string>> loader_texts;
   std::map<std::string, std::set<std::string>> sites;
@@ -392,6 +434,7 @@ void PictureStore::wanted(const std::vector<WantedPicture>& nodes) {
 }
 
 std::optional<HeldPicture> PictureStore::held_file(std::uint64_t number) {
+  owner_.check("PictureStore::held_file");
   std::optional<FolderPictureRef> folder;
   std::shared_ptr<AccountPictureLoader> loader;
   std::uint64_t handle = 0;
@@ -428,6 +471,7 @@ std::optional<HeldPicture> PictureStore::held_file(std::uint64_t number) {
 }
 
 void PictureStore::unreadable(std::uint64_t number) {
+  owner_.check("PictureStore::unreadable");
   std::function<void()> tell;
   {
     std::lock_guard lock(mutex_);
@@ -916,15 +960,24 @@ std::shared_ptr<AgentPageStand> PictureStore::stand_pictures(const std::weak_ptr
   if (!is_web_address(address)) return std::make_shared<AgentPageStand>();
   auto store = weak.lock();
   if (!store) return std::make_shared<AgentPageStand>();
+  std::shared_ptr<AgentPagePictureSource> pages;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(store->mutex_);
+    const State& s = *store->state_;
+    if (!s.account) return std::make_shared<AgentPageStand>();
+    pages = s.account->sources.agent_pages;
+    generation = s.account->generation;
+  }
+  // The page's state is asked with the lock released.
+  const AgentPageState state = pages ? pages->page_state(address) : AgentPageState{};
   std::shared_ptr<AgentPageStand> stand;
   bool queue_refresh = false;
   {
     std::lock_guard lock(store->mutex_);
     State& s = *store->state_;
-    if (!s.account) return std::make_shared<AgentPageStand>();
+    if (!s.account || s.account->generation != generation) return std::make_shared<AgentPageStand>();
     AccountPart& part = *s.account;
-    const AgentPageState state =
-        part.sources.agent_pages ? part.sources.agent_pages->page_state(address) : AgentPageState{};
     auto watch = StandWatch::make(state);
     const std::uint64_t number = part.stand_counter++;
     part.stands[address].push_back({number, watch});

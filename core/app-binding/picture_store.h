@@ -16,9 +16,9 @@
 //
 // Owner: the UI thread for the four picture-port operations (`state_of`,
 // `wanted`, `held_file`, `unreadable`). Any thread: the rest. One lock guards
-// the tables; the outbox has its own. Ports and jobs are called with the
-// store's lock released, except the image folder's and the sources' state
-// questions, which `state_of` asks under it.
+// the tables; the outbox has its own. Ports and jobs are always called with
+// the store's lock released, so a port may answer synchronously and call back
+// into the store.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/owner_thread.h"
 #include "core/app-binding/agent_page_pictures.h"
 #include "core/app-binding/kernel_delivery.h"
 #include "core/app-binding/picture_reference.h"
@@ -128,6 +129,7 @@ class PictureStore final : public ImageFolderListener, public std::enable_shared
                std::shared_ptr<MiniAppIconDrawer> icon_drawer);
 
   void finish(Pending pending);
+  [[nodiscard]] PictureAnswer loader_state_of(const std::string& text);
   void publish(std::vector<PictureReference> changes);
   void refresh_stands();
 
@@ -155,6 +157,8 @@ class PictureStore final : public ImageFolderListener, public std::enable_shared
   const std::shared_ptr<Outbox> outbox_;
   std::weak_ptr<ImageFolderRegistration> registration_;  // set once by `create`
 
+  // The UI thread: the store is built there at start.
+  base::OwnerThread owner_{"PictureStore"};
   mutable std::mutex mutex_;
   std::unique_ptr<State> state_;  // guarded by mutex_
 };

@@ -206,6 +206,76 @@ TEST_F(PictureStoreTest, AWebPictureHandleKeepsItsNumberAndANewHandleGetsANewOne
   EXPECT_FALSE(store->held_file(changed.number).has_value());
 }
 
+// Ports that answer synchronously and call back into the store while they
+// answer: the store asks them with its lock released, so nothing deadlocks.
+TEST_F(PictureStoreTest, SynchronousPortsMayCallBackIntoTheStore) {
+  class ReentrantFolder final : public ImageFolderRegistration {
+   public:
+    FolderState state(const FolderPictureRef& picture) override {
+      if (auto held = store.lock()) held->folder_changed({picture});
+      return {FolderState::Kind::Ready, 3};
+    }
+    std::optional<FilePicture> picture_file(const FolderPictureRef&) override { return std::nullopt; }
+    void unreadable(const FolderPictureRef&) override {}
+    std::weak_ptr<PictureStore> store;
+  };
+  class ReentrantLoader final : public AccountPictureLoader {
+   public:
+    void want(LoaderWants) override {}
+    FolderState state(const std::string&) override {
+      if (auto held = store.lock()) (void)held->contact_number("someone");
+      return {FolderState::Kind::Ready, 8};
+    }
+    std::optional<FilePicture> picture_file(std::uint64_t) override { return std::nullopt; }
+    void unreadable(const std::string&) override {}
+    void listen(std::function<void(std::vector<std::string>)>) override {}
+    std::weak_ptr<PictureStore> store;
+  };
+  class ReentrantPages final : public AgentPagePictureSource {
+   public:
+    AgentPageState page_state(const std::string&) override {
+      if (auto held = store.lock()) (void)held->contact_number("someone");
+      return {};
+    }
+    std::optional<FilePicture> picture_file(const std::string&, const std::string&) override { return std::nullopt; }
+    std::weak_ptr<PictureStore> store;
+  };
+  auto folder = std::make_shared<ReentrantFolder>();
+  auto reentrant_loader = std::make_shared<ReentrantLoader>();
+  auto pages = std::make_shared<ReentrantPages>();
+  struct Service final : ImageFolderService {
+    std::shared_ptr<ImageFolderRegistration> register_listener(std::string,
+                                                               std::weak_ptr<ImageFolderListener>) override {
+      return registration;
+    }
+    std::shared_ptr<ImageFolderRegistration> registration;
+  };
+  auto reentrant_service = std::make_shared<Service>();
+  reentrant_service->registration = folder;
+  auto built = PictureStore::create(poster, clock, nullptr, reentrant_service, "/data");
+  folder->store = built.store;
+  reentrant_loader->store = built.store;
+  pages->store = built.store;
+  built.store->attach({reentrant_loader, nullptr, nullptr, nullptr, pages, nullptr});
+
+  const FolderPictureRef picture{"id", std::nullopt, "s"};
+  EXPECT_EQ(built.store->state_of(picture, 0).kind, PictureAnswer::Kind::Ready);
+  EXPECT_EQ(built.store->state_of(PictureReference{"https://a.test/p.png"}, 0).kind, PictureAnswer::Kind::Ready);
+  const auto stand = PictureStore::stand_pictures(built.store, "https://a.test/page");
+  EXPECT_NE(stand, nullptr);
+}
+
+using PictureStoreDeathTest = PictureStoreTest;
+
+// The picture port belongs to the UI thread that built the store.
+TEST_F(PictureStoreDeathTest, ThePicturePortOnAnotherThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([&] { (void)store->state_of(PictureReference{"character_avatar"}, 0); }).join(),
+               "the core takes PictureStore::state_of on the thread that started it: PictureStore belongs to thread");
+  EXPECT_DEATH(std::thread([&] { store->unreadable(1); }).join(),
+               "the core takes PictureStore::unreadable on the thread that started it");
+}
+
 TEST_F(PictureStoreTest, HeldFileOfAFolderPictureHoldsItsFile) {
   const FolderPictureRef picture{"id", std::nullopt, "s"};
   folders->registration->states[picture] = ready(1);

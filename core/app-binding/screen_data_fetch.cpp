@@ -167,7 +167,10 @@ AccountScreenDataTransport::AccountScreenDataTransport(
       log_(std::move(log)),
       flights_(std::make_shared<Flights>()) {}
 
+AccountScreenDataTransport::~AccountScreenDataTransport() { owner_.check("AccountScreenDataTransport::~AccountScreenDataTransport"); }
+
 void AccountScreenDataTransport::start(std::uint64_t key, ScreenDataRequest request) {
+  owner_.check("AccountScreenDataTransport::start");
   auto account = account_.lock();
   if (!account) {
     answer_unsent(delivery_, *log_, key, request.kind, "transport");
@@ -184,6 +187,7 @@ void AccountScreenDataTransport::start(std::uint64_t key, ScreenDataRequest requ
 }
 
 void AccountScreenDataTransport::cancel(std::uint64_t key) {
+  owner_.check("AccountScreenDataTransport::cancel");
   if (auto task = flights_->remove(key)) task->abort();
 }
 

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/owner_thread.h"
 #include "core/app-binding/kernel_delivery.h"
 #include "core/app-binding/log_sink.h"
 #include "core/app-binding/screen_data_answer.h"
@@ -96,6 +97,7 @@ class AccountScreenDataTransport final : public ScreenDataTransport {
  public:
   AccountScreenDataTransport(std::weak_ptr<client_protocol::ApiTransport> account, Tasks tasks,
                              KernelDelivery delivery, std::shared_ptr<LogSink> log);
+  ~AccountScreenDataTransport() override;
   void start(std::uint64_t key, ScreenDataRequest request) override;
   void cancel(std::uint64_t key) override;
 
@@ -107,6 +109,7 @@ class AccountScreenDataTransport final : public ScreenDataTransport {
   KernelDelivery delivery_;
   std::shared_ptr<LogSink> log_;
   std::shared_ptr<Flights> flights_;  // the only strong reference
+  base::OwnerThread owner_{"AccountScreenDataTransport"};
 };
 
 // The answer of a received exchange as the fetch reads it, converted into the

@@ -12,6 +12,9 @@
 //   until_stop        bounds one step of a task by the end of the scope.
 //   take_all          the staged stop's take: moves every task out and leaves
 //                     an empty table; later spawns land in the new table.
+//   live              the tasks spawned through any copy that have not ended
+//                     yet (taken ones included), counted until each task's
+//                     frame is gone, so the stop can wait for them.
 //
 // The scope has ended once the published `AccountScopeState` phase is not 2,
 // or once the watch's publisher is gone. Stop races look at the stop first:
@@ -21,6 +24,8 @@
 // Tasks produce no value and report their own failures; a fault inside a task
 // ends the process. Any thread may call every operation.
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,10 +78,12 @@ class Tasks {
   [[nodiscard]] const runtime::RuntimeHandle& binding_runtime() const { return runtime_; }
   // Entries in the table, ended but uncollected ones included.
   [[nodiscard]] std::size_t size() const { return set_.size(); }
+  [[nodiscard]] std::size_t live() const { return live_->load(); }
 
  private:
   runtime::RuntimeHandle runtime_;
   runtime::TaskSet set_;
+  std::shared_ptr<std::atomic<std::size_t>> live_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 }  // namespace tavrin::app_binding

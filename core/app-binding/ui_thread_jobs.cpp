@@ -25,9 +25,4 @@ bool UiThreadJobSlot::is_empty() const {
   return !job_;
 }
 
-void ThreadEntryGuard::check(std::string_view entry) const {
-  if (std::this_thread::get_id() == owner_) return;
-  base::panic(std::string("the core takes ") + std::string(entry) + " on the thread that started it");
-}
-
 }  // namespace tavrin::app_binding

@@ -8,9 +8,6 @@
 // dropped unrun (the core stopped first) releases its job's values without
 // running it.
 //
-// `ThreadEntryGuard` is the same-thread entry check of objects that live on
-// the thread that started them: a call from any other thread ends the process.
-//
 // Any thread: UiThreadJobSlot::filled, DrawingThreadPort::post. The UI thread:
 // UiThreadJobSlot::run.
 
@@ -75,17 +72,6 @@ class DrawingThreadPort {
  public:
   virtual ~DrawingThreadPort() = default;
   virtual void post(std::shared_ptr<UiThreadJobSlot> slot) = 0;
-};
-
-// Remembers the thread that made it; `check` from another thread ends the
-// process with "the core takes {entry} on the thread that started it".
-class ThreadEntryGuard {
- public:
-  ThreadEntryGuard() : owner_(std::this_thread::get_id()) {}
-  void check(std::string_view entry) const;
-
- private:
-  std::thread::id owner_;
 };
 
 }  // namespace tavrin::app_binding

@@ -93,17 +93,5 @@ TEST(KernelUiThreadPoster, HandsOnlyNonEmptyChangeListsToTheKernel) {
   EXPECT_EQ(kernel->picture_inputs[0].size(), 1u);
 }
 
-TEST(ThreadEntryGuardDeathTest, AnotherThreadEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // earlier tests left runtime threads
-  ThreadEntryGuard guard;
-  guard.check("CaptureCore::screen");
-  EXPECT_DEATH(
-      {
-        std::thread other([&] { guard.check("CaptureCore::screen"); });
-        other.join();
-      },
-      "the core takes CaptureCore::screen on the thread that started it");
-}
-
 }  // namespace
 }  // namespace tavrin::app_binding

@@ -12,15 +12,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
-namespace tavrin::runtime::detail {
+namespace tavrin::runtime {
 
 namespace asio = boost::asio;
 
-namespace {
-
-// An aborted branch ends with `TaskAborted` (or operation_aborted from a wait
-// of Asio itself); that is how a loser ends and is no failure. Anything else
-// is re-thrown so that it ends the process at the task's end.
 void rethrow_unless_aborted(const std::exception_ptr& failure) {
   if (!failure) return;
   try {
@@ -33,7 +28,7 @@ void rethrow_unless_aborted(const std::exception_ptr& failure) {
   }
 }
 
-}  // namespace
+namespace detail {
 
 Async<bool> race_stop_erased(std::shared_ptr<StopCondition> stop, Async<void> work) {
   if (stop->is_stopped()) co_return false;  // the work is dropped unstarted
@@ -59,4 +54,5 @@ Async<bool> race_stop_erased(std::shared_ptr<StopCondition> stop, Async<void> wo
   co_return work_finished && !stop->is_stopped();
 }
 
-}  // namespace tavrin::runtime::detail
+}  // namespace detail
+}  // namespace tavrin::runtime

@@ -7,6 +7,7 @@
 // wake-up) is dropped, not completed. Work that loses is aborted: it ends at
 // its next wait and its clean-up runs before `race_stop` returns.
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +25,12 @@ class StopCondition {
   // Completes once the stop holds. Honours cancellation.
   virtual Async<void> wait_stopped() = 0;
 };
+
+// How a losing branch of a race is told from a failure: an aborted branch
+// ends with `TaskAborted` (or with operation_aborted from a wait of Asio
+// itself), which is no failure and returns here. Any other failure is thrown
+// again, so that it ends the process at the task's end. Nothing is no failure.
+void rethrow_unless_aborted(const std::exception_ptr& failure);
 
 namespace detail {
 // True when the work won.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
 
 #include "core/runtime/notify.h"
 #include "core/runtime/oneshot.h"
@@ -15,6 +19,18 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DropProbe;
 using testing::TestRuntime;
+
+// How a losing branch ended is no failure; anything else is thrown again.
+TEST(RethrowUnlessAborted, OnlyAbortsAreNoFailure) {
+  EXPECT_NO_THROW(rethrow_unless_aborted(nullptr));
+  EXPECT_NO_THROW(rethrow_unless_aborted(std::make_exception_ptr(TaskAborted{})));
+  EXPECT_NO_THROW(rethrow_unless_aborted(std::make_exception_ptr(
+      boost::system::system_error(boost::asio::error::operation_aborted))));
+  EXPECT_THROW(rethrow_unless_aborted(std::make_exception_ptr(std::runtime_error("broken"))), std::runtime_error);
+  EXPECT_THROW(rethrow_unless_aborted(std::make_exception_ptr(
+                   boost::system::system_error(boost::asio::error::connection_reset))),
+               boost::system::system_error);
+}
 
 // A stop that holds once its watch says true (or its sender is gone).
 class FlagStop final : public StopCondition {

@@ -7,6 +7,7 @@
 // come with the desktop shell.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/TavrinWindows/launch_message.h"
 #include "native/tavrin_native.h"
 
 namespace {
@@ -74,23 +76,26 @@ int main(int argc, char** argv) {
   const auto stop = reinterpret_cast<decltype(&tavrin_stop)>(dlsym(library, "tavrin_stop"));
 
   // The wake window: an eventfd this program owns and keeps open until stop
-  // returns.
-  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // returns. Descriptor 0 cannot travel (the wire's wake window is nonzero),
+  // so an eventfd that landed there is moved up first.
+  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake == 0) {
+    const int moved = fcntl(wake, F_DUPFD_CLOEXEC, 1);
+    close(wake);
+    wake = moved;
+  }
   if (wake < 0) {
     std::fprintf(stderr, "no eventfd for the wake\n");
     return 1;
   }
-  // [3, 0, [1, {0: wake, 1: 0x8001, 2: product run, 3: not in front}]]
-  std::vector<std::uint8_t> launch = {0x83, 0x03, 0x00, 0x82, 0x01, 0xA4, 0x00};
-  if (wake < 24) {
-    launch.push_back(static_cast<std::uint8_t>(wake));
-  } else {
-    launch.insert(launch.end(), {0x18, static_cast<std::uint8_t>(wake)});
+  const auto launch = tavrin::desktop::encode_launch(wake);
+  if (!launch) {
+    std::fprintf(stderr, "the wake eventfd %d cannot travel in the launch\n", wake);
+    return 1;
   }
-  launch.insert(launch.end(), {0x01, 0x19, 0x80, 0x01, 0x02, 0x00, 0x03, 0x01});
 
   TavrinSlice slice{};
-  start(&slice, launch.data(), launch.size());
+  start(&slice, launch->data(), launch->size());
   print_batch("start", slice);
   // [3, 1, [[1, [0, handle, ...]], ...]]: byte 7 is the outcome's case.
   if (slice.len < 9 || slice.ptr[7] != 0x00) {

@@ -20,6 +20,7 @@
 #include "core/app-binding/drawing_wire/to_core.h"
 #include "core/base/diagnostic_log.h"
 #include "core/base/panic.h"
+#include "core/runtime/clock.h"
 #include "native/boundary/drawing_queue.h"
 #include "native/host/host_start.h"
 #include "native/host/last_run_end.h"
@@ -52,9 +53,12 @@ struct NativeSession {
   // always holds the app core.
   std::shared_ptr<app_core::AppCore> core;
   std::uint64_t user_input_count = 0;
+  // The ends of the native threads the session started; stop waits for them.
   // TODO: the updater and the native services (open-windows registry,
   // saved shells, window places, alerts, hang watch, worker threads) join
-  // the session as their components are built.
+  // the session as their components are built, each with its thread's end
+  // here; until then no native thread runs past the start.
+  std::vector<std::shared_ptr<app_core::ThreadEnding>> threads;
 };
 
 // The shared object through which a window's render output leaves the core.
@@ -352,31 +356,32 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
   run_entry_setup();
   const auto started_at = Clock::now();
   constexpr std::string_view kStart = "tavrin_start";
-  // 1. The stack guarantee: only logged.
+  // The stack guarantee: only logged.
   const auto refused = platform::set_thread_stack_guarantee(kStackGuaranteeBytes);
   diagnostic_log::log("native", "stack_guarantee thread=drawing refused code=" + hresult_text(refused.code));
-  // 2-3. In-call flag and slot.
+  // In-call flag and slot.
   auto lock = SessionCall::claim(kStart);
   SessionSlot& s = slot();
   if (s.state != SlotState::never_started) raise_fault("tavrin_start in a process that already started its core");
-  // 4. The launch.
+  // The launch.
   auto decoded = dw::decode_message(bytes_of(launch, len));
   if (!decoded) {
     raise_fault(std::string(kStart) + " was given bytes that do not decode: " + decoded.error().display_text());
   }
   const dw::Launch* launch_record = decoded->get_if<dw::Launch>();
   if (launch_record == nullptr) not_taken(kStart, decoded->kind());
-  // 5. The wake message must be a window message; the wake window an fd.
+  // The wake message must be a window message; the wake window an fd.
   if (launch_record->wake_message > UINT32_MAX) {
     raise_fault("tavrin_start was given a launch whose wake cannot be posted: the wake message " +
                 std::to_string(launch_record->wake_message) + " is not a window message");
   }
-  if (launch_record->wake_window > INT32_MAX) {
+  const std::optional<int> wake_fd = dw::wake_descriptor(*launch_record);
+  if (!wake_fd) {
     raise_fault("tavrin_start was given a launch whose wake cannot be posted: the wake window " +
                 std::to_string(launch_record->wake_window) + " is not a file descriptor");
   }
   s.drawing_thread = std::this_thread::get_id();
-  // 7. The native host.
+  // The native host.
   auto host = native_host::start_host(*launch_record);
   std::optional<dw::ToCoreAnswer> answer;
   if (!host) {
@@ -392,9 +397,9 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
     s.state = SlotState::start_refused;
     answer = dw::ToCoreAnswer(1, dw::StartOutcome{refusal});
   } else {
-    // 9. No updater: a Linux process runs in no application package.
+    // No updater: a Linux process runs in no application package.
     diagnostic_log::log("native", "update none reason=no_package");
-    s.session = std::make_unique<NativeSession>(static_cast<int>(launch_record->wake_window),
+    s.session = std::make_unique<NativeSession>(*wake_fd,
                                                 static_cast<std::uint32_t>(launch_record->wake_message),
                                                 *std::move(host));
     s.session->core = std::get<std::shared_ptr<app_core::AppCore>>(std::move(core));
@@ -404,7 +409,7 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
         1, dw::StartOutcome{dw::StartOutcome::Launched{kCoreHandle, std::nullopt,
                                                        static_cast<std::uint64_t>(elapsed.count())}});
   }
-  // 10. The first batch.
+  // The first batch.
   dw::Batch batch = s.session ? s.session->surfaces.collect(std::move(answer)) : dw::Batch{std::move(answer), {}};
   std::vector<std::uint8_t> encoded = dw::encode_batch(batch);
   s.batch.swap(encoded);
@@ -455,7 +460,17 @@ void stop(std::uint64_t handle) {
   // it (kept files, notification center, shell opener, picture thread);
   // their threads are joined until 250 ms before the deadline.
   if (session != nullptr && session->core) deadline = session->core->shutdown_keeping(kStopReserve);
-  diagnostic_log::log("native", "stopped threads_left=0");
+  // The native threads are waited for until 250 ms before the deadline; the
+  // count is of those that had not ended by then.
+  std::size_t threads_left = 0;
+  if (session != nullptr) {
+    const auto clock = runtime::system_clock();
+    const auto joined_by = deadline - kStopReserve;
+    for (const auto& thread : session->threads) {
+      if (thread && thread->wait_until(*clock, joined_by)) ++threads_left;
+    }
+  }
+  diagnostic_log::log("native", "stopped threads_left=" + std::to_string(threads_left));
   if (session != nullptr) session->surfaces.drop_all();
   diagnostic_log::wait(deadline);
   slot().state = SlotState::stopped;

@@ -51,6 +51,7 @@ void DrawingQueue::push(Job job) {
 }
 
 std::vector<DrawingQueue::Job> DrawingQueue::drain() {
+  ui_thread_.check("DrawingQueue::drain");
   wake_.posted.store(false);
   std::vector<Job> jobs;
   std::lock_guard lock(mutex_);

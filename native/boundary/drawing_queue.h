@@ -6,7 +6,8 @@
 // `tavrin_take` runs the drained jobs on the UI thread. The surfaces are the
 // pending core-to-desktop messages that every batch empties.
 //
-// Owner: the session. Any thread: push(). The UI thread: drain().
+// Owner: the session. Any thread: push(). The UI thread (the one that made
+// the queue): drain(), checked.
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/app-binding/drawing_wire/batch.h"
+#include "core/base/owner_thread.h"
 
 namespace tavrin::boundary {
 
@@ -73,6 +75,7 @@ class DrawingQueue {
   void push(Job job);
 
   WakeRecord wake_;
+  base::OwnerThread ui_thread_{"DrawingQueue"};
   std::mutex mutex_;
   std::vector<Job> jobs_;
 };

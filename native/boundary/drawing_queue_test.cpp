@@ -1,5 +1,6 @@
 #include "native/boundary/drawing_queue.h"
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -28,6 +29,29 @@ class WakeFd {
  private:
   int fd_;
 };
+
+// A wake eventfd numbered above 255 gets the wake itself; the descriptor
+// that its low byte names gets nothing.
+TEST(DrawingQueue, TheWakeGoesToAHighDescriptorWhole) {
+  WakeFd low_byte;
+  WakeFd original;
+  const int high = ::fcntl(original.fd(), F_DUPFD_CLOEXEC, 256 + low_byte.fd());
+  ASSERT_GE(high, 256);
+  ASSERT_EQ(high & 0xFF, low_byte.fd() & 0xFF) << "the descriptor's low byte names the other eventfd";
+  DrawingQueue queue(high, 0x8001);
+  queue.push_one_shot([] {});
+  EXPECT_EQ(original.wakes(), 1u);
+  EXPECT_EQ(low_byte.wakes(), 0u);
+  ::close(high);
+}
+
+TEST(DrawingQueueDeathTest, DrainOnAnotherThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WakeFd wake;
+  DrawingQueue queue(wake.fd(), 0x8001);
+  EXPECT_DEATH(std::thread([&] { (void)queue.drain(); }).join(),
+               "the core takes DrawingQueue::drain on the thread that started it: DrawingQueue belongs to thread");
+}
 
 TEST(DrawingQueue, TwoPushesFromTwoThreadsPostOneWake) {
   WakeFd wake;

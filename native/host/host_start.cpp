@@ -24,12 +24,24 @@ constexpr std::string_view kAppBuild = "1.1.2";
 
 std::string os_error_text(int error) { return std::strerror(error); }
 
-// Makes `path` and its missing parents with mode 0700.
+// Makes `path` and its missing parents with mode 0700. A name that already
+// stands is taken only when it is a folder (a link to a folder counts): a
+// file in its place would make every later write inside it fail.
 Expected<void> make_folders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      return fail("not_created", "the folder " + part + " was not made: " + os_error_text(errno));
+    if (::mkdir(part.c_str(), 0700) != 0) {
+      const int error = errno;
+      if (error != EEXIST) {
+        return fail("not_created", "the folder " + part + " was not made: " + os_error_text(error));
+      }
+      struct stat standing {};
+      if (::stat(part.c_str(), &standing) != 0) {
+        return fail("not_created", "the folder " + part + " was not made: " + os_error_text(errno));
+      }
+      if (!S_ISDIR(standing.st_mode)) {
+        return fail("not_a_folder", "the folder " + part + " was not made: something that is not a folder stands there");
+      }
     }
     if (slash == std::string::npos) break;
   }
@@ -119,28 +131,28 @@ AppDataPaths app_data_paths(const std::string& app_data_folder) {
 
 Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch) {
   HostParts parts;
-  // 1. Folders beside the executable.
+  // Folders beside the executable.
   auto folders = executable_folders();
   if (!folders) return tl::unexpected(StartRefusal::native(folders.error().message));
   parts.executable_folders = *std::move(folders);
-  // 2. Figure renderer.
+  // Figure renderer.
   TAVRIN_TRY(start_figure_renderer(parts.executable_folders.vesk));
-  // 3. Run choice: a release build runs no capture.
+  // Run choice: a release build runs no capture.
   if (launch.purpose == drawing_wire::LaunchPurpose::capture) {
     return tl::unexpected(StartRefusal::capture_registry_not_read());
   }
-  // 5. The app data folder.
+  // The app data folder.
   diagnostic_log::log("native", "package none");
   auto data_folder = app_data_folder();
   if (!data_folder) return tl::unexpected(StartRefusal::native(data_folder.error().message));
   parts.app_data_folder = *std::move(data_folder);
   parts.paths = app_data_paths(parts.app_data_folder);
-  // 6. The last-run-end write place.
+  // The last-run-end write place.
   last_run_end::set_write_place(parts.paths.last_run_fault, std::string(kAppBuild), os_version_text());
-  // 16, the device-only secrets slot: the OS secret storage when a keyring
+  // The device-only secrets slot: the OS secret storage when a keyring
   // answers, else sealed files; never a refusal, and logged either way.
   parts.device_only_secrets = secrets::open_device_only_secrets(parts.app_data_folder);
-  // 21. The boundary starts the app core once the host start has answered.
+  // The boundary starts the app core once the host start has answered.
   return parts;
 }
 

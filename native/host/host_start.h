@@ -34,7 +34,9 @@ struct ExecutableFolders {
 [[nodiscard]] Expected<ExecutableFolders> executable_folders();
 
 // `$XDG_DATA_HOME/tavrin-desktop` (else `~/.local/share/tavrin-desktop`),
-// made when missing (0700). A failure is one English sentence.
+// made when missing (0700). A failure is one English sentence; a file that is
+// not a folder standing at the folder's place (or a parent's) is refused
+// with "not_a_folder".
 [[nodiscard]] Expected<std::string> app_data_folder();
 
 // The named places inside the app data folder.

@@ -8,27 +8,36 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 #include "core/app-binding/app_core/core_shutdown.h"
 #include "core/app-binding/app_core/desktop_vocabulary.h"
+#include "core/app-binding/app_core/internal/core_stop.h"
 #include "core/app-binding/app_core/sign_in_steps.h"
+#include "core/app-binding/app_core/stand_in_kernel.h"
+#include "core/app-binding/client_runtime.h"
+#include "core/app-binding/tasks.h"
 #include "core/base/panic.h"
-#include "core/base/thread_name.h"
 #include "core/runtime/block_on.h"
+#include "core/runtime/clock.h"
 #include "core/runtime/race.h"
 #include "core/runtime/runtime.h"
-#include "core/runtime/task_set.h"
 
 namespace tavrin::app_core {
+
+static_assert(std::is_same_v<SteadyTime, std::chrono::steady_clock::time_point>,
+              "the core's clock counts in the steady clock's instants");
 
 // Everything start built that the shutdown stops; behind the host lock.
 struct RunningCore {
   std::unique_ptr<runtime::Runtime> runtime;
-  runtime::TaskSet tasks;
+  // The binding's task set: all of the core's own tasks run in it.
+  std::optional<app_binding::Tasks> tasks;
   std::shared_ptr<ClientRuntime> client;
-  std::shared_ptr<std::atomic<std::uint64_t>> live_tasks;
 };
 
 namespace {
 
 using namespace std::chrono_literals;
+using app_binding::AccountEntryNone;
+using app_binding::AccountEntrySession;
+using app_binding::AccountStateRecord;
 
 std::atomic<std::uint8_t> g_build_channel{3};
 
@@ -82,43 +91,30 @@ std::uint8_t admission_of(const AccountRuntime& account) {
   return step == "phone" || step == "invite_waitlist" || step == "region_closed" ? 1 : 0;
 }
 
-// The shutdown steps 6 to 18 over a running core taken out of its place.
+// The stop over a running core taken out of its place: the stages, the
+// secure program, the live tasks and the runtime, then the thread endings and
+// the report.
 void shut_down(CoreLogPort& log, const ShutdownClock& clock, std::unique_ptr<RunningCore> core,
                std::vector<std::shared_ptr<ThreadEnding>> endings) {
-  auto live = core->live_tasks;
-  log.write_line("core stopping tasks=" + std::to_string(live->load()) +
-                 " elapsed_ms=" + std::to_string(clock.ms_since_start(std::chrono::steady_clock::now())));
+  const auto time = core->runtime->handle().clock();
+  log.write_line("core stopping tasks=" + std::to_string(core->tasks->live()) +
+                 " elapsed_ms=" + std::to_string(clock.ms_since_start(time->now())));
   StageJobs jobs;
   auto client = core->client;
-  jobs.protocol = [client]() -> runtime::Async<std::uint64_t> {
-    if (!client) return []() -> runtime::Async<std::uint64_t> { co_return 0; }();
-    return client->stop();
-  };
+  jobs.protocol = [client]() -> runtime::Async<std::uint64_t> { return client->stop(); };
   // TODO: the call controller's run loop, once the call stack is built; no
   // call controller runs here, so the stage ends at once.
-  jobs.room = []() -> runtime::Async<void> { co_return; };
-  auto tasks = core->tasks;
-  jobs.tasks = [tasks]() { return tasks.shutdown(); };
   ShutdownParts parts;
   parts.runtime = core->runtime.get();
-  parts.live_tasks = [live] { return live->load(); };
-  parts.drop_rest = [&core] {
-    core->client.reset();
-    core->tasks = runtime::TaskSet();
-  };
+  parts.tasks = core->tasks;
+  parts.drop_rest = [&core] { core->client.reset(); };
   const CoreShutdownReport report = run_core_shutdown(clock, std::move(jobs), std::move(parts));
-  log_thread_endings(log, clock, endings);
+  log_thread_endings(log, clock, *time, endings);
   log_shutdown_report(log, report);
   core.reset();
 }
 
 }  // namespace
-
-void check_core_thread(std::thread::id owner, std::string_view method) {
-  if (std::this_thread::get_id() != owner) {
-    base::panic("the core takes " + std::string(method) + " on the thread that started it");
-  }
-}
 
 std::uint8_t running_build_channel() { return g_build_channel.load(); }
 bool build_channel_unknown() { return g_build_channel.load() == 3; }
@@ -142,7 +138,7 @@ std::variant<KernelWindowMetrics, WindowReport> convert_metrics(const WindowMetr
 std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStartRecord record, StartFacts facts,
                                                                        StartParts parts) {
   auto log = parts.log ? parts.log : diagnostic_core_log();
-  // 1. The task runtime.
+  // The task runtime and the binding's task set on it.
   runtime::RuntimeOptions options;
   options.name = "app-binding-runtime";
   options.worker_threads = std::max(2u, std::thread::hardware_concurrency());
@@ -151,49 +147,45 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   if (!rt) return AppStartFailure{0, rt.error().message};
   auto running = std::make_unique<RunningCore>();
   running->runtime = *std::move(rt);
-  running->live_tasks = std::make_shared<std::atomic<std::uint64_t>>(0);
+  running->tasks.emplace(running->runtime->handle());
   const auto clock = running->runtime->handle().clock();
-  // 3. The running build channel.
   g_build_channel.store(record.build_channel.value_or(3));
-  // 5. The fallback region of the root owner.
-  // TODO: `LocalePort::home_region` once the OS ports are built; the start
-  // record carries the region the native host found.
-  // 6. TODO: the built-in phone metadata (kind 4 when it does not load).
-  // 9. The host's text scale.
+  // TODO: the root owner's fallback region comes from the OS locale port
+  // once the OS ports are built; the start record carries the region the
+  // native host found.
+  // TODO: the built-in phone metadata (start failure kind 4 when it does not
+  // load).
   log->write_line("host os_text_scale " + float_text(facts.os_text_scale));
-  // 10. The kernel.
   std::shared_ptr<Kernel> kernel = StandInKernel::start();
   if (!kernel) return AppStartFailure{3, "timers: the timer thread did not start"};
-  // 15. The client runtime.
+  // The client runtime.
   auto composed = compose_client_runtime(record.local_backend);
   if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
     (void)kernel->stop_timers();
     return AppStartFailure{failure->kind, failure->message};
   }
   running->client = std::get<std::shared_ptr<ClientRuntime>>(composed);
-  // 21. The launch account, at most 2 s.
+  // The launch account, waited for at most `launch_wait` on the core's clock.
   auto launch = runtime::block_on(running->runtime->handle(),
                                   wait_launch_account(running->client, clock, parts.launch_wait));
   LaunchAnswer answer = launch.value_or(LaunchAnswer{});
   if (answer.wait == LaunchWait::not_standing) {
     log->write_line("launch account not_standing limit_ms=" + std::to_string(parts.launch_wait.count()));
   }
-  // 25. The app lock's start state.
   // TODO: the app lock (its cover port and the stored "app_lock_enabled"
   // value; a failed read counts as enabled); without a cover port the
   // runtime is told the app is not locked.
   running->client->set_app_locked(false);
-  // 31. The root owner.
+  // The root owner and the sign-in capability beside it.
   auto root_owner = std::make_shared<RootOwner>(log, running->client, record.home_region, facts.launch_purpose);
-  // 33. The sign-in capability.
   auto sign_in = SignInCapability::start(root_owner, log, /*passkeys=*/false);
   root_owner->add_shell_listener(sign_in);
-  // 34-37. The vocabulary and the launch.
+  // The desktop vocabulary; a document that does not parse stops what was
+  // built and fails the start.
   auto vocabulary = parse_vocabulary_document(parts.vocabulary_text ? *parts.vocabulary_text
                                                                     : std::string(desktop_vocabulary_text()));
   if (!vocabulary) {
-    const auto failed_at = std::chrono::steady_clock::now();
-    const ShutdownClock shutdown_clock = ShutdownClock::at(failed_at, 0ns);
+    const ShutdownClock shutdown_clock = ShutdownClock::at(clock->now(), 0ns);
     std::vector<std::shared_ptr<ThreadEnding>> endings{kernel->stop_timers()};
     shut_down(*log, shutdown_clock, std::move(running), std::move(endings));
     return AppStartFailure{3, "vocabulary: " + vocabulary.error().message};
@@ -208,34 +200,31 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   } else {
     log->write_line("root scope launch=no_account");
   }
-  // 39-40. The slot and the first publication.
+  // The root-scope slot takes the launch, then the first publication.
   auto put = root_owner->put_root_scope(std::move(launch_record));
   if (const auto* pending = std::get_if<std::uint8_t>(&put); pending && *pending != 255) {
     root_owner->drive_and_publish(*kernel, *pending);
   }
-  // 41-47. TODO: the initial source updates, the sources' watchers and the
-  // feature bindings' listeners, once the screen-data sources are built.
-  log->write_line("core started tasks=" + std::to_string(running->live_tasks->load()));
-  // 50-51. The record and the thread rule.
+  // TODO: the initial source updates, the sources' watchers and the feature
+  // bindings' listeners, once the screen-data sources are built.
+  log->write_line("core started tasks=" + std::to_string(running->tasks->live()));
   std::shared_ptr<AppCore> core(new AppCore);
   core->log_ = std::move(log);
+  core->clock_ = clock;
   core->kernel_ = std::move(kernel);
   core->root_owner_ = std::move(root_owner);
   core->sign_in_ = std::move(sign_in);
-  core->owner_ = std::this_thread::get_id();
   core->platform_ = record.platform;
   core->app_language_ = record.app_language;
   core->running_ = std::move(running);
-  core->check_thread("AppCore::start");
   return core;
 }
 
 AppCore::~AppCore() {
+  owner_.check("AppCore::~AppCore");
   // A core that was never stopped still ends its runtime's threads.
   if (running_) running_->runtime->shutdown_background(5000ms);
 }
-
-void AppCore::check_thread(std::string_view method) const { check_core_thread(owner_, method); }
 
 bool AppCore::running() const {
   std::lock_guard lock(host_mutex_);
@@ -243,8 +232,8 @@ bool AppCore::running() const {
 }
 
 std::chrono::steady_clock::time_point AppCore::shutdown_keeping(std::chrono::nanoseconds kept) {
-  check_thread("AppCore::shutdown_keeping");
-  const ShutdownClock clock = ShutdownClock::at(std::chrono::steady_clock::now(), kept);
+  owner_.check("AppCore::shutdown_keeping");
+  const ShutdownClock clock = ShutdownClock::at(clock_->now(), kept);
   std::unique_ptr<RunningCore> core;
   {
     std::lock_guard lock(host_mutex_);
@@ -259,7 +248,7 @@ std::chrono::steady_clock::time_point AppCore::shutdown_keeping(std::chrono::nan
 
 WindowReport AppCore::open_window(std::uint64_t window, const WindowMetricsInput& metrics,
                                   std::shared_ptr<WindowOutput> output) {
-  check_thread("AppCore::open_window");
+  owner_.check("AppCore::open_window");
   auto converted = convert_metrics(metrics);
   if (auto* report = std::get_if<WindowReport>(&converted)) return *report;
   if (!kernel_->open_window(window, std::get<KernelWindowMetrics>(converted), std::move(output))) {
@@ -284,7 +273,7 @@ WindowReport AppCore::open_window(std::uint64_t window, const WindowMetricsInput
 }
 
 WindowReport AppCore::set_window_metrics(std::uint64_t window, const WindowMetricsInput& metrics) {
-  check_thread("AppCore::set_window_metrics");
+  owner_.check("AppCore::set_window_metrics");
   auto converted = convert_metrics(metrics);
   if (auto* report = std::get_if<WindowReport>(&converted)) return *report;
   kernel_->set_window_metrics(window, std::get<KernelWindowMetrics>(converted));
@@ -292,7 +281,7 @@ WindowReport AppCore::set_window_metrics(std::uint64_t window, const WindowMetri
 }
 
 void AppCore::close_window(std::uint64_t window) {
-  check_thread("AppCore::close_window");
+  owner_.check("AppCore::close_window");
   kernel_->close_window(window);
   root_owner_->forget_held_shell(window);
   // TODO: the key window, the per-window host entries, the presence step and
@@ -300,30 +289,30 @@ void AppCore::close_window(std::uint64_t window) {
 }
 
 bool AppCore::window_command(std::uint64_t window, std::uint8_t command, std::uint32_t argument) {
-  check_thread("AppCore::window_command");
+  owner_.check("AppCore::window_command");
   // TODO: a refused case 0 goes to the window-command gate's listeners once
   // the binding kernel's gate is built.
   return kernel_->window_command(window, command, argument);
 }
 
 bool AppCore::window_command_available(std::uint64_t window, std::uint8_t command, std::uint32_t argument) {
-  check_thread("AppCore::window_command_available");
+  owner_.check("AppCore::window_command_available");
   return kernel_->window_command_available(window, command, argument);
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> AppCore::default_action(std::uint64_t window,
                                                                                std::optional<std::uint64_t> node) {
-  check_thread("AppCore::default_action");
+  owner_.check("AppCore::default_action");
   return kernel_->default_action(window, node);
 }
 
 std::vector<std::string> AppCore::window_tab_titles(std::uint64_t window) {
-  check_thread("AppCore::window_tab_titles");
+  owner_.check("AppCore::window_tab_titles");
   return kernel_->window_tab_titles(window);
 }
 
 void AppCore::drag_pane_width(std::uint64_t window, double width, bool final) {
-  check_thread("AppCore::drag_pane_width");
+  owner_.check("AppCore::drag_pane_width");
   kernel_->set_pane_width(window, true, width);
   if (!final) return;
   const auto read_back = kernel_->pane_width(window);
@@ -334,7 +323,7 @@ void AppCore::drag_pane_width(std::uint64_t window, double width, bool final) {
 }
 
 void AppCore::saved_shell_received(std::uint64_t window, std::vector<std::uint8_t> shell) {
-  check_thread("AppCore::saved_shell_received");
+  owner_.check("AppCore::saved_shell_received");
   root_owner_->hold_shell(window, std::move(shell));
 }
 

@@ -6,12 +6,12 @@
 // kernel, composes the client runtime, builds the root owner and the sign-in
 // capability, reads the desktop vocabulary document, waits at most 2 s for
 // the launch account and launches the root scope. `shutdown_keeping` stops
-// it within a 5 s budget.
+// it within a 5 s budget on the task runtime's clock.
 //
 // Owner: the thread that ran `start` (the desktop's UI thread). Every method
-// first checks the calling thread; on any other thread the process ends with
-// "the core takes AppCore::<method> on the thread that started it". No
-// method takes a lock before that check.
+// first checks the calling thread (base::OwnerThread); on any other thread the
+// process ends with "the core takes AppCore::<method> on the thread that
+// started it". No method takes a lock before that check.
 
 #include <chrono>
 #include <cstdint>
@@ -23,9 +23,14 @@
 #include <variant>
 #include <vector>
 
-#include "core/app-binding/app_core/neighbours.h"
+#include "core/app-binding/app_core/core_log_port.h"
+#include "core/app-binding/app_core/kernel.h"
 #include "core/app-binding/app_core/root_owner.h"
-#include "core/runtime/clock.h"
+#include "core/base/owner_thread.h"
+
+namespace tavrin::runtime {
+class Clock;
+}  // namespace tavrin::runtime
 
 namespace tavrin::app_core {
 
@@ -106,7 +111,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   void saved_shell_received(std::uint64_t window, std::vector<std::uint8_t> shell);
 
   // Stops the core, keeping `kept` of the 5 s budget for the caller; answers
-  // the instant by which the caller must be done.
+  // the instant of the core's clock by which the caller must be done.
   std::chrono::steady_clock::time_point shutdown_keeping(std::chrono::nanoseconds kept);
 
   // Handles for the capabilities and tests (owner thread).
@@ -115,25 +120,20 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   [[nodiscard]] const std::shared_ptr<SignInCapability>& sign_in() const { return sign_in_; }
   [[nodiscard]] bool running() const;
 
-  // The thread rule. Ends the process on any thread but the owner's.
-  void check_thread(std::string_view method) const;
-
  private:
   AppCore() = default;
 
   std::shared_ptr<CoreLogPort> log_;
+  std::shared_ptr<runtime::Clock> clock_;  // the task runtime's
   std::shared_ptr<Kernel> kernel_;
   std::shared_ptr<RootOwner> root_owner_;
   std::shared_ptr<SignInCapability> sign_in_;
-  std::thread::id owner_;
+  base::OwnerThread owner_{"AppCore"};
   std::uint8_t platform_ = 1;
   std::uint8_t app_language_ = 0;
   mutable std::mutex host_mutex_;  // the host lock
   std::unique_ptr<RunningCore> running_;
 };
-
-// The thread rule as a free check, shared with the capture core.
-void check_core_thread(std::thread::id owner, std::string_view method);
 
 // The running build channel: the start record's, or 3 when none was known.
 [[nodiscard]] std::uint8_t running_build_channel();

@@ -7,7 +7,9 @@
 
 #include "core/app-binding/app_core/capture_core.h"
 #include "core/app-binding/app_core/client_runtime_composition.h"
+#include "core/app-binding/app_core/stand_in_kernel.h"
 #include "core/app-binding/app_core/test_support.h"
+#include "core/runtime/clock.h"
 
 namespace tavrin::app_core {
 namespace {
@@ -17,6 +19,7 @@ using testing::CapturedLog;
 
 struct Started {
   std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
+  std::shared_ptr<runtime::ManualClock> clock = runtime::ManualClock::create();
   std::variant<std::shared_ptr<AppCore>, AppStartFailure> outcome;
 };
 
@@ -24,6 +27,7 @@ Started start_core(CoreStartRecord record = {}, std::optional<std::string> vocab
   Started s;
   StartParts parts;
   parts.log = s.log;
+  parts.clock = s.clock;
   parts.vocabulary_text = std::move(vocabulary);
   s.outcome = AppCore::start(std::move(record), StartFacts{1.25, 0, false, 0}, std::move(parts));
   return s;
@@ -37,30 +41,29 @@ std::vector<std::string> starting_with(const std::vector<std::string>& lines, st
   return out;
 }
 
-TEST(AppCoreStart, StartsWithoutAnAccountAndStopsWithinTheBudget) {
+TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
   auto s = start_core();
   auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.25", "root scope launch=no_account",
                                                       "core started tasks=0"}));
   EXPECT_TRUE(build_channel_unknown());
   s.log->clear();
-  const auto before = std::chrono::steady_clock::now();
-  const auto end = core->shutdown_keeping(250ms);
-  EXPECT_LE(end - before, 5s + 50ms);
-  EXPECT_LT(std::chrono::steady_clock::now(), end);
-  const auto lines = s.log->lines();
-  ASSERT_EQ(lines.size(), 6u);  // no withdrawal was unsettled
-  EXPECT_EQ(lines[0], "root scope released");
-  EXPECT_TRUE(lines[1].starts_with("core stopping tasks=0 elapsed_ms="));
-  EXPECT_TRUE(lines[2].starts_with("kernel stopped threads_left=0 elapsed_ms="));
-  EXPECT_TRUE(lines[3].starts_with("core ends protocol=ended room=ended tasks=ended elapsed_ms="));
-  EXPECT_TRUE(lines[4].starts_with("secure write=ended joint=dropped elapsed_ms="));
-  EXPECT_TRUE(lines[5].starts_with("core stopped tasks_left=0 elapsed_ms="));
+  const auto before = s.clock->now();
+  EXPECT_EQ(core->shutdown_keeping(250ms), before + 5s);
+  // Nothing was hung, so the stop took no time of the core's clock.
+  EXPECT_EQ(s.log->lines(), (std::vector<std::string>{
+                                "root scope released",
+                                "core stopping tasks=0 elapsed_ms=0",
+                                "kernel stopped threads_left=0 elapsed_ms=0",
+                                "core ends protocol=ended room=ended tasks=ended elapsed_ms=0",
+                                "secure write=ended joint=dropped elapsed_ms=0",
+                                "core stopped tasks_left=0 elapsed_ms=0",
+                            }));
   EXPECT_FALSE(core->running());
   // A second shutdown writes nothing and still answers 5 s from now.
   s.log->clear();
-  const auto again = std::chrono::steady_clock::now();
-  EXPECT_GE(core->shutdown_keeping(250ms) - again, 5s);
+  s.clock->advance(1s);
+  EXPECT_EQ(core->shutdown_keeping(250ms), before + 6s);
   EXPECT_TRUE(s.log->lines().empty());
 }
 
@@ -157,14 +160,14 @@ TEST(AppCoreDeathTest, AnotherThreadEndsTheProcess) {
         auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
         std::thread([&] { core->open_window(1, {1, 1, {}, {}}, nullptr); }).join();
       },
-      "the core takes AppCore::open_window on the thread that started it");
+      "the core takes AppCore::open_window on the thread that started it: AppCore belongs to thread");
 }
 
 TEST(CaptureCoreDeathTest, EntryPointsKeepTheThreadRule) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto owner = std::this_thread::get_id();
+  const base::OwnerThread owner("CaptureCore");
   CaptureCore::enter(owner, "CaptureCore::open_window");  // passes on the owner
-  EXPECT_DEATH(std::thread([owner] { CaptureCore::enter(owner, "CaptureCore::open_window"); }).join(),
+  EXPECT_DEATH(std::thread([&owner] { CaptureCore::enter(owner, "CaptureCore::open_window"); }).join(),
                "the core takes CaptureCore::open_window on the thread that started it");
   EXPECT_EQ(FrameRegistryError{}.text(), "a release build does not read the frame registry");
   EXPECT_EQ((FrameRegistryError{FrameRegistryError::Case::no_frame, "f1", {}}.text()),

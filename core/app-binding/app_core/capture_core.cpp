@@ -18,6 +18,6 @@ std::string FrameRegistryError::text() const {
   return {};
 }
 
-void CaptureCore::enter(std::thread::id owner, std::string_view method) { check_core_thread(owner, method); }
+void CaptureCore::enter(const base::OwnerThread& owner, std::string_view method) { owner.check(method); }
 
 }  // namespace tavrin::app_core

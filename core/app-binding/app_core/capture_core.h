@@ -7,7 +7,8 @@
 
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "core/base/owner_thread.h"
 
 namespace tavrin::app_core {
 
@@ -27,7 +28,7 @@ class CaptureCore {
   enum class RunState : std::uint8_t {};
 
   // The thread rule of every entry point ("CaptureCore::<method>").
-  static void enter(std::thread::id owner, std::string_view method);
+  static void enter(const base::OwnerThread& owner, std::string_view method);
 };
 
 }  // namespace tavrin::app_core

@@ -1,8 +1,16 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
+#include "core/app-binding/client_runtime.h"
+
 #include <cstdlib>
 
 namespace tavrin::app_core {
+
+using app_binding::AccountEntry;
+using app_binding::AccountEntryNone;
+using app_binding::AccountEntrySession;
+using app_binding::AccountStateRecord;
+using app_binding::AgentTurnRecord;
 namespace {
 
 bool is_port(std::string_view text) {
@@ -68,7 +76,7 @@ std::variant<std::shared_ptr<ClientRuntime>, CompositionFailure> compose_client_
   if (local_backend && !is_loopback_backend(*local_backend)) return CompositionFailure{2, "local_address"};
   auto runtime = std::make_shared<ClientRuntime>();
   // No login session store exists yet: nobody can be signed in.
-  runtime->login().send(LoginState::signed_out);
+  runtime->login().send(app_binding::LoginState::signed_out);
   return runtime;
 }
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <variant>
 
-#include "core/app-binding/app_core/neighbours.h"
+#include "core/app-binding/client_runtime_fwd.h"
 
 namespace tavrin::app_core {
+
+using app_binding::ClientRuntime;
 
 struct CompositionFailure {
   std::uint8_t kind = 2;

@@ -1,62 +1,37 @@
 #include "core/app-binding/app_core/core_shutdown.h"
 
 #include <algorithm>
-#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "core/runtime/race.h"
-#include "core/runtime/runtime.h"
+#include "core/app-binding/app_core/internal/core_stop.h"
+#include "core/app-binding/binding_shutdown.h"
+#include "core/runtime/channel.h"
 
 namespace tavrin::app_core {
 namespace {
 
 using namespace std::chrono_literals;
 constexpr std::chrono::nanoseconds kBudget = 5s;
+// How long the live tasks may take at most once everything else stopped.
+constexpr std::chrono::nanoseconds kLiveTaskWait = 250ms;
 
-// The marks the stage task sends to the core thread.
-struct StageMarks {
-  std::mutex mutex;
-  std::vector<std::pair<std::uint8_t, std::uint64_t>> marks;
-  void send(std::uint8_t mark, std::uint64_t payload = 0) {
-    std::lock_guard lock(mutex);
-    marks.emplace_back(mark, payload);
-  }
-};
-
-// A stop that holds once a steady-clock deadline has come.
-class DeadlineStop final : public runtime::StopCondition {
- public:
-  explicit DeadlineStop(SteadyTime deadline) : deadline_(deadline) {}
-  bool is_stopped() override { return std::chrono::steady_clock::now() >= deadline_; }
-  runtime::Async<void> wait_stopped() override {
-    co_await runtime::system_clock()->sleep_until(
-        std::chrono::time_point_cast<runtime::Clock::duration>(deadline_));
-  }
-
- private:
-  SteadyTime deadline_;
-};
-
-runtime::Async<void> stage_task(std::shared_ptr<StageMarks> marks, ShutdownClock clock, StageJobs jobs) {
-  marks->send(0);
-  auto unsettled = co_await runtime::race_stop(std::make_shared<DeadlineStop>(clock.protocol_deadline()),
-                                               jobs.protocol());
-  if (unsettled) marks->send(1, *unsettled);
-  marks->send(2);
-  if (co_await runtime::race_stop(std::make_shared<DeadlineStop>(clock.room_deadline()), jobs.room())) {
-    marks->send(3);
-  }
-  marks->send(4);
-  if (co_await runtime::race_stop(std::make_shared<DeadlineStop>(clock.tasks_deadline()), jobs.tasks())) {
-    marks->send(5);
-  }
-}
-
-std::chrono::milliseconds left_until(SteadyTime deadline) {
-  const auto now = std::chrono::steady_clock::now();
+std::chrono::milliseconds left_until(const runtime::Clock& clock, SteadyTime deadline) {
+  const auto now = clock.now();
   if (deadline <= now) return 0ms;
   return std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+}
+
+StageOutcome outcome_of(std::uint8_t state) {
+  switch (state) {
+    case 1:
+      return StageOutcome::left;
+    case 2:
+      return StageOutcome::ended;
+    default:
+      return StageOutcome::unasked;
+  }
 }
 
 std::string_view stage_name(StageOutcome outcome) {
@@ -83,6 +58,26 @@ std::string_view secure_name(SecureWriteOutcome outcome) {
   return "ended";
 }
 
+runtime::Async<std::uint64_t> nothing_unsettled() { co_return 0; }
+
+// Drops the joint's last reference on a blocking thread, since dropping it
+// may wait for the secure program runner.
+runtime::Async<void> drop_on_blocking_thread(std::shared_ptr<void> joint) {
+  (void)co_await runtime::run_blocking([joint = std::move(joint)]() mutable { joint.reset(); });
+}
+
+SecureWriteOutcome wait_for_secure_write(const ShutdownClock& clock, ShutdownParts& parts) {
+  // TODO: the secure program runner's pending write joins here once the
+  // runner is built; without one no write is pending.
+  if (!parts.secure_write) return SecureWriteOutcome::ended;
+  auto write = parts.secure_write();
+  if (!write) return SecureWriteOutcome::unanswered;
+  runtime::Runtime& rt = *parts.runtime;
+  const auto task = rt.handle().spawn(std::move(*write));
+  return join_until(task, *rt.handle().clock(), clock.secure_write_deadline()) ? SecureWriteOutcome::ended
+                                                                               : SecureWriteOutcome::left;
+}
+
 }  // namespace
 
 ShutdownClock ShutdownClock::at(SteadyTime start, std::chrono::nanoseconds kept) {
@@ -107,64 +102,64 @@ std::uint64_t ShutdownClock::ms_since_start(SteadyTime at) const {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count());
 }
 
+bool join_until(const runtime::TaskHandle& task, const runtime::Clock& clock, SteadyTime deadline) {
+  for (;;) {
+    if (const auto end = task.end()) return *end == runtime::TaskEnd::completed;
+    const auto now = clock.now();
+    if (now >= deadline) return false;
+    const auto slice = std::min<std::chrono::nanoseconds>(deadline - now, 10ms);
+    (void)task.join_blocking(std::chrono::ceil<std::chrono::milliseconds>(slice));
+  }
+}
+
 CoreShutdownReport run_core_shutdown(const ShutdownClock& clock, StageJobs jobs, ShutdownParts parts) {
   CoreShutdownReport report;
-  auto marks = std::make_shared<StageMarks>();
   runtime::Runtime& rt = *parts.runtime;
-  // 9-10. The stage task, waited for until the tasks deadline.
-  auto stage = rt.handle().spawn(stage_task(marks, clock, std::move(jobs)));
-  (void)stage.join_blocking(left_until(clock.tasks_deadline()));
-  report.ended_ms = clock.ms_since_start(std::chrono::steady_clock::now());
-  // 11. The marks that arrived; a later mark of the same stage wins.
+  const auto time = rt.handle().clock();
+  app_binding::Tasks tasks = parts.tasks ? *parts.tasks : app_binding::Tasks(rt.handle());
+
+  // The staged stop task, waited for until the tasks deadline.
+  auto [sender, receiver] = runtime::unbounded_channel<app_binding::StopProgress>();
   {
-    std::lock_guard lock(marks->mutex);
-    for (const auto& [mark, payload] : marks->marks) {
-      switch (mark) {
-        case 0:
-          report.protocol = StageOutcome::left;
-          break;
-        case 1:
-          report.protocol = StageOutcome::ended;
-          report.unsettled = payload;
-          break;
-        case 2:
-          report.room = StageOutcome::left;
-          break;
-        case 3:
-          report.room = StageOutcome::ended;
-          break;
-        case 4:
-          report.tasks = StageOutcome::left;
-          break;
-        case 5:
-          report.tasks = StageOutcome::ended;
-          break;
-        default:
-          break;
-      }
-    }
+    app_binding::StopStages stages{std::move(sender),
+                                   clock.protocol_deadline(),
+                                   clock.room_deadline(),
+                                   clock.tasks_deadline(),
+                                   jobs.protocol ? jobs.protocol() : nothing_unsettled(),
+                                   std::move(jobs.room),
+                                   tasks};
+    const auto stage = rt.handle().spawn(app_binding::run_stages(std::move(stages)));
+    (void)join_until(stage, *time, clock.tasks_deadline());
   }
-  // 12. The secure program's pending store write.
-  // TODO: the secure program runner's pending write, once the secure program
-  // joint is built; no runner runs here, so no write is pending.
-  report.secure_write = SecureWriteOutcome::ended;
-  // 13. The rest of the running core, then the joint on a blocking thread.
+  report.ended_ms = clock.ms_since_start(time->now());
+  // The marks that arrived; a later mark of the same stage wins.
+  const auto states = app_binding::fold_stop_progress(receiver);
+  report.protocol = outcome_of(states.protocol);
+  report.unsettled = states.protocol_word.value_or(0);
+  report.room = outcome_of(states.call);
+  report.tasks = outcome_of(states.tasks);
+
+  report.secure_write = wait_for_secure_write(clock, parts);
+
+  // The rest of the running core, then the joint on a blocking thread.
   {
     auto guard = rt.enter();
     if (parts.drop_rest) parts.drop_rest();
   }
-  // TODO: drop the secure program joint on a blocking thread until the joint
-  // deadline; no joint exists here, so nothing is left.
-  report.joint_left = false;
-  report.secure_ms = clock.ms_since_start(std::chrono::steady_clock::now());
-  // 14. Live tasks, for at most 250 ms and never past the core deadline.
-  const auto limit = std::min(clock.core_deadline, std::chrono::steady_clock::now() + 250ms);
-  auto live = [&] { return parts.live_tasks ? parts.live_tasks() : 0; };
-  while (live() > 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
-  report.tasks_left = live();
-  // 15. The runtime, with the time left until the core deadline.
-  (void)rt.shutdown_background(left_until(clock.core_deadline));
-  report.stopped_ms = clock.ms_since_start(std::chrono::steady_clock::now());
+  const auto joint = rt.handle().spawn(drop_on_blocking_thread(std::move(parts.joint)));
+  report.joint_left = !join_until(joint, *time, clock.joint_deadline());
+  report.secure_ms = clock.ms_since_start(time->now());
+
+  // Live tasks, for at most 250 ms and never past the core deadline.
+  const auto limit = std::min(clock.core_deadline, time->now() + kLiveTaskWait);
+  while (tasks.live() > 0 && time->now() < limit) std::this_thread::sleep_for(1ms);
+  report.tasks_left = tasks.live();
+
+  // The runtime, with the time left until the core deadline.
+  const auto left = rt.shutdown_background(left_until(*time, clock.core_deadline));
+  report.runtime_threads_left = left.threads_left;
+  report.runtime_tasks_left = left.tasks_left;
+  report.stopped_ms = clock.ms_since_start(time->now());
   return report;
 }
 
@@ -176,6 +171,10 @@ void log_shutdown_report(CoreLogPort& log, const CoreShutdownReport& report) {
                  " joint=" + (report.joint_left ? "left" : "dropped") + " elapsed_ms=" + std::to_string(report.secure_ms));
   log.write_line("core stopped tasks_left=" + std::to_string(report.tasks_left) +
                  " elapsed_ms=" + std::to_string(report.stopped_ms));
+  if (report.runtime_threads_left != 0 || report.runtime_tasks_left != 0) {
+    log.write_line("core runtime left threads=" + std::to_string(report.runtime_threads_left) +
+                   " tasks=" + std::to_string(report.runtime_tasks_left));
+  }
   if (report.protocol == StageOutcome::ended) {
     if (report.unsettled != 0) log.write_line("chat withdrawal unsettled count=" + std::to_string(report.unsettled));
   } else {
@@ -183,19 +182,19 @@ void log_shutdown_report(CoreLogPort& log, const CoreShutdownReport& report) {
   }
 }
 
-void log_thread_endings(CoreLogPort& log, const ShutdownClock& clock,
+void log_thread_endings(CoreLogPort& log, const ShutdownClock& shutdown_clock, const runtime::Clock& clock,
                         const std::vector<std::shared_ptr<ThreadEnding>>& endings) {
   std::size_t left = 0;
   for (const auto& ending : endings) {
     if (!ending) continue;
-    if (auto name = ending->wait_timeout(clock.core_deadline)) {
+    if (auto name = ending->wait_until(clock, shutdown_clock.core_deadline)) {
       ++left;
       log.write_line("core thread left name=" + *name +
-                     " elapsed_ms=" + std::to_string(clock.ms_since_start(std::chrono::steady_clock::now())));
+                     " elapsed_ms=" + std::to_string(shutdown_clock.ms_since_start(clock.now())));
     }
   }
   log.write_line("kernel stopped threads_left=" + std::to_string(left) +
-                 " elapsed_ms=" + std::to_string(clock.ms_since_start(std::chrono::steady_clock::now())));
+                 " elapsed_ms=" + std::to_string(shutdown_clock.ms_since_start(clock.now())));
 }
 
 }  // namespace tavrin::app_core

@@ -1,27 +1,32 @@
 #pragma once
 
-// The core's bounded, ordered shutdown. Every wait has its own deadline
-// inside one 5 s budget; the caller keeps a share of it for its own work. A
-// part that does not stop in time is left behind and reported, never waited
-// for beyond its deadline.
+// The core's bounded, ordered stop. Every wait has its own deadline inside
+// one 5 s budget, on the core's clock (the task runtime's, which tests set by
+// hand); the caller keeps a share of the budget for its own work. A part that
+// does not stop in time is left behind and reported, never waited for beyond
+// its deadline. The report holds only what the stop measured.
+//
+// Owner: the core's thread, which blocks in the stop. The staged stop task
+// (app_binding::run_stages) runs on the task runtime meanwhile.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "core/app-binding/app_core/neighbours.h"
-#include "core/runtime/async.h"
+#include "core/app-binding/app_core/core_log_port.h"
+#include "core/app-binding/app_core/thread_ending.h"
 
 namespace tavrin::runtime {
-class Runtime;
-class TaskSet;
+class Clock;
 }  // namespace tavrin::runtime
 
 namespace tavrin::app_core {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
+// An instant of the core's clock.
+using SteadyTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono::nanoseconds>;
 
 struct ShutdownClock {
   SteadyTime start;
@@ -51,38 +56,28 @@ struct CoreShutdownReport {
   std::uint64_t ended_ms = 0;
   std::uint64_t secure_ms = 0;
   std::uint64_t stopped_ms = 0;
+  // The binding's live tasks after the wait for them, just before the
+  // runtime's shutdown.
   std::uint64_t tasks_left = 0;
   bool joint_left = false;
   StageOutcome room = StageOutcome::unasked;
   StageOutcome tasks = StageOutcome::unasked;
   SecureWriteOutcome secure_write = SecureWriteOutcome::ended;
+  // What the runtime's own shutdown reported left behind: threads still
+  // running when its budget ran out, tasks it could not end.
+  std::uint64_t runtime_threads_left = 0;
+  std::uint64_t runtime_tasks_left = 0;
 };
 
-// The three stage jobs: the client runtime's stop (answers the unsettled
-// chat withdrawals), the call controller's run loop, the binding's task set.
-struct StageJobs {
-  std::function<runtime::Async<std::uint64_t>()> protocol;
-  std::function<runtime::Async<void>()> room;
-  std::function<runtime::Async<void>()> tasks;
-};
-
-// What the shutdown proper stops besides the stages.
-struct ShutdownParts {
-  runtime::Runtime* runtime = nullptr;
-  std::function<std::uint64_t()> live_tasks;
-  // Dropped inside the runtime's context before the joint step.
-  std::function<void()> drop_rest;
-};
-
-// Steps 9 to 16 of the shutdown, on the core thread.
-CoreShutdownReport run_core_shutdown(const ShutdownClock& clock, StageJobs jobs, ShutdownParts parts);
-
-// The report's lines.
+// The report's lines: "core ends ...", "secure write=...", "core stopped
+// tasks_left=...", "core runtime left threads=... tasks=..." only when the
+// runtime left something, then the chat withdrawal line.
 void log_shutdown_report(CoreLogPort& log, const CoreShutdownReport& report);
 
-// Waits for the two thread endings until the core deadline and logs the
-// threads left and "kernel stopped threads_left={} elapsed_ms={}".
-void log_thread_endings(CoreLogPort& log, const ShutdownClock& clock,
+// Waits for each present thread ending until the core deadline of `clock`
+// and logs every thread left, then "kernel stopped threads_left={}
+// elapsed_ms={}" with the count of threads that had not ended.
+void log_thread_endings(CoreLogPort& log, const ShutdownClock& shutdown_clock, const runtime::Clock& clock,
                         const std::vector<std::shared_ptr<ThreadEnding>>& endings);
 
 }  // namespace tavrin::app_core

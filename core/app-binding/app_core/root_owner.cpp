@@ -1,8 +1,16 @@
 #include "core/app-binding/app_core/root_owner.h"
 
+#include "core/app-binding/client_runtime.h"
+
 #include <algorithm>
 
 namespace tavrin::app_core {
+
+using app_binding::AccountEntry;
+using app_binding::AccountEntryNone;
+using app_binding::AccountEntrySession;
+using app_binding::AccountStateRecord;
+using app_binding::AgentTurnRecord;
 namespace {
 
 std::string_view first_reply_name(std::uint8_t status) {

@@ -23,10 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "core/app-binding/app_core/neighbours.h"
+#include "core/app-binding/app_core/core_log_port.h"
+#include "core/app-binding/app_core/kernel.h"
 #include "core/app-binding/app_core/root_state.h"
+#include "core/app-binding/client_runtime_fwd.h"
 
 namespace tavrin::app_core {
+
+using app_binding::AccountRuntime;
+using app_binding::ClientRuntime;
+using app_binding::LoginState;
 
 // The root scope machine's record: the launch kind (0 no account, 1 an
 // account), its admission (0 known, 1 unknown) and the launch account.

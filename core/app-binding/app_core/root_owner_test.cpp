@@ -1,5 +1,7 @@
 #include "core/app-binding/app_core/root_owner.h"
 
+#include "core/app-binding/client_runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,12 @@
 #include "core/app-binding/app_core/test_support.h"
 
 namespace tavrin::app_core {
+
+using app_binding::AccountEntry;
+using app_binding::AccountEntryNone;
+using app_binding::AccountEntrySession;
+using app_binding::AccountStateRecord;
+using app_binding::AgentTurnRecord;
 namespace {
 
 using testing::CapturedLog;

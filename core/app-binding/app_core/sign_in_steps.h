@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app-binding/app_core/neighbours.h"
 #include "core/app-binding/app_core/root_owner.h"
 #include "core/base/json_value.h"
 

@@ -1,10 +1,18 @@
 #include "core/app-binding/app_core/sign_in_steps.h"
 
+#include "core/app-binding/client_runtime.h"
+
 #include <gtest/gtest.h>
 
 #include "core/app-binding/app_core/test_support.h"
 
 namespace tavrin::app_core {
+
+using app_binding::AccountEntry;
+using app_binding::AccountEntryNone;
+using app_binding::AccountEntrySession;
+using app_binding::AccountStateRecord;
+using app_binding::AgentTurnRecord;
 namespace {
 
 using testing::CapturedLog;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app-binding/app_core/neighbours.h"
+#include "core/app-binding/app_core/core_log_port.h"
+#include "core/app-binding/app_core/kernel.h"
 
 namespace tavrin::app_core::testing {
 

@@ -1,5 +1,6 @@
 #include "core/app-binding/drawing_wire/launch.h"
 
+#include <climits>
 #include <string_view>
 
 namespace tavrin::drawing_wire {
@@ -43,6 +44,11 @@ Result<CaptureRequest> read_capture_request(Reader& reader) {
 }
 
 }  // namespace
+
+std::optional<int> wake_descriptor(const Launch& launch) {
+  if (launch.wake_window == 0 || launch.wake_window > static_cast<std::uint64_t>(INT_MAX)) return std::nullopt;
+  return static_cast<int>(launch.wake_window);
+}
 
 Result<TextTypeface> read_text_typeface(Reader& reader) {
   TextTypeface typeface;

@@ -46,6 +46,11 @@ struct Launch {
   friend bool operator==(const Launch&, const Launch&) = default;
 };
 
+// The wake window as a file descriptor of this process (the desktop's wake
+// eventfd): none when the number lies beyond what a descriptor can be, so a
+// number is never cut down to another, unrelated descriptor.
+[[nodiscard]] std::optional<int> wake_descriptor(const Launch& launch);
+
 // Reads the launch record at the reader's position.
 [[nodiscard]] Result<Launch> decode_launch(cbor::Reader& reader);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,38 @@ TEST(Launch, WakeMessageRangeIsTheStartsToCheck) {
   auto decoded = decode_message(launch_message(record));
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->get_if<Launch>()->wake_message, 4294967296u);
+}
+
+// The wake window is read whole, in every width of its head, and becomes a
+// descriptor only when a descriptor can be that number.
+TEST(Launch, WakeWindowIsReadWholeAndMustBeADescriptor) {
+  struct Case {
+    Bytes head;
+    std::uint64_t window;
+    std::optional<int> descriptor;
+  };
+  const std::vector<Case> cases = {
+      {{0x17}, 23, 23},
+      {{0x18, 0xFF}, 255, 255},
+      {{0x19, 0x01, 0x00}, 256, 256},
+      {{0x19, 0x01, 0x2C}, 300, 300},
+      {{0x1A, 0x00, 0x01, 0x00, 0x00}, 65536, 65536},
+      {{0x1A, 0x7F, 0xFF, 0xFF, 0xFF}, 2147483647, 2147483647},
+      {{0x1A, 0x80, 0x00, 0x00, 0x00}, 2147483648u, std::nullopt},
+      {{0x1B, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00}, 4294967552u, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    Bytes record = {0xA4, 0x00};
+    record.insert(record.end(), c.head.begin(), c.head.end());
+    record.insert(record.end(), {0x01, 0x19, 0x80, 0x01, 0x02, 0x00, 0x03, 0x01});
+    auto decoded = decode_message(launch_message(record));
+    ASSERT_TRUE(decoded) << decoded.error();
+    const Launch* launch = decoded->get_if<Launch>();
+    ASSERT_NE(launch, nullptr);
+    EXPECT_EQ(launch->wake_window, c.window);
+    EXPECT_EQ(wake_descriptor(*launch), c.descriptor);
+  }
 }
 
 }  // namespace

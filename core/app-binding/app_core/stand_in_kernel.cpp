@@ -1,37 +1,8 @@
-#include "core/app-binding/app_core/neighbours.h"
+#include "core/app-binding/app_core/stand_in_kernel.h"
 
-#include "core/base/diagnostic_log.h"
 #include "core/base/thread_name.h"
 
 namespace tavrin::app_core {
-namespace {
-
-class DiagnosticCoreLog final : public CoreLogPort {
- public:
-  void write_line(std::string_view line) override { diagnostic_log::log("core", line); }
-};
-
-
-}  // namespace
-
-std::shared_ptr<CoreLogPort> diagnostic_core_log() { return std::make_shared<DiagnosticCoreLog>(); }
-
-
-ThreadEnding::ThreadEnding(std::string name) : name_(std::move(name)) {}
-
-void ThreadEnding::mark_ended() {
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  ended_cv_.notify_all();
-}
-
-std::optional<std::string> ThreadEnding::wait_timeout(std::chrono::steady_clock::time_point deadline) const {
-  std::unique_lock lock(mutex_);
-  if (ended_cv_.wait_until(lock, deadline, [this] { return ended_; })) return std::nullopt;
-  return name_;
-}
 
 std::shared_ptr<StandInKernel> StandInKernel::start() {
   std::shared_ptr<StandInKernel> kernel(new StandInKernel);
@@ -109,36 +80,6 @@ std::optional<KernelWindowMetrics> StandInKernel::metrics_of(std::uint64_t windo
 std::vector<std::pair<std::uint64_t, ActionOutcome>> StandInKernel::finished_actions() const {
   std::lock_guard lock(mutex_);
   return finished_;
-}
-
-ClientRuntime::ClientRuntime()
-    : login_(LoginState::not_known), root_state_(nullptr), session_(0), one_flag_(1) {}
-
-std::optional<double> ClientRuntime::pane_width() const {
-  std::lock_guard lock(mutex_);
-  return pane_width_;
-}
-
-void ClientRuntime::set_pane_width(double width) {
-  std::lock_guard lock(mutex_);
-  pane_width_ = width;
-}
-
-void ClientRuntime::set_app_locked(bool locked) {
-  std::lock_guard lock(mutex_);
-  app_locked_ = locked;
-}
-
-bool ClientRuntime::app_locked() const {
-  std::lock_guard lock(mutex_);
-  return app_locked_;
-}
-
-runtime::Async<std::uint64_t> ClientRuntime::stop() {
-  // TODO: the client runtime's orderly stop (hang up, account close, session
-  // stop, file flush, task end); this runtime holds no account and no chat
-  // withdrawal, so nothing is unsettled.
-  co_return 0;
 }
 
 }  // namespace tavrin::app_core
