@@ -21,10 +21,12 @@ macro(tavrin_setup_sanitizers)
   add_compile_options(-Wno-mismatched-new-delete)
   if(TAVRIN_WERROR AND TAVRIN_SANITIZE STREQUAL "none")
     # A precompiled header that cannot be used is a cost, not a fault of the
-    # code: it stays a warning. GCC 12's -Wmaybe-uninitialized misfires at -O2
-    # inside std::variant and std::optional moves of the standard library, so
-    # it is printed but does not fail the build.
-    add_compile_options(-Werror -Wno-error=invalid-pch -Wno-error=maybe-uninitialized)
+    # code: it stays a warning. GCC 12's -Wmaybe-uninitialized and
+    # -Warray-bounds misfire at -O2 inside the standard library's std::variant
+    # moves and std::string copies, so they are printed but do not fail the
+    # build.
+    add_compile_options(-Werror -Wno-error=invalid-pch -Wno-error=maybe-uninitialized
+                        -Wno-error=array-bounds)
   endif()
   if(TAVRIN_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
