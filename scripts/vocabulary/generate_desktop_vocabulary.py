@@ -28,7 +28,7 @@ def lines(block):
     return [line for line in block.strip("\n").split("\n") if line.strip()]
 
 
-def spec_from_tokens(tokens, allow_scaled=True):
+def entry_from_tokens(tokens, allow_scaled=True):
     """"kind [!] [~] [@type] [=a/b]" -> a param or prop entry."""
     entry = {"kind": tokens[0]}
     for token in tokens[1:]:
@@ -57,7 +57,7 @@ def build_actions():
             entry["gesture_bound"] = True
         for param in filter(None, (p.strip() for p in params.split(";"))):
             tokens = param.split()
-            entry["params"][tokens[0]] = spec_from_tokens(tokens[1:], allow_scaled=False)
+            entry["params"][tokens[0]] = entry_from_tokens(tokens[1:], allow_scaled=False)
         actions[name] = entry
     # The two gesture exemptions.
     actions["request_permission"]["gesture_exemption"] = {"param": "kind", "values": ["notifications"]}
@@ -80,7 +80,7 @@ def build_atoms():
         props = tables.ATOM_PROPS.get(name, [])
         for prop in props:
             tokens = prop.split()
-            entry["props"][tokens[0]] = spec_from_tokens(tokens[1:])
+            entry["props"][tokens[0]] = entry_from_tokens(tokens[1:])
         atoms[name] = entry
     page = atoms["agent_page"]["props"]
     for line in lines(tables.AGENT_PAGE_PROPS):
@@ -220,12 +220,12 @@ def build_system_actions():
             entry["gesture_bound"] = True
         for param in params.split():
             key, kind = param.split(":")
-            spec = {"kind": SYSTEM_KINDS[kind.rstrip("!")]}
+            param_entry = {"kind": SYSTEM_KINDS[kind.rstrip("!")]}
             if kind.endswith("!"):
-                spec["required"] = True
+                param_entry["required"] = True
             elif (name, key) in EXPLICITLY_OPTIONAL:
-                spec["required"] = False
-            entry["params"][key] = spec
+                param_entry["required"] = False
+            entry["params"][key] = param_entry
         actions[name] = entry
     return actions
 

@@ -11,13 +11,13 @@
 namespace tavrin::interpreter::vocabulary {
 namespace {
 
-struct EnumGroupSpec {
+struct EnumGroupRule {
   std::string_view name;
   // Empty: any ASCII value.
   std::initializer_list<std::string_view> allowed;
 };
 
-const EnumGroupSpec kEnumGroups[kEnumGroupCount] = {
+const EnumGroupRule kEnumGroups[kEnumGroupCount] = {
     {"haptic", {}},
     {"glyph", {}},
     {"permission", {}},
@@ -304,18 +304,18 @@ Read<BindingSources> read_sources(const Section& sources) {
 Read<std::array<OrderedSet, kEnumGroupCount>> read_enum_groups(const Section& enums) {
   std::array<OrderedSet, kEnumGroupCount> groups;
   for (std::size_t i = 0; i < kEnumGroupCount; ++i) {
-    const EnumGroupSpec& spec = kEnumGroups[i];
-    if (enums.get(spec.name) == nullptr) return enums.error(spec.name, "missing enum group");
-    TAVRIN_TRY_ASSIGN(std::vector<std::string> values, enums.required_string_list(spec.name));
+    const EnumGroupRule& group = kEnumGroups[i];
+    if (enums.get(group.name) == nullptr) return enums.error(group.name, "missing enum group");
+    TAVRIN_TRY_ASSIGN(std::vector<std::string> values, enums.required_string_list(group.name));
     OrderedSet set(values);
     for (const std::string& value : set) {
-      if (!is_ascii(value)) return enums.error(spec.name, "name '" + value + "' is not ASCII");
+      if (!is_ascii(value)) return enums.error(group.name, "name '" + value + "' is not ASCII");
     }
-    if (spec.allowed.size() != 0) {
+    if (group.allowed.size() != 0) {
       for (const std::string& value : set) {
         bool listed = false;
-        for (std::string_view allowed : spec.allowed) listed = listed || allowed == value;
-        if (!listed) return enums.error(spec.name, "'" + value + "' has no value interpretation");
+        for (std::string_view allowed : group.allowed) listed = listed || allowed == value;
+        if (!listed) return enums.error(group.name, "'" + value + "' has no value interpretation");
       }
     }
     groups[i] = std::move(set);
