@@ -14,21 +14,7 @@ import argparse
 import asyncio
 import ipaddress
 
-from peer_life import serve_until_released
-
-
-async def pipe(reader, writer):
-    try:
-        while True:
-            data = await reader.read(65536)
-            if not data:
-                break
-            writer.write(data)
-            await writer.drain()
-    except ConnectionError:
-        pass
-    finally:
-        writer.transport.abort()
+from peer_life import pipe, serve_until_released
 
 
 async def main():

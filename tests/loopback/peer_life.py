@@ -24,3 +24,18 @@ async def serve_until_released(port, lifetime):
     except asyncio.TimeoutError:
         pass
     os._exit(0)
+
+
+async def pipe(reader, writer):
+    """Copies one direction of a tunnel until its end closes, then drops the other side."""
+    try:
+        while True:
+            data = await reader.read(65536)
+            if not data:
+                break
+            writer.write(data)
+            await writer.drain()
+    except ConnectionError:
+        pass
+    finally:
+        writer.transport.abort()
