@@ -106,6 +106,7 @@ std::shared_ptr<RootOwner> SignInCapability::owner() const {
 }
 
 void SignInCapability::set_task_starter(std::function<void(SignInTaskRequest, ActionCompletion)> starter) {
+  owner_thread_.check("SignInCapability::set_task_starter");
   task_starter_ = std::move(starter);
 }
 
@@ -127,6 +128,7 @@ void SignInCapability::start_task(Kernel& kernel, SignInTaskRequest request, Act
 }
 
 void SignInCapability::second_factor_cancelled(Kernel& kernel, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::second_factor_cancelled");
   owner()->update_flow(kernel, "second_factor cancelled", false,
                            [](FlowState state, const std::vector<OnboardingStep>&) -> FlowState {
                              if (std::holds_alternative<SignedOutState>(state)) return SignedOutState{};
@@ -139,6 +141,7 @@ void SignInCapability::second_factor_cancelled(Kernel& kernel, ActionCompletion 
 }
 
 void SignInCapability::second_factor_verify(Kernel& kernel, const JsonObject& args, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::second_factor_verify");
   constexpr std::string_view kStep = "second_factor_verify";
   const auto read = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return read_challenge(s); });
   if (read.signed_in) return refuse(kernel, kStep, SignInRefusal::signed_in, std::move(completion));
@@ -153,6 +156,7 @@ void SignInCapability::second_factor_verify(Kernel& kernel, const JsonObject& ar
 }
 
 void SignInCapability::second_factor_send(Kernel& kernel, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::second_factor_send");
   constexpr std::string_view kStep = "second_factor_send";
   const auto read = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return read_challenge(s); });
   if (!read.challenge_id) return refuse(kernel, kStep, SignInRefusal::code_expired, std::move(completion));
@@ -160,6 +164,7 @@ void SignInCapability::second_factor_send(Kernel& kernel, ActionCompletion compl
 }
 
 void SignInCapability::sign_in_request_open(Kernel& kernel, const JsonObject& args, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::sign_in_request_open");
   constexpr std::string_view kStep = "sign_in_request_open";
   const auto challenge_id = non_empty(text_arg(args, "challenge_id"));
   if (!challenge_id) return refuse(kernel, kStep, SignInRefusal::invalid_params, std::move(completion));
@@ -172,10 +177,12 @@ void SignInCapability::sign_in_request_open(Kernel& kernel, const JsonObject& ar
 }
 
 void SignInCapability::sign_in_request_cancel(Kernel& kernel, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::sign_in_request_cancel");
   start_task(kernel, {"sign_in_request_cancel", {}}, std::move(completion));
 }
 
 void SignInCapability::sign_in_request_redeem(Kernel& kernel, const JsonObject& args, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::sign_in_request_redeem");
   constexpr std::string_view kStep = "sign_in_request_redeem";
   const bool in = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return signed_in(s); });
   if (in) return refuse(kernel, kStep, SignInRefusal::signed_in, std::move(completion));
@@ -184,6 +191,7 @@ void SignInCapability::sign_in_request_redeem(Kernel& kernel, const JsonObject& 
 }
 
 void SignInCapability::recovery_code_sign_in(Kernel& kernel, const JsonObject& args, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::recovery_code_sign_in");
   constexpr std::string_view kStep = "recovery_code_sign_in";
   const bool in = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return signed_in(s); });
   if (in) return refuse(kernel, kStep, SignInRefusal::signed_in, std::move(completion));
@@ -194,6 +202,7 @@ void SignInCapability::recovery_code_sign_in(Kernel& kernel, const JsonObject& a
 }
 
 void SignInCapability::phone_request(Kernel& kernel, const JsonObject& args, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::phone_request");
   constexpr std::string_view kStep = "phone_request";
   const auto read = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return read_challenge(s); });
   if (read.signed_in) return refuse(kernel, kStep, SignInRefusal::signed_in, std::move(completion));
@@ -205,6 +214,7 @@ void SignInCapability::phone_request(Kernel& kernel, const JsonObject& args, Act
 }
 
 void SignInCapability::phone_verify(Kernel& kernel, const JsonObject& args, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::phone_verify");
   constexpr std::string_view kStep = "phone_verify";
   const bool in = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return signed_in(s); });
   if (in) return refuse(kernel, kStep, SignInRefusal::signed_in, std::move(completion));
@@ -214,6 +224,7 @@ void SignInCapability::phone_verify(Kernel& kernel, const JsonObject& args, Acti
 }
 
 void SignInCapability::phone_not_received(Kernel& kernel, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::phone_not_received");
   constexpr std::string_view kStep = "phone_not_received";
   const bool in = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return signed_in(s); });
   if (in) return refuse(kernel, kStep, SignInRefusal::signed_in, std::move(completion));
@@ -221,6 +232,7 @@ void SignInCapability::phone_not_received(Kernel& kernel, ActionCompletion compl
 }
 
 void SignInCapability::passkey_sign_in(Kernel& kernel, ActionCompletion completion) {
+  owner_thread_.check("SignInCapability::passkey_sign_in");
   constexpr std::string_view kStep = "passkey_sign_in";
   const auto read = owner()->read_flow(kernel, [](const FlowState& s, const auto&) { return read_challenge(s); });
   if (read.signed_in) return refuse(kernel, kStep, SignInRefusal::signed_in, std::move(completion));
@@ -232,6 +244,7 @@ void SignInCapability::passkey_sign_in(Kernel& kernel, ActionCompletion completi
 void SignInCapability::second_factor_required(Kernel& kernel, std::string challenge_id,
                                               std::vector<std::uint8_t> methods, std::optional<std::string> phone,
                                               std::uint8_t first) {
+  owner_thread_.check("SignInCapability::second_factor_required");
   std::string joined;
   for (std::uint8_t method : methods) {
     if (!joined.empty()) joined += ',';

@@ -5,7 +5,8 @@
 // either finishes the action at once with a refusal code or hands it to the
 // step's task. Refusals are logged "sign_in {step} refused={code}".
 //
-// Owner: the core's thread (the steps are called with the kernel).
+// Owner: the core's thread (the steps are called with the kernel); every
+// public entry checks it, and on another thread the process ends.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "core/app-binding/app_core/root_owner.h"
 #include "core/base/json_value.h"
+#include "core/base/owner_thread.h"
 
 namespace tavrin::app_core {
 
@@ -87,6 +89,7 @@ class SignInCapability final : public ShellListener {
   std::shared_ptr<CoreLogPort> log_;
   bool has_passkey_port_;
   std::function<void(SignInTaskRequest, ActionCompletion)> task_starter_;
+  base::OwnerThread owner_thread_{"SignInCapability"};
 };
 
 }  // namespace tavrin::app_core

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/app-binding/app_core/test_support.h"
 
 namespace tavrin::app_core {
@@ -126,6 +128,15 @@ TEST_F(SignInStepsTest, WithoutATaskStarterTheActionIsNotAvailable) {
   capability->phone_not_received(kernel, completion(1));
   EXPECT_EQ(refusal_of(1), "unavailable");
   EXPECT_EQ(log->lines().back(), "sign_in phone_not_received task=not_built");
+}
+
+TEST_F(SignInStepsTest, AnotherThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([this] { capability->phone_not_received(kernel, completion(1)); }).join(),
+               "the core takes SignInCapability::phone_not_received on the thread that started it: "
+               "SignInCapability belongs to thread");
+  EXPECT_DEATH(std::thread([this] { capability->set_task_starter({}); }).join(),
+               "the core takes SignInCapability::set_task_starter on the thread that started it");
 }
 
 }  // namespace
