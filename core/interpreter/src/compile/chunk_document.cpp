@@ -82,3 +82,68 @@ Expected<void, std::string> merge_sections(JsonObject& combined, std::string_vie
 }
 
 }  // namespace tavrin::interpreter::chunk
+
+namespace tavrin::interpreter::chunk {
+
+void LazyChunk::load_locked() {
+  if (loaded_) return;
+  loaded_ = true;
+  document_ = read_document(*text_);
+}
+
+std::shared_ptr<const ChunkFailure> LazyChunk::failure() {
+  std::lock_guard lock(mutex_);
+  load_locked();
+  return *document_ ? nullptr : failed(document_->error().describe());
+}
+
+LazyChunk::Lazy<JsonValue> LazyChunk::section(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  load_locked();
+  if (!*document_) return tl::unexpected(failed(document_->error().describe()));
+  for (const auto& [key, value] : (*document_)->sections) {
+    if (key != name) continue;
+    if (!expand_) return std::optional<JsonValue>(value);
+    auto expanded = expand_(value);
+    if (!expanded) return tl::unexpected(failed(expanded.error()));
+    return std::optional<JsonValue>(std::move(*expanded));
+  }
+  return std::optional<JsonValue>();
+}
+
+LazyChunk::Lazy<LazyChunk::Declaration> LazyChunk::entry(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  load_locked();
+  if (!*document_) return tl::unexpected(failed(document_->error().describe()));
+  if (auto made = entries_.find(name); made != entries_.end()) {
+    if (!made->second) return tl::unexpected(made->second.error());
+    return std::optional<Declaration>(*made->second);
+  }
+  const JsonValue* value = (*document_)->components.get(name);
+  if (!value) return std::optional<Declaration>();
+  Expected<Declaration, std::shared_ptr<const ChunkFailure>> outcome = tl::unexpected(std::shared_ptr<const ChunkFailure>());
+  JsonValue expanded = *value;
+  bool expanded_ok = true;
+  if (expand_) {
+    auto result = expand_(*value);
+    if (!result) {
+      outcome = tl::unexpected(failed(result.error()));
+      expanded_ok = false;
+    } else {
+      expanded = std::move(*result);
+    }
+  }
+  if (expanded_ok) {
+    auto declaration = expansion::compile_declaration(expanded);
+    if (declaration) {
+      outcome = std::move(*declaration);
+    } else {
+      outcome = tl::unexpected(failed(ChunkError{ChunkError::Kind::ComponentSchema, std::string(name), declaration.error()}.describe()));
+    }
+  }
+  auto stored = entries_.emplace(std::string(name), std::move(outcome)).first;
+  if (!stored->second) return tl::unexpected(stored->second.error());
+  return std::optional<Declaration>(*stored->second);
+}
+
+}  // namespace tavrin::interpreter::chunk

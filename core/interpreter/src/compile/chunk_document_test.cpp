@@ -71,3 +71,37 @@ TEST(ChunkDocumentMerge, ObjectsMergeAndEverythingElseConflicts) {
 
 }  // namespace
 }  // namespace tavrin::interpreter::chunk
+
+namespace tavrin::interpreter::chunk {
+namespace {
+
+TEST(LazyChunkAccess, ReadsOnceAndCompilesComponentsOnFirstUse) {
+  auto text = std::make_shared<const std::string>(
+      R"({"navigation":{"tabs":{}},"components":{"card":{"tree":{"type":"stack"}},"broken":{"props":{}}}})");
+  int expansions = 0;
+  LazyChunk chunk("c1", text, [&](const JsonValue& value) -> Expected<JsonValue, std::string> {
+    ++expansions;
+    return value;
+  });
+  EXPECT_EQ(chunk.failure(), nullptr);
+  ASSERT_TRUE(chunk.section("navigation").has_value());
+  EXPECT_TRUE(chunk.section("navigation")->has_value());
+  EXPECT_FALSE(chunk.section("missing")->has_value());
+  auto card = chunk.entry("card");
+  ASSERT_TRUE(card.has_value() && card->has_value());
+  auto again = chunk.entry("card");
+  EXPECT_EQ(**again, **card);  // the same shared declaration
+  EXPECT_EQ(expansions, 3);    // two section reads, one component compile
+  auto broken = chunk.entry("broken");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error()->describe(), "chunk c1: component broken schema mismatch: component declaration has no tree");
+  EXPECT_FALSE(chunk.entry("none")->has_value());
+
+  LazyChunk bad("c2", std::make_shared<const std::string>("[]"));
+  ASSERT_NE(bad.failure(), nullptr);
+  EXPECT_EQ(bad.failure()->describe(), "chunk c2: not a JSON object");
+  EXPECT_EQ(bad.entry("card").error()->describe(), "chunk c2: not a JSON object");
+}
+
+}  // namespace
+}  // namespace tavrin::interpreter::chunk

@@ -239,12 +239,12 @@ TEST(DeliveryStartUp, TheAccountSeedOpensWithTheStoredKey) {
 }
 
 TEST(DeliveryStartUpDeathTest, InputsComeOnTheOwnerThreadOnly) {
-  Harness h;
-  h.start();
-  h.run_start_up();
-  EXPECT_DEATH(std::thread([&] { h.driver->take_worker_outcome(CompileOutcome{}); }).join(),
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A driver without its worker: the thread rule alone.
+  auto driver = std::make_shared<DeliveryDriver>(DeliveryPorts{}, std::make_shared<WorkerQueue>(), public_seed(),
+                                                 compile::VocabularyIdentity{}, std::nullopt, false);
+  EXPECT_DEATH(std::thread([&] { driver->take_worker_outcome(CompileOutcome{}); }).join(),
                "the definition delivery driver takes its inputs on the thread that started it");
-  h.stop();
 }
 
 }  // namespace
