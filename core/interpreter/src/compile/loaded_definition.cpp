@@ -67,7 +67,9 @@ Expected<NavigationDefinition, std::string> parse_navigation(const JsonValue* na
   if (!navigation->is_object()) return tl::unexpected(std::string("navigation: must be an object"));
   if (const JsonValue* screens = navigation->get("screens")) {
     if (!screens->is_object()) return tl::unexpected(std::string("navigation.screens: must be an object"));
-    for (const auto& [name, route_value] : *screens->as_object()) {
+    for (const auto& member : *screens->as_object()) {
+      const std::string& name = member.key;
+      const JsonValue& route_value = member.value;
       const auto fault = [&name](std::string_view text) {
         return tl::unexpected("navigation route " + name + ": " + std::string(text));
       };
@@ -104,7 +106,9 @@ Expected<NavigationDefinition, std::string> parse_navigation(const JsonValue* na
     return tl::unexpected(std::string("navigation.overlays: overlay registry missing"));
   }
   if (registry) {
-    for (const auto& [name, entry] : *registry) {
+    for (const auto& member : *registry) {
+      const std::string& name = member.key;
+      const JsonValue& entry = member.value;
       result.overlay_names.insert(name);
       const auto text_of = [&entry](std::string_view key) -> std::optional<std::string> {
         const JsonValue* member = entry.get(key);

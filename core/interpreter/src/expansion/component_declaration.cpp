@@ -38,7 +38,9 @@ Expected<std::shared_ptr<const ComponentDeclaration>, std::string> compile_decla
   if (const JsonValue* props = declaration.get("props"); props && !props->is_null()) {
     const json::JsonObject* object = props->as_object();
     if (!object) return tl::unexpected(std::string("component props must be an object"));
-    for (const auto& [name, value] : *object) {
+    for (const auto& member : *object) {
+      const std::string& name = member.key;
+      const json::JsonValue& value = member.value;
       const auto fault = [&name](std::string_view message) {
         return tl::unexpected("component prop " + name + ": " + std::string(message));
       };
