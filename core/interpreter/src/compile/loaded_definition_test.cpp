@@ -1,0 +1,156 @@
+#include "core/interpreter/src/compile/loaded_definition.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/json_text.h"
+#include "core/interpreter/src/bundle/store/bundle_store.h"
+#include "core/interpreter/src/bundle/store/public_seed.h"
+#include "core/interpreter/src/vocabulary/desktop_vocabulary.h"
+
+namespace tavrin::interpreter::compile {
+namespace {
+
+using json::JsonValue;
+using vocabulary::identity_digest;
+
+std::shared_ptr<const vocabulary::VocabularyDocument> desktop_vocabulary() {
+  static const auto document = vocabulary::parse_document(vocabulary::desktop_vocabulary_text()).value();
+  return document;
+}
+
+// A chunk set of (id, chunk text) pairs for a tier.
+ChunkSet chunk_set(const std::vector<std::pair<std::string, std::string>>& chunks, bundle::Tier tier = bundle::Tier::Public) {
+  auto manifest = std::make_shared<bundle::ChunkManifest>();
+  manifest->generation = identity_digest("g");
+  manifest->tier = tier;
+  ChunkSet set;
+  for (const auto& [id, text] : chunks) {
+    manifest->chunks.push_back({id, identity_digest(text), {}});
+    set.chunks.emplace(identity_digest(text), std::make_shared<const std::string>(text));
+  }
+  set.manifest = std::move(manifest);
+  return set;
+}
+
+const std::string kColors =
+    R"("color":{"surfaceScreen":"#FFFFFF","surfaceCard":"#FFFFFF","textPrimary":"#000000","textSecondary":"#000000",)"
+    R"("accentLink":"#0000FF","borderHairline":"#000000","surfaceRaised":"#FFFFFF","surfaceSheet":"#FFFFFF",)"
+    R"("overlayScrimSoft":"#000000@0.3"})";
+const std::string kDesign = R"({"tokens":{"typography":{},)" + kColors + "}}";
+
+Expected<std::shared_ptr<const LoadedDefinition>, std::string> compile(const ChunkSet& set) {
+  return compile_chunk_set(set, VocabularyIdentity{}, desktop_vocabulary(), {});
+}
+
+TEST(DefinitionCompile, PublicSeedCompilesWithTheDesktopVocabulary) {
+  auto seed = bundle::read_public_seed_text(bundle::public_seed_text());
+  ASSERT_TRUE(seed.has_value()) << seed.error().describe();
+  auto compiled = compile(ChunkSet{seed->manifest, seed->chunks});
+  ASSERT_TRUE(compiled.has_value()) << compiled.error();
+  const auto entries = (*compiled)->entries_snapshot();
+  EXPECT_TRUE(entries.filled);
+  for (const char* route : {"update_required", "boot_failure", "account_read_failure",
+                            "onboarding_desktop_not_allowed", "onboarding_login", "onboarding_phone",
+                            "onboarding_code", "onboarding_name", "onboarding_birthday", "onboarding_consent",
+                            "onboarding_loading", "chat_landing"}) {
+    ASSERT_TRUE(entries.screens.contains(route)) << route;
+  }
+  // The phone step expands to atoms only, its masked field spliced into the step's body.
+  const std::string phone = json::to_text(entries.screens.at("onboarding_phone").expanded);
+  EXPECT_EQ(phone.find("onboarding_step"), std::string::npos);
+  EXPECT_EQ(phone.find("props."), std::string::npos) << phone;
+  EXPECT_NE(phone.find(R"("digit_mask":"000-0000-0000")"), std::string::npos);
+  EXPECT_NE(phone.find(R"("on":{"tap":{"action":"onboarding_submit","field":"phone"}})"), std::string::npos) << phone;
+  EXPECT_FALSE((*compiled)->account_tier);
+}
+
+TEST(DefinitionCompile, FailureTexts) {
+  const std::string nav = R"({"navigation":{"screens":{"home":{"kind":"root"}}}})";
+  const std::string home = R"({"screens":{"home":{"tree":{"type":"stack"}}}})";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> chunks;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"no surface", {{"d", R"({"tokens":{"color":{}}})"}}, "tokens.color: surfaceScreen is missing: the window's surface is required"},
+      {"palette", {{"d", R"({"tokens":{"color":{"surfaceScreen":"#FFFFFF","surfaceCard":"#FFFFFF"}}})"}},
+       "tokens.color: textPrimary is missing: the window's presentations require it"},
+      {"reserved in samples", {{"d", kDesign}, {"s", R"({"samples":{"$t":[{"x":[{"$t":1,"$m":"k"}]}]}})"}},
+       "samples: $m is not allowed"},
+      {"reserved in blocked words", {{"d", kDesign}, {"s", R"({"blocked_words":{"entries":[{"$t":1}]}})"}},
+       "blocked_words: $t is not allowed"},
+      {"chunks disagree", {{"d", kDesign}, {"e", R"({"tokens":{"typography":[]}})"}}, "chunks disagree at tokens.typography"},
+      {"chunk not json", {{"d", kDesign}, {"bad", "[]"}}, "chunk bad: not a JSON object"},
+      {"screen chunk lacks its screen", {{"d", kDesign}, {"screen:away", home}}, "chunk screen:away: screen away is not in the chunk"},
+      {"component schema", {{"d", kDesign}, {"components:public", R"({"components":{"c":{"props":{}}}})"}},
+       "chunk components:public: component c schema mismatch: component declaration has no tree"},
+      {"screen without route", {{"d", kDesign}, {"n", nav}, {"screen:other", R"({"screens":{"other":{"tree":{"type":"stack"}}}})"}},
+       "screen other is not in the routes table"},
+      {"screen without tree", {{"d", kDesign}, {"n", nav}, {"screen:home", R"({"screens":{"home":{}}})"}}, "screen home schema mismatch"},
+      {"expansion", {{"d", kDesign}, {"n", nav}, {"screen:home", R"({"screens":{"home":{"tree":{"type":"props.x"}}}})"}},
+       "component expansion failed: prop splice props.x outside a component body"},
+      {"overlay collision",
+       {{"d", kDesign}, {"n", R"({"navigation":{"screens":{"home":{"kind":"root"}},"overlays":{"b":{},"a":{}}}})"},
+        {"screen:home", R"({"screens":{"home":{"tree":{"type":"stack"},"overlays":{"b":{},"c":{},"a":{}}}}})"}},
+       R"(screen home overlay names collide with the global overlay registry: ["a", "b"])"},
+      {"destination named like a route",
+       {{"d", kDesign}, {"n", nav},
+        {"screen:home", R"({"screens":{"home":{"tree":{"type":"nested_nav","props":{"destinations":{"home":{"type":"stack"}}}}}}})"}},
+       "screen home: destination home collides with a route"},
+  };
+  for (const auto& c : cases) {
+    auto compiled = compile(chunk_set(c.chunks));
+    ASSERT_FALSE(compiled.has_value()) << c.name;
+    EXPECT_EQ(compiled.error(), c.failure) << c.name;
+  }
+  // A tier with the sections and no screens compiles when it is public.
+  EXPECT_TRUE(compile(chunk_set({{"d", kDesign}})).has_value());
+  EXPECT_EQ(compile(chunk_set({{"d", kDesign}}, bundle::Tier::Account)).error(), "navigation.screens: is required");
+}
+
+TEST(NavigationSection, RoutesOverlaysAndOrder) {
+  const auto read = [](std::string_view text, bool required = false) {
+    auto value = json::parse(text).value();
+    return parse_navigation(&value, required);
+  };
+  struct Case {
+    std::string navigation;
+    bool required;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"[]", false, "navigation: must be an object"},
+      {R"({"screens":[]})", false, "navigation.screens: must be an object"},
+      {"{}", true, "navigation.screens: is required"},
+      {R"({"screens":{}})", true, "navigation.overlays: overlay registry missing"},
+      {R"({"screens":{},"overlays":[]})", false, "navigation.overlays: overlay registry missing"},
+      {R"({"screens":{"s":{"kind":"sheet","character_room":true}}})", false,
+       "navigation route s: character_room requires kind root"},
+      {R"({"screens":{"c":{"kind":"root","character_room":true},"a":{"kind":"root","character_room":true},)"
+       R"("b":{"kind":"root","character_room":true}}})",
+       false, R"(navigation: character_room is declared by two routes ["a", "b", "c"])"},
+      {R"({"overlays":{"r":{"hit_through":false}}})", false, "overlay registry r: reservation entry must not set hit_through"},
+      {R"({"overlays":{"r":{"region":{}}}})", false, "overlay registry r: reservation entry must not set region"},
+      {R"({"overlays":{"r":{"mount":"top"}}})", false, "overlay registry r requires component, mount, and z_index"},
+      {R"({"overlays":{"m":{"component":"c","mount":"top","z_index":1}}})", false, "overlay registry m requires region"},
+  };
+  for (const auto& c : cases) {
+    auto navigation = read(c.navigation, c.required);
+    ASSERT_FALSE(navigation.has_value()) << c.navigation;
+    EXPECT_EQ(navigation.error(), c.failure) << c.navigation;
+  }
+  auto ordered = read(R"({"overlays":{"b":{"component":"cb","mount":"top","z_index":5,"region":{}},)"
+                      R"("a":{"component":"ca","mount":"top","z_index":5,"region":{}},"r":{},)"
+                      R"("low":{"component":"cl","mount":"top","z_index":-1,"region":{}}}})");
+  ASSERT_TRUE(ordered.has_value()) << ordered.error();
+  std::vector<std::string> names;
+  for (const auto& overlay : ordered->mounted_overlays) names.push_back(overlay.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"low", "a", "b"}));
+  EXPECT_EQ(ordered->overlay_names, (std::set<std::string>{"a", "b", "low", "r"}));
+  EXPECT_EQ(ordered->references.front(), (std::pair<std::string, std::string>{"overlay registry b", "cb"}));
+  EXPECT_TRUE(read("{}").has_value());
+}
+
+}  // namespace
+}  // namespace tavrin::interpreter::compile
