@@ -40,6 +40,22 @@ TEST(Exports, ExactlyTheEightNames) {
   EXPECT_EQ(defined_dynamic_symbols(TAVRIN_NATIVE_LIBRARY), eight_exports);
 }
 
+// The binding parts the running core makes at start are in the product, not
+// only in their tests: the local symbols name them.
+TEST(Exports, TheBindingPartsAreLinkedIn) {
+  std::string symbols;
+  const std::string command = std::string("nm -C '") + TAVRIN_NATIVE_LIBRARY + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::array<char, 4096> chunk{};
+  while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) symbols += chunk.data();
+  pclose(pipe);
+  for (const char* name : {"tavrin::app_binding::KernelGate::window_command(", "tavrin::app_binding::PictureStore::create(",
+                           "tavrin::app_core::make_binding_parts(", "tavrin::boundary::DrawingQueuePort::post("}) {
+    EXPECT_NE(symbols.find(name), std::string::npos) << name;
+  }
+}
+
 TEST(Exports, EachResolvesByName) {
   void* library = dlopen(TAVRIN_NATIVE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();

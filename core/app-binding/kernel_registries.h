@@ -33,6 +33,7 @@ namespace tavrin::app_binding {
 struct WindowCommand {
   std::uint32_t command = 0;
   std::int64_t value = 0;
+  std::uint64_t window = 0;  // the window the command is for
 };
 
 // The kernel's report of which screen instances stand.

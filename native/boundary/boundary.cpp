@@ -44,9 +44,10 @@ constexpr std::chrono::seconds kLogWaitLimit{30};
 // The running core's record.
 struct NativeSession {
   NativeSession(int wake_fd, std::uint32_t wake_message, native_host::HostParts host)
-      : queue(wake_fd, wake_message), host(std::move(host)) {}
+      : queue(std::make_shared<DrawingQueue>(wake_fd, wake_message)), host(std::move(host)) {}
 
-  DrawingQueue queue;
+  // Shared with the app core's drawing-thread port, which holds it weakly.
+  std::shared_ptr<DrawingQueue> queue;
   Surfaces surfaces;
   native_host::HostParts host;
   // The run's core. This build refuses every capture run, so a session
@@ -72,6 +73,14 @@ class SessionWindowOutput final : public app_core::WindowOutput {
  private:
   std::uint64_t window_;
 };
+
+// Keeping a window out of screen capture has no X11 form: the window stays
+// capturable, and the first request says so once in the log.
+bool exclude_from_capture(bool excluded) {
+  static std::once_flag logged;
+  std::call_once(logged, [] { diagnostic_log::log("native", "capture_exclusion supported=false"); });
+  return !excluded;
+}
 
 enum class SlotState : std::uint8_t { never_started, start_refused, running, stopped };
 
@@ -237,16 +246,22 @@ dw::WindowReportAnswer report_answer(const app_core::WindowReport& report) {
 
 // The window kinds, handed to the app core's window model on this thread.
 // None when the message is not one of them.
-std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(app_core::AppCore& core, const dw::ToCore& message) {
+std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(NativeSession& session, const dw::ToCore& message) {
+  app_core::AppCore& core = *session.core;
   using Told = std::optional<dw::ToCoreAnswer>;
   const std::uint64_t kind = message.kind();
   if (const auto* opened = message.get_if<dw::WindowOpened>()) {
-    // TODO: the saved shells store hands the window's saved shell to
-    // `AppCore::saved_shell_received` first; a taken window queues its
-    // surface change, is recorded by the open-windows registry (which
-    // refuses a handle of another process) and wakes the hang watch.
+    if (auto shell = session.host.saved_shells->give(opened->window)) {
+      core.saved_shell_received(opened->window, *std::move(shell));
+    }
+    // TODO: a taken window queues its surface change, the open-windows
+    // registry refuses a handle of another process, and the hang watch is
+    // woken, once the window's surface and the hang watch are built.
     const auto report = core.open_window(opened->window, metrics_input(opened->metrics),
                                          std::make_shared<SessionWindowOutput>(opened->window));
+    if (report.kind == app_core::WindowReport::Kind::taken) {
+      session.host.open_windows->opened(opened->window, opened->os_window);
+    }
     return Told(dw::ToCoreAnswer(kind, report_answer(report)));
   }
   if (const auto* metrics = message.get_if<dw::WindowMetrics>()) {
@@ -258,6 +273,7 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(app_core::AppCore
     // open-windows registry, alerts, protected screens and panels and chat
     // files forget the window after the core closed it.
     core.close_window(closed->window);
+    session.host.open_windows->closed(closed->window);
     return Told();
   }
   if (const auto* pressed = message.get_if<dw::WindowCommandPressed>()) {
@@ -278,6 +294,83 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(app_core::AppCore
   }
   if (const auto* drag = message.get_if<dw::PaneWidthDrag>()) {
     core.drag_pane_width(drag->window, drag->width, drag->ended);
+    return Told();
+  }
+  if (const auto* visible = message.get_if<dw::WindowVisible>()) {
+    core.set_window_visible(visible->window, visible->visible);
+    return Told();
+  }
+  if (const auto* blockers = message.get_if<dw::WindowBlockers>()) {
+    session.host.open_windows->set_blockers(blockers->window, blockers->blockers);
+    return Told();
+  }
+  if (const auto* key = message.get_if<dw::WindowKey>()) {
+    core.set_window_key(key->window, key->key);
+    return Told();
+  }
+  if (const auto* asked = message.get_if<dw::WindowPlaceAsked>()) {
+    return Told(dw::ToCoreAnswer(kind, dw::WindowPlaceAnswer{session.host.window_places->place(asked->arrangement)}));
+  }
+  if (const auto* settled = message.get_if<dw::WindowPlaceSettled>()) {
+    session.host.window_places->settle(settled->arrangement,
+                                       native_host::WindowPlace{settled->bounds, settled->maximized});
+    return Told();
+  }
+  if (const auto* exclusion = message.get_if<dw::WindowCaptureExclusion>()) {
+    if (!session.host.open_windows->is_open(exclusion->window)) {
+      raise_fault("a message of kind " + std::to_string(kind) + " asks for the capture exclusion of window " +
+                  std::to_string(exclusion->window) + ", which is not open");
+    }
+    return Told(dw::ToCoreAnswer(kind, dw::FlagAnswer{exclude_from_capture(exclusion->excluded)}));
+  }
+  return std::nullopt;
+}
+
+// Keeps the shell of every open window (none forgets a kept one).
+void store_open_shells(NativeSession& session) {
+  for (const std::uint64_t window : session.host.open_windows->windows()) {
+    session.host.saved_shells->keep(window, session.core->saved_shell(window));
+  }
+}
+
+dw::LinkOutcomeAnswer link_answer(app_core::LinkOutcome outcome) {
+  using Case = dw::LinkOutcomeAnswer::Case;
+  switch (outcome) {
+    case app_core::LinkOutcome::other_prod:
+    case app_core::LinkOutcome::other_dev:
+    case app_core::LinkOutcome::other_alpha:
+      return {Case::other_channel, static_cast<std::uint8_t>(outcome)};
+    case app_core::LinkOutcome::unread:
+      return {Case::unread, 0};
+    case app_core::LinkOutcome::held:
+      return {Case::held, 0};
+    case app_core::LinkOutcome::opened:
+      return {Case::opened, 0};
+  }
+  return {Case::unread, 0};
+}
+
+// The app kinds handed to the app core on this thread. None when the
+// message is not one of them.
+std::optional<std::optional<dw::ToCoreAnswer>> dispatch_app(NativeSession& session, const dw::ToCore& message) {
+  using Told = std::optional<dw::ToCoreAnswer>;
+  app_core::AppCore& core = *session.core;
+  if (const auto* activity = message.get_if<dw::AppActivityChanged>()) {
+    core.set_app_activity(static_cast<std::uint8_t>(activity->activity));
+    if (activity->activity != dw::AppActivity::active) store_open_shells(session);
+    return Told();
+  }
+  if (const auto* link = message.get_if<dw::LinkReceived>()) {
+    // TODO: a waiting browser sign-in is offered the link first (its return
+    // answers the web sign-in case) once web authentication is built.
+    return Told(dw::ToCoreAnswer(message.kind(), link_answer(core.link_received(link->link))));
+  }
+  if (const auto* unlock = message.get_if<dw::AppLockUnlock>()) {
+    core.unlock_app(unlock->window);
+    return Told();
+  }
+  if (message.get_if<dw::AppLockSignOut>()) {
+    core.sign_out_from_app_lock();
     return Told();
   }
   return std::nullopt;
@@ -312,19 +405,56 @@ std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCor
     return std::nullopt;
   }
   if (session.core) {
-    if (auto window = dispatch_window(*session.core, message)) return *std::move(window);
+    if (auto window = dispatch_window(session, message)) return *std::move(window);
+    if (auto app = dispatch_app(session, message)) return *std::move(app);
   }
   // Kind 1 belongs to `tavrin_start`; kinds 110 and 111 to a capture run.
-  // TODO: every other kind (the window kinds 4, 7, 25 to 27 and 29 among
-  // them) reaches the app core, a screen instance or a native service once
-  // they are built; until then it is not taken.
+  // TODO: the screen-instance kinds, the alert answers and the feature
+  // groups reach a screen instance or a native service once they are built;
+  // until then they are not taken.
   not_taken(kSend, kind);
+}
+
+// Tells the native services that end after the app core to end (the kept
+// files' writers), then waits for every native thread of the session until
+// `joined_by`; answers how many had not ended by then, each logged.
+std::size_t end_native_services(NativeSession& session, Clock::time_point joined_by) {
+  if (session.host.window_places) session.threads.push_back(session.host.window_places->end());
+  if (session.host.saved_shells) session.threads.push_back(session.host.saved_shells->end());
+  const auto clock = runtime::system_clock();
+  std::size_t left = 0;
+  for (const auto& thread : session.threads) {
+    if (!thread) continue;
+    if (auto name = thread->wait_until(*clock, joined_by)) {
+      diagnostic_log::log("native", "thread left name=" + *name);
+      ++left;
+    }
+  }
+  session.threads.clear();
+  return left;
+}
+
+// The previous run's records go to the running core, in the order read.
+void hand_over_last_run_ends(NativeSession& session) {
+  for (auto& record : session.host.last_run_ends) {
+    app_core::AppDiagnostic diagnostic;
+    diagnostic.kind = std::string(record.kind_name());
+    if (record.kind == lre::LastRunEnd::Kind::crash_with_number) diagnostic.number = record.number;
+    if (record.kind == lre::LastRunEnd::Kind::hang) diagnostic.seconds = record.seconds;
+    diagnostic.road = record.road;
+    diagnostic.details = record.details;
+    diagnostic.app_build = record.app_build;
+    diagnostic.os_version = record.os_version;
+    session.core->app_diagnostic_received(std::move(diagnostic));
+  }
+  session.host.last_run_ends.clear();
 }
 
 // Starts the app core on the calling (drawing) thread, which becomes its
 // owner thread.
 std::variant<std::shared_ptr<app_core::AppCore>, app_core::AppStartFailure> start_app_core(
-    const dw::Launch& launch, const native_host::HostParts& host) {
+    const dw::Launch& launch, const native_host::HostParts& host,
+    std::shared_ptr<app_binding::DrawingThreadPort> drawing_thread) {
   app_core::CoreStartRecord record;
   record.data_folder = host.paths.data;
   record.app_language = host.language;
@@ -335,7 +465,9 @@ std::variant<std::shared_ptr<app_core::AppCore>, app_core::AppStartFailure> star
   facts.os_text_scale = 1.0;
   facts.app_activity = static_cast<std::uint8_t>(launch.app_activity);
   facts.launch_purpose = static_cast<std::uint8_t>(launch.purpose);
-  return app_core::AppCore::start(std::move(record), facts, {});
+  app_core::StartParts parts;
+  parts.drawing_thread = std::move(drawing_thread);
+  return app_core::AppCore::start(std::move(record), facts, std::move(parts));
 }
 
 std::string hresult_text(std::int32_t code) {
@@ -388,26 +520,31 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
     diagnostic_log::log("native", "start refused " + host.error().printed());
     s.state = SlotState::start_refused;
     answer = dw::ToCoreAnswer(1, dw::StartOutcome{host.error()});
-  } else if (auto core = start_app_core(*launch_record, *host);
-             const auto* failure = std::get_if<app_core::AppStartFailure>(&core)) {
-    // The app core shut down what it had built before it answered; its
-    // failure is the refusal of case `core`, carrying its kind and text.
-    const dw::StartRefusal refusal{dw::StartRefusalReason::core, failure->kind, {failure->message}};
-    diagnostic_log::log("native", "start refused " + refusal.printed());
-    s.state = SlotState::start_refused;
-    answer = dw::ToCoreAnswer(1, dw::StartOutcome{refusal});
   } else {
-    // No updater: a Linux process runs in no application package.
-    diagnostic_log::log("native", "update none reason=no_package");
-    s.session = std::make_unique<NativeSession>(*wake_fd,
-                                                static_cast<std::uint32_t>(launch_record->wake_message),
-                                                *std::move(host));
-    s.session->core = std::get<std::shared_ptr<app_core::AppCore>>(std::move(core));
-    s.state = SlotState::running;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
-    answer = dw::ToCoreAnswer(
-        1, dw::StartOutcome{dw::StartOutcome::Launched{kCoreHandle, std::nullopt,
-                                                       static_cast<std::uint64_t>(elapsed.count())}});
+    // The session's queue exists before the core, whose jobs it carries.
+    auto session = std::make_unique<NativeSession>(
+        *wake_fd, static_cast<std::uint32_t>(launch_record->wake_message), *std::move(host));
+    auto core = start_app_core(*launch_record, session->host, std::make_shared<DrawingQueuePort>(session->queue));
+    if (const auto* failure = std::get_if<app_core::AppStartFailure>(&core)) {
+      // The app core shut down what it had built before it answered; its
+      // failure is the refusal of case `core`, carrying its kind and text.
+      const dw::StartRefusal refusal{dw::StartRefusalReason::core, failure->kind, {failure->message}};
+      diagnostic_log::log("native", "start refused " + refusal.printed());
+      s.state = SlotState::start_refused;
+      end_native_services(*session, Clock::now() + kStopReserve);
+      answer = dw::ToCoreAnswer(1, dw::StartOutcome{refusal});
+    } else {
+      // No updater: a Linux process runs in no application package.
+      diagnostic_log::log("native", "update none reason=no_package");
+      s.session = std::move(session);
+      s.session->core = std::get<std::shared_ptr<app_core::AppCore>>(std::move(core));
+      s.state = SlotState::running;
+      hand_over_last_run_ends(*s.session);
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
+      answer = dw::ToCoreAnswer(
+          1, dw::StartOutcome{dw::StartOutcome::Launched{kCoreHandle, std::nullopt,
+                                                         static_cast<std::uint64_t>(elapsed.count())}});
+    }
   }
   // The first batch.
   dw::Batch batch = s.session ? s.session->surfaces.collect(std::move(answer)) : dw::Batch{std::move(answer), {}};
@@ -443,7 +580,7 @@ TavrinSlice* take(TavrinSlice* out, std::uint64_t handle) {
   run_entry_setup();
   SessionCall call("tavrin_take", handle, SessionCall::Lookup::needs_session);
   NativeSession& session = *call.session();
-  DrawingQueue::run(session.queue.drain(), session.surfaces);
+  DrawingQueue::run(session.queue->drain(), session.surfaces);
   // TODO: the host reports of the OS observation, once it is built.
   return call.answer(out, session.surfaces.collect(std::nullopt));
 }
@@ -463,13 +600,7 @@ void stop(std::uint64_t handle) {
   // The native threads are waited for until 250 ms before the deadline; the
   // count is of those that had not ended by then.
   std::size_t threads_left = 0;
-  if (session != nullptr) {
-    const auto clock = runtime::system_clock();
-    const auto joined_by = deadline - kStopReserve;
-    for (const auto& thread : session->threads) {
-      if (thread && thread->wait_until(*clock, joined_by)) ++threads_left;
-    }
-  }
+  if (session != nullptr) threads_left = end_native_services(*session, deadline - kStopReserve);
   diagnostic_log::log("native", "stopped threads_left=" + std::to_string(threads_left));
   if (session != nullptr) session->surfaces.drop_all();
   diagnostic_log::wait(deadline);

@@ -66,6 +66,8 @@ void DrawingQueue::run(std::vector<Job> jobs, Surfaces& surfaces) {
     } else if (job.one_shot) {
       auto one_shot = std::move(job.one_shot);
       one_shot();
+    } else if (job.shared) {
+      job.shared->run();
     }
   }
 }

@@ -12,11 +12,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "core/app-binding/drawing_wire/batch.h"
+#include "core/app-binding/ui_thread_jobs.h"
 #include "core/base/owner_thread.h"
 
 namespace tavrin::boundary {
@@ -50,10 +52,13 @@ class DrawingQueue {
   using Callback = std::function<std::optional<drawing_wire::ToDrawing>()>;
   // A one-shot job runs once and is freed.
   using OneShot = std::function<void()>;
-  // TODO: the shared jobs of the binding kernel's UI-thread job slot.
+  // A shared job is a UI-thread job slot of the binding, run through the
+  // slot (which gives its job up once).
+  using Shared = std::shared_ptr<app_binding::UiThreadJobSlot>;
   struct Job {
     Callback callback;
     OneShot one_shot;
+    Shared shared;
   };
 
   explicit DrawingQueue(int wake_fd, std::uint32_t wake_message) {
@@ -61,8 +66,9 @@ class DrawingQueue {
     wake_.message = wake_message;
   }
 
-  void push_callback(Callback callback) { push(Job{std::move(callback), {}}); }
-  void push_one_shot(OneShot job) { push(Job{{}, std::move(job)}); }
+  void push_callback(Callback callback) { push(Job{std::move(callback), {}, {}}); }
+  void push_one_shot(OneShot job) { push(Job{{}, std::move(job), {}}); }
+  void push_shared(Shared slot) { push(Job{{}, {}, std::move(slot)}); }
 
   // Clears the wake-posted flag first, then takes every queued job, so a job
   // pushed after the clear posts a new wake.
@@ -78,6 +84,19 @@ class DrawingQueue {
   base::OwnerThread ui_thread_{"DrawingQueue"};
   std::mutex mutex_;
   std::vector<Job> jobs_;
+};
+
+// The app core's drawing-thread port over a session's queue: each slot is
+// queued as a shared job. Once the queue is gone a slot is released unrun.
+class DrawingQueuePort final : public app_binding::DrawingThreadPort {
+ public:
+  explicit DrawingQueuePort(std::weak_ptr<DrawingQueue> queue) : queue_(std::move(queue)) {}
+  void post(std::shared_ptr<app_binding::UiThreadJobSlot> slot) override {
+    if (auto queue = queue_.lock()) queue->push_shared(std::move(slot));
+  }
+
+ private:
+  std::weak_ptr<DrawingQueue> queue_;
 };
 
 }  // namespace tavrin::boundary

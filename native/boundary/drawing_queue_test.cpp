@@ -122,5 +122,45 @@ TEST(DrawingQueue, CallbackMessagesReachTheSurfacesInOrder) {
   EXPECT_TRUE(surfaces.collect(std::nullopt).messages.empty());
 }
 
+// The app core's port queues its slots among the other jobs, in posting
+// order, and a slot posted from another thread wakes the desktop once.
+TEST(DrawingQueue, PortSlotsRunInPostingOrderOnTheTakingThread) {
+  WakeFd wake;
+  auto queue = std::make_shared<DrawingQueue>(wake.fd(), 0x8001);
+  DrawingQueuePort port(queue);
+  Surfaces surfaces;
+  std::vector<int> ran;
+  std::thread::id ran_on;
+  queue->push_one_shot([&] { ran.push_back(1); });
+  std::thread poster([&] {
+    port.post(app_binding::UiThreadJobSlot::filled([&] {
+      ran.push_back(2);
+      ran_on = std::this_thread::get_id();
+    }));
+  });
+  poster.join();
+  queue->push_one_shot([&] { ran.push_back(3); });
+  EXPECT_EQ(wake.wakes(), 1u);
+  DrawingQueue::run(queue->drain(), surfaces);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+// Once the session's queue is gone, a posted slot is released unrun: its
+// job's values are freed and nothing reaches a dead queue.
+TEST(DrawingQueue, PortReleasesSlotsAfterTheQueueIsGone) {
+  WakeFd wake;
+  auto queue = std::make_shared<DrawingQueue>(wake.fd(), 0x8001);
+  DrawingQueuePort port(queue);
+  queue.reset();
+  auto held = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = held;
+  bool ran = false;
+  port.post(app_binding::UiThreadJobSlot::filled([&ran, held = std::move(held)] { ran = true; }));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(wake.wakes(), 0u);
+}
+
 }  // namespace
 }  // namespace tavrin::boundary

@@ -13,6 +13,7 @@
 #include "core/base/diagnostic_log.h"
 #include "core/base/thread_name.h"
 #include "native/host/last_run_end.h"
+#include "native/host/last_run_records.h"
 
 namespace tavrin::native_host {
 namespace {
@@ -148,10 +149,23 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch)
   parts.app_data_folder = *std::move(data_folder);
   parts.paths = app_data_paths(parts.app_data_folder);
   // The last-run-end write place.
+  // The previous run's records are read and removed first; then this run's
+  // writers, the fatal-signal and terminate ones among them, take the place.
+  parts.last_run_ends = last_run_end::take_at_start(parts.paths.last_run_fault, parts.paths.last_run_hang);
   last_run_end::set_write_place(parts.paths.last_run_fault, std::string(kAppBuild), os_version_text());
+  last_run_end::install_fatal_writers(parts.paths.last_run_fault, kAppBuild, os_version_text());
   // The device-only secrets slot: the OS secret storage when a keyring
   // answers, else sealed files; never a refusal, and logged either way.
   parts.device_only_secrets = secrets::open_device_only_secrets(parts.app_data_folder);
+  // The window places store and its writer thread.
+  auto places = WindowPlaces::load(parts.paths.window_places);
+  if (!places) return tl::unexpected(StartRefusal::native(places.error().message));
+  parts.window_places = *std::move(places);
+  parts.open_windows = std::make_shared<OpenWindows>();
+  // The saved shells store consumes the last run's file and starts its writer.
+  auto shells = SavedShells::load(parts.paths.saved_shells);
+  if (!shells) return tl::unexpected(StartRefusal::native(shells.error().message));
+  parts.saved_shells = *std::move(shells);
   // The boundary starts the app core once the host start has answered.
   return parts;
 }

@@ -7,18 +7,22 @@
 // session it made, or a `StartRefusal`.
 //
 // TODO: the OS observation, clipboard, shell opener, photo codec and
-// notification center threads, the feature services, the saved shells and
-// window places stores, the `OsPorts` record, the push channel, the live
+// notification center threads, the feature services, the `OsPorts` record, the push channel, the live
 // view's paste worker and the hang watch come with their components; until
 // then the session holds none of them. The boundary starts the app core.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app-binding/drawing_wire/answers.h"
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/expected.h"
+#include "native/host/last_run_records.h"
+#include "native/host/open_windows.h"
+#include "native/host/saved_shells.h"
+#include "native/host/window_places.h"
 #include "native/secrets/device_only_secrets.h"
 
 namespace tavrin::native_host {
@@ -63,6 +67,12 @@ struct HostParts {
   // TODO: it moves into the OS ports record (its device-only secrets slot)
   // when that record and the app core are built.
   std::shared_ptr<const secrets::DeviceOnlySecretsPort> device_only_secrets;
+  // The window places kept across runs, and the desktop's open windows.
+  std::shared_ptr<WindowPlaces> window_places;
+  std::shared_ptr<OpenWindows> open_windows;
+  std::shared_ptr<SavedShells> saved_shells;
+  // The previous run's records, the hang first, for the app core.
+  std::vector<last_run_end::LastRunEnd> last_run_ends;
 };
 
 [[nodiscard]] Expected<HostParts, drawing_wire::StartRefusal> start_host(const drawing_wire::Launch& launch);

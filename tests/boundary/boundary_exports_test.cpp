@@ -4,6 +4,7 @@
 // standard error and a crash record with the road "boundary".
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
@@ -99,8 +100,9 @@ const Bytes kEmptyBatch = {0x83, 0x03, 0x01, 0x82, 0xF6, 0x80};
 const Bytes kNativeText = {0x83, 0x03, 0x00, 0x83, 0x0C, 0x61, 'k', 0x80};
 const Bytes kUpdateCheck = {0x83, 0x03, 0x00, 0x81, 0x18, 0xBC};
 const Bytes kUpdateInstall = {0x83, 0x03, 0x00, 0x83, 0x18, 0xBD, 0x00, 0x00};
-// Kind 4 (a window became visible): no handler takes it yet.
-const Bytes kWindowVisible = {0x83, 0x03, 0x00, 0x83, 0x04, 0x01, 0xF5};
+// Kind 78 (an alert was answered): this build raises no alerts, so no
+// handler takes it.
+const Bytes kAlertAnswered = {0x83, 0x03, 0x00, 0x83, 0x18, 0x4E, 0x01, 0xF5};
 
 Bytes f64(double value) {
   Bytes bytes = {0xFB};
@@ -169,9 +171,15 @@ struct Outcome {
 
 // Runs `scenario` in a child process with its own app data folder; the child
 // exits with the scenario's answer unless the library ends it first.
-Outcome run_child(const std::function<int(const Api&)>& scenario) {
+// A `last_run_fault` text is left in the app data folder first, as an earlier
+// run would have.
+Outcome run_child(const std::function<int(const Api&)>& scenario, const std::string& last_run_fault = "") {
   char folder_template[] = "/tmp/tavrin-boundary-XXXXXX";
   const std::string data_home = mkdtemp(folder_template);
+  if (!last_run_fault.empty()) {
+    std::filesystem::create_directories(data_home + "/tavrin-desktop");
+    std::ofstream(data_home + "/tavrin-desktop/last-run-fault") << last_run_fault;
+  }
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   const pid_t child = fork();
@@ -328,6 +336,9 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   // Lines whose text ends in "elapsed_ms=" carry a duration after it.
   const std::vector<std::string> expected = {
       "tavrin core host os_text_scale 1",
+      "tavrin core kernel_gate started",
+      "tavrin core screen_data_waits started",
+      "tavrin core picture_store started folder=images",
       "tavrin core root scope launch=no_account",
       "tavrin core core started tasks=0",
       "tavrin core root scope released",
@@ -336,6 +347,9 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
       "tavrin core core ends protocol=ended room=ended tasks=ended elapsed_ms=",
       "tavrin core secure write=ended joint=dropped elapsed_ms=",
       "tavrin core core stopped tasks_left=0 elapsed_ms=",
+      "tavrin core picture_store stopped",
+      "tavrin core kernel_gate stopped listeners=0",
+      "tavrin core screen_data_waits stopped",
   };
   const std::vector<std::string> core_lines = lines_starting(log, "tavrin core ");
   ASSERT_EQ(core_lines.size(), expected.size()) << log;
@@ -354,6 +368,64 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   EXPECT_LT(log.find("tavrin core core stopped tasks_left=0"), log.find("tavrin native stopped threads_left=0"));
   // The core started inside the start call, before its outcome was logged.
   EXPECT_LT(log.find("tavrin core core started tasks=0"), log.find("tavrin native update none reason=no_package"));
+}
+
+// The messages the desktop sends from its first window, in its order, are
+// all taken: nothing ends the process, each asked kind gets its answer, and
+// the window place settled is the one the next question gets.
+TEST(BoundaryExports, TheDesktopsOpeningRunsThrough) {
+  const Outcome outcome = run_child([](const Api& api) {
+    const std::uint64_t handle = start_product(api);
+    const Bytes arrangement = {0x43, 'd', 'p', '1'};
+    Bytes bounds = {0x84};
+    for (const double number : {-1280.0, 40.0, 1024.0, 700.0}) {
+      const Bytes place = f64(number);
+      bounds.insert(bounds.end(), place.begin(), place.end());
+    }
+    Bytes kept_place = {0x82};
+    kept_place.insert(kept_place.end(), bounds.begin(), bounds.end());
+    kept_place.push_back(0xF4);
+    const Bytes link = {0x6F, 't', 'a', 'v', 'r', 'i', 'n', ':', '/', '/', 'c', 'h', 'a', 't', '/', '5'};
+    struct Step {
+      Bytes message;
+      Bytes batch;
+    };
+    const std::vector<Step> steps = {
+        {window_message(25, {arrangement}), answer_batch(25, {0xF6})},
+        {window_message(2, {{0x01}, {0x09}, metrics(1024, 700)}), answer_batch(2, {0x81, 0x00})},
+        {window_message(4, {{0x01}, {0xF5}}), kEmptyBatch},
+        {window_message(27, {{0x01}, {0xF5}}), kEmptyBatch},
+        {window_message(6, {{0x00}}), kEmptyBatch},
+        {window_message(7, {{0x01}, {0x81, 0x05}}), kEmptyBatch},
+        {window_message(7, {{0x01}, {0x80}}), kEmptyBatch},
+        {window_message(29, {{0x01}, {0xF5}}), answer_batch(29, {0xF4})},
+        {window_message(26, {arrangement, bounds, {0xF4}}), kEmptyBatch},
+        {window_message(25, {arrangement}), answer_batch(25, kept_place)},
+        // No link reads in this build: [1, [0]], unread.
+        {window_message(13, {link}), answer_batch(13, {0x82, 0x01, 0x81, 0x00})},
+        {window_message(6, {{0x01}}), kEmptyBatch},
+        {window_message(4, {{0x01}, {0xF4}}), kEmptyBatch},
+        {window_message(5, {{0x01}}), kEmptyBatch},
+    };
+    TavrinSlice slice{};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      api.send(&slice, handle, steps[i].message.data(), steps[i].message.size());
+      if (slice_bytes(slice) != steps[i].batch) return 20 + static_cast<int>(i);
+    }
+    api.take(&slice, handle);
+    if (slice_bytes(slice) != kEmptyBatch) return 11;
+    api.stop(handle);
+    return 0;
+  });
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
+  const std::string& log = outcome.error_output;
+  for (const char* line :
+       {"tavrin core host window=1 visible=true", "tavrin core host app_active=false", "tavrin core link unread",
+        "tavrin native capture_exclusion supported=false", "tavrin core kernel_gate stopped listeners=0",
+        "tavrin native stopped threads_left=0"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("tavrin fault"), std::string::npos) << log;
 }
 
 TEST(BoundaryExports, LargestWakeMessageIsAccepted) {
@@ -399,6 +471,38 @@ TEST(BoundaryExports, FaultRecordOfTheDrawingPart) {
   EXPECT_NE(outcome.fault_record.find("road: drawing part\nnumber: -5\nstack:\nfirst line\nsecond\nend of record\n"),
             std::string::npos)
       << outcome.fault_record;
+}
+
+// The next start reads the earlier run's record, hands it to the app core and
+// removes it.
+TEST(BoundaryExports, TheEarlierRunsRecordReachesTheAppCore) {
+  const std::string record =
+      "tavrin-last-run-end 1\nkind: crash\napp_build: 1.1.2\nos_version: Linux\nroad: panic\nstack:\n"
+      "core/src/x.rs\nend of record\n";
+  const Outcome outcome = run_child(
+      [](const Api& api) {
+        api.stop(start_product(api));
+        return 0;
+      },
+      record);
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
+  EXPECT_NE(outcome.error_output.find("tavrin core app_diagnostic kind=crash"), std::string::npos)
+      << outcome.error_output;
+  EXPECT_EQ(outcome.fault_record, "");
+}
+
+// A fatal signal after the start leaves a record naming the signal.
+TEST(BoundaryExports, AFatalSignalLeavesARecord) {
+  const Outcome outcome = run_child([](const Api& api) {
+    start_product(api);
+    ::raise(SIGSEGV);
+    return 0;
+  });
+  EXPECT_EQ(outcome.exit_code, 128 + SIGSEGV) << outcome.error_output;
+  EXPECT_NE(outcome.fault_record.find("road: unhandled exception\nnumber: 11\nstack:\n"), std::string::npos)
+      << outcome.fault_record;
+  EXPECT_NE(outcome.fault_record.find("libtavrin_native.so+0x"), std::string::npos) << outcome.fault_record;
+  EXPECT_TRUE(outcome.fault_record.ends_with("end of record\n")) << outcome.fault_record;
 }
 
 struct FatalCase {
@@ -540,10 +644,19 @@ TEST(BoundaryExports, FatalMisuseEndsTheProcessWithCodeSeven) {
        [](const Api& api) {
          start_product(api);
          TavrinSlice slice{};
-         api.send(&slice, 1, kWindowVisible.data(), kWindowVisible.size());
+         api.send(&slice, 1, kAlertAnswered.data(), kAlertAnswered.size());
          return 0;
        },
-       "tavrin_send does not take a message of kind 4", true},
+       "tavrin_send does not take a message of kind 78", true},
+      {"capture exclusion of a window that is not open",
+       [](const Api& api) {
+         start_product(api);
+         const Bytes exclusion = window_message(29, {{0x03}, {0xF5}});
+         TavrinSlice slice{};
+         api.send(&slice, 1, exclusion.data(), exclusion.size());
+         return 0;
+       },
+       "a message of kind 29 asks for the capture exclusion of window 3, which is not open", true},
       {"window message from another thread",
        [](const Api& api) {
          start_product(api);

@@ -1,13 +1,16 @@
 #include "core/app-binding/app_core/app_core.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "core/app-binding/app_core/client_runtime_composition.h"
 #include "core/app-binding/app_core/core_shutdown.h"
 #include "core/app-binding/app_core/desktop_vocabulary.h"
+#include "core/app-binding/app_core/internal/binding_parts.h"
 #include "core/app-binding/app_core/internal/core_stop.h"
 #include "core/app-binding/app_core/sign_in_steps.h"
 #include "core/app-binding/app_core/stand_in_kernel.h"
@@ -30,6 +33,14 @@ struct RunningCore {
   // The binding's task set: all of the core's own tasks run in it.
   std::optional<app_binding::Tasks> tasks;
   std::shared_ptr<ClientRuntime> client;
+  // The kernel gate, kernel link, screen-data waits and picture store.
+  std::optional<BindingParts> binding;
+  // The host facts the desktop reported.
+  // TODO: the host-presence step (presence, scene phase, telemetry and the
+  // app lock) reads these once host telling is built.
+  std::set<std::uint64_t> visible_windows;
+  bool app_active = true;
+  std::optional<std::uint64_t> key_window;
 };
 
 namespace {
@@ -111,6 +122,7 @@ void shut_down(CoreLogPort& log, const ShutdownClock& clock, std::unique_ptr<Run
   const CoreShutdownReport report = run_core_shutdown(clock, std::move(jobs), std::move(parts));
   log_thread_endings(log, clock, *time, endings);
   log_shutdown_report(log, report);
+  if (core->binding) stop_binding_parts(*std::move(core->binding), log);
   core.reset();
 }
 
@@ -156,8 +168,9 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   // TODO: the built-in phone metadata (start failure kind 4 when it does not
   // load).
   log->write_line("host os_text_scale " + float_text(facts.os_text_scale));
-  std::shared_ptr<Kernel> kernel = StandInKernel::start();
-  if (!kernel) return AppStartFailure{3, "timers: the timer thread did not start"};
+  std::shared_ptr<StandInKernel> stand_in = StandInKernel::start();
+  if (!stand_in) return AppStartFailure{3, "timers: the timer thread did not start"};
+  std::shared_ptr<Kernel> kernel = stand_in;
   // The client runtime.
   auto composed = compose_client_runtime(record.local_backend);
   if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
@@ -165,6 +178,11 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
     return AppStartFailure{failure->kind, failure->message};
   }
   running->client = std::get<std::shared_ptr<ClientRuntime>>(composed);
+  // The binding's shared parts over the drawing-thread port.
+  running->binding.emplace(make_binding_parts(parts.drawing_thread,
+                                              std::weak_ptr<app_binding::KernelPort>(stand_in), clock,
+                                              record.data_folder, *log));
+  running->app_active = facts.app_activity == 0;
   // The launch account, waited for at most `launch_wait` on the core's clock.
   auto launch = runtime::block_on(running->runtime->handle(),
                                   wait_launch_account(running->client, clock, parts.launch_wait));
@@ -284,20 +302,34 @@ void AppCore::close_window(std::uint64_t window) {
   owner_.check("AppCore::close_window");
   kernel_->close_window(window);
   root_owner_->forget_held_shell(window);
-  // TODO: the key window, the per-window host entries, the presence step and
-  // the artifact mounts, once host telling and the mounts are built.
+  {
+    std::lock_guard lock(host_mutex_);
+    if (running_) {
+      if (running_->key_window == window) running_->key_window.reset();
+      running_->visible_windows.erase(window);
+    }
+  }
+  // TODO: the presence step and the artifact mounts, once host telling and
+  // the mounts are built.
 }
 
 bool AppCore::window_command(std::uint64_t window, std::uint8_t command, std::uint32_t argument) {
   owner_.check("AppCore::window_command");
-  // TODO: a refused case 0 goes to the window-command gate's listeners once
-  // the binding kernel's gate is built.
-  return kernel_->window_command(window, command, argument);
+  if (kernel_->window_command(window, command, argument)) return true;
+  // A dismissal the kernel did not take goes to the gate's listeners; the
+  // answer stays false.
+  if (command == 0) {
+    if (auto gate = kernel_gate()) gate->window_command(app_binding::WindowCommand{command, argument, window});
+  }
+  return false;
 }
 
 bool AppCore::window_command_available(std::uint64_t window, std::uint8_t command, std::uint32_t argument) {
   owner_.check("AppCore::window_command_available");
-  return kernel_->window_command_available(window, command, argument);
+  if (kernel_->window_command_available(window, command, argument)) return true;
+  if (command != 0) return false;
+  auto gate = kernel_gate();
+  return gate && gate->window_command_available(app_binding::WindowCommand{command, argument, window});
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> AppCore::default_action(std::uint64_t window,
@@ -325,6 +357,91 @@ void AppCore::drag_pane_width(std::uint64_t window, double width, bool final) {
 void AppCore::saved_shell_received(std::uint64_t window, std::vector<std::uint8_t> shell) {
   owner_.check("AppCore::saved_shell_received");
   root_owner_->hold_shell(window, std::move(shell));
+}
+
+std::shared_ptr<app_binding::KernelGate> AppCore::kernel_gate() const {
+  std::lock_guard lock(host_mutex_);
+  if (!running_ || !running_->binding) return nullptr;
+  return running_->binding->gate;
+}
+
+std::optional<std::uint64_t> AppCore::key_window() const {
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return std::nullopt;
+  return running_->key_window;
+}
+
+std::optional<std::vector<std::uint8_t>> AppCore::saved_shell(std::uint64_t window) {
+  owner_.check("AppCore::saved_shell");
+  return kernel_->window_shell(window);
+}
+
+LinkOutcome AppCore::link_received(std::string_view link) {
+  owner_.check("AppCore::link_received");
+  (void)link;
+  // TODO: the link slot reads the link with the program's link scheme,
+  // answers another channel, holds it or opens it in the first shell window;
+  // until link reading is built no link reads.
+  log_->write_line("link unread");
+  return LinkOutcome::unread;
+}
+
+void AppCore::app_diagnostic_received(AppDiagnostic diagnostic) {
+  owner_.check("AppCore::app_diagnostic_received");
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  // TODO: the telemetry event "app_diagnostic" with the record's properties,
+  // once the client runtime records telemetry events.
+  log_->write_line("app_diagnostic kind=" + diagnostic.kind);
+}
+
+void AppCore::set_window_visible(std::uint64_t window, bool visible) {
+  owner_.check("AppCore::set_window_visible");
+  kernel_->set_window_visible(window, visible);
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  const bool changed = visible ? running_->visible_windows.insert(window).second
+                               : running_->visible_windows.erase(window) != 0;
+  if (changed) {
+    log_->write_line("host window=" + std::to_string(window) + " visible=" + (visible ? "true" : "false"));
+  }
+}
+
+void AppCore::set_app_activity(std::uint8_t activity) {
+  owner_.check("AppCore::set_app_activity");
+  kernel_->set_app_activity(activity);
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  const bool active = activity == 0;
+  if (running_->app_active == active) return;
+  running_->app_active = active;
+  log_->write_line(std::string("host app_active=") + (active ? "true" : "false"));
+}
+
+void AppCore::set_window_key(std::uint64_t window, bool key) {
+  owner_.check("AppCore::set_window_key");
+  const auto open = kernel_->window_ids();
+  if (std::find(open.begin(), open.end(), window) == open.end()) return;
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  if (key) {
+    running_->key_window = window;
+  } else if (running_->key_window == window) {
+    running_->key_window.reset();
+  }
+}
+
+void AppCore::unlock_app(std::uint64_t window) {
+  owner_.check("AppCore::unlock_app");
+  // TODO: the app lock starts the owner authentication for the cover of
+  // `window`; this build wears no cover, so a press has nothing to unlock.
+  log_->write_line("app_lock unlock window=" + std::to_string(window) + " cover=none");
+}
+
+void AppCore::sign_out_from_app_lock() {
+  owner_.check("AppCore::sign_out_from_app_lock");
+  // TODO: the app lock signs the account out from its cover once it is built.
+  log_->write_line("app_lock sign_out cover=none");
 }
 
 }  // namespace tavrin::app_core

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -31,6 +32,10 @@
 namespace tavrin::runtime {
 class Clock;
 }  // namespace tavrin::runtime
+namespace tavrin::app_binding {
+class DrawingThreadPort;
+class KernelGate;
+}  // namespace tavrin::app_binding
 
 namespace tavrin::app_core {
 
@@ -68,6 +73,32 @@ struct StartParts {
   std::shared_ptr<runtime::Clock> clock;  // the task runtime's clock
   std::optional<std::string> vocabulary_text;
   std::chrono::milliseconds launch_wait{2000};
+  // The port through which the core's jobs reach its own (the UI) thread at
+  // the next take; none releases every job unrun.
+  std::shared_ptr<app_binding::DrawingThreadPort> drawing_thread;
+};
+
+// A report of an earlier run's end, handed over by the native host: its kind
+// ("crash", "hang", ...) and what the record held.
+struct AppDiagnostic {
+  std::string kind;
+  std::optional<std::int64_t> number;
+  std::optional<double> seconds;
+  std::string road;
+  std::string details;
+  std::string app_build;
+  std::string os_version;
+};
+
+// What became of a received link: another build channel (0 prod, 1 dev,
+// 2 alpha), unread, held for a shell window to come, or opened.
+enum class LinkOutcome : std::uint8_t {
+  other_prod = 0,
+  other_dev = 1,
+  other_alpha = 2,
+  unread = 3,
+  held = 5,
+  opened = 6,
 };
 
 // The window report: taken, not taken, or a metrics fault.
@@ -109,6 +140,20 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<std::string> window_tab_titles(std::uint64_t window);
   void drag_pane_width(std::uint64_t window, double width, bool final);
   void saved_shell_received(std::uint64_t window, std::vector<std::uint8_t> shell);
+  // The window's shell in its byte form, or none.
+  std::optional<std::vector<std::uint8_t>> saved_shell(std::uint64_t window);
+  LinkOutcome link_received(std::string_view link);
+  // Dropped once the core has stopped.
+  void app_diagnostic_received(AppDiagnostic diagnostic);
+
+  // Host telling: the window and app facts the desktop reports.
+  void set_window_visible(std::uint64_t window, bool visible);
+  // 0 the app is the active one, 1 it is not.
+  void set_app_activity(std::uint8_t activity);
+  void set_window_key(std::uint64_t window, bool key);
+  // The app lock cover's two buttons.
+  void unlock_app(std::uint64_t window);
+  void sign_out_from_app_lock();
 
   // Stops the core, keeping `kept` of the 5 s budget for the caller; answers
   // the instant of the core's clock by which the caller must be done.
@@ -119,6 +164,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   [[nodiscard]] const std::shared_ptr<Kernel>& kernel() const { return kernel_; }
   [[nodiscard]] const std::shared_ptr<SignInCapability>& sign_in() const { return sign_in_; }
   [[nodiscard]] bool running() const;
+  // The kernel gate of the running core, or none after its stop.
+  [[nodiscard]] std::shared_ptr<app_binding::KernelGate> kernel_gate() const;
+  // The key window the desktop reported, or none.
+  [[nodiscard]] std::optional<std::uint64_t> key_window() const;
 
  private:
   AppCore() = default;

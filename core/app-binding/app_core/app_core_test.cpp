@@ -9,6 +9,7 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 #include "core/app-binding/app_core/stand_in_kernel.h"
 #include "core/app-binding/app_core/test_support.h"
+#include "core/app-binding/kernel_registries.h"
 #include "core/runtime/clock.h"
 
 namespace tavrin::app_core {
@@ -44,8 +45,10 @@ std::vector<std::string> starting_with(const std::vector<std::string>& lines, st
 TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
   auto s = start_core();
   auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
-  EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.25", "root scope launch=no_account",
-                                                      "core started tasks=0"}));
+  EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.25", "kernel_gate started",
+                                                      "screen_data_waits started",
+                                                      "picture_store started folder=images",
+                                                      "root scope launch=no_account", "core started tasks=0"}));
   EXPECT_TRUE(build_channel_unknown());
   s.log->clear();
   const auto before = s.clock->now();
@@ -58,8 +61,12 @@ TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
                                 "core ends protocol=ended room=ended tasks=ended elapsed_ms=0",
                                 "secure write=ended joint=dropped elapsed_ms=0",
                                 "core stopped tasks_left=0 elapsed_ms=0",
+                                "picture_store stopped",
+                                "kernel_gate stopped listeners=0",
+                                "screen_data_waits stopped",
                             }));
   EXPECT_FALSE(core->running());
+  EXPECT_EQ(core->kernel_gate(), nullptr);
   // A second shutdown writes nothing and still answers 5 s from now.
   s.log->clear();
   s.clock->advance(1s);
@@ -172,6 +179,68 @@ TEST(CaptureCoreDeathTest, EntryPointsKeepTheThreadRule) {
   EXPECT_EQ(FrameRegistryError{}.text(), "a release build does not read the frame registry");
   EXPECT_EQ((FrameRegistryError{FrameRegistryError::Case::no_frame, "f1", {}}.text()),
             "the frame registry has no frame f1");
+}
+
+// A gate listener that records what the gate told and asked it.
+class RecordingGateListener final : public app_binding::GateListener {
+ public:
+  void window_command(const app_binding::WindowCommand& command) override {
+    told.push_back({command.command, command.window});
+  }
+  bool window_command_available(const app_binding::WindowCommand& command) override {
+    asked.push_back({command.command, command.window});
+    return can;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> told;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> asked;
+  bool can = false;
+};
+
+// With no program in the kernel, a dismissal goes to the gate's listeners
+// (and still answers false); other commands never reach them.
+TEST(AppCoreWindowModel, DismissalsTheKernelDidNotTakeReachTheGate) {
+  auto s = start_core();
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  auto listener = std::make_shared<RecordingGateListener>();
+  ASSERT_NE(core->kernel_gate(), nullptr);
+  core->kernel_gate()->subscribe(listener);
+  EXPECT_FALSE(core->window_command(4, 0, 0));
+  EXPECT_FALSE(core->window_command(4, 3, 0));
+  EXPECT_EQ(listener->told, (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{0, 4}}));
+  EXPECT_FALSE(core->window_command_available(4, 0, 0));
+  listener->can = true;
+  EXPECT_TRUE(core->window_command_available(4, 0, 0));
+  EXPECT_FALSE(core->window_command_available(4, 5, 1));
+  EXPECT_EQ(listener->asked.size(), 2u);
+  (void)core->shutdown_keeping(250ms);
+}
+
+// The host facts: visibility and activity are logged when they change; the
+// key window follows only windows the kernel lists as open.
+TEST(AppCoreHostFacts, VisibilityActivityAndKey) {
+  auto s = start_core();
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  const auto kernel = std::dynamic_pointer_cast<StandInKernel>(core->kernel());
+  ASSERT_NE(kernel, nullptr);
+  ASSERT_EQ(core->open_window(2, WindowMetricsInput{800, 600, std::nullopt, std::nullopt}, nullptr).kind,
+            WindowReport::Kind::taken);
+  s.log->clear();
+  core->set_window_visible(2, true);
+  core->set_window_visible(2, true);
+  core->set_app_activity(1);
+  core->set_app_activity(1);
+  core->set_window_visible(2, false);
+  EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host window=2 visible=true", "host app_active=false",
+                                                      "host window=2 visible=false"}));
+  // The kernel is told every time.
+  EXPECT_EQ(kernel->visible_of(2), false);
+  EXPECT_EQ(kernel->app_activity(), 1);
+  // This kernel lists no window as its program's, so no key window is kept.
+  core->set_window_key(2, true);
+  EXPECT_EQ(core->key_window(), std::nullopt);
+  EXPECT_EQ(core->link_received("tavrin://anything"), LinkOutcome::unread);
+  EXPECT_EQ(core->saved_shell(2), std::nullopt);
+  (void)core->shutdown_keeping(250ms);
 }
 
 }  // namespace

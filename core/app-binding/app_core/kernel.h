@@ -62,6 +62,11 @@ class Kernel {
                            std::shared_ptr<WindowOutput> output) = 0;
   virtual void close_window(std::uint64_t window) = 0;
   virtual void set_window_metrics(std::uint64_t window, const KernelWindowMetrics& metrics) = 0;
+  virtual void set_window_visible(std::uint64_t window, bool visible) = 0;
+  // 0 the app is the active one, 1 it is not.
+  virtual void set_app_activity(std::uint8_t activity) = 0;
+  // The window's current shell in its byte form, or none.
+  [[nodiscard]] virtual std::optional<std::vector<std::uint8_t>> window_shell(std::uint64_t window) const = 0;
   virtual void set_pane_width(std::uint64_t window, bool from_drag, double width) = 0;
   [[nodiscard]] virtual std::optional<double> pane_width(std::uint64_t window) const = 0;
   virtual bool window_command(std::uint64_t window, std::uint8_t command, std::uint32_t argument) = 0;

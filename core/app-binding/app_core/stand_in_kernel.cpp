@@ -54,6 +54,28 @@ void StandInKernel::set_pane_width(std::uint64_t window, bool, double width) {
   if (auto it = windows_.find(window); it != windows_.end()) it->second.pane_width = width;
 }
 
+void StandInKernel::set_window_visible(std::uint64_t window, bool visible) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(window); it != windows_.end()) it->second.visible = visible;
+}
+
+void StandInKernel::set_app_activity(std::uint8_t activity) {
+  std::lock_guard lock(mutex_);
+  app_activity_ = activity;
+}
+
+std::optional<bool> StandInKernel::visible_of(std::uint64_t window) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.visible;
+}
+
+std::uint8_t StandInKernel::app_activity() const {
+  std::lock_guard lock(mutex_);
+  return app_activity_;
+}
+
 std::optional<double> StandInKernel::pane_width(std::uint64_t window) const {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);

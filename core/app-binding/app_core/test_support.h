@@ -47,6 +47,9 @@ class ScriptedKernel final : public Kernel {
   void close_window(std::uint64_t) override {}
   void set_window_metrics(std::uint64_t, const KernelWindowMetrics&) override {}
   void set_pane_width(std::uint64_t, bool, double) override {}
+  void set_window_visible(std::uint64_t, bool) override {}
+  void set_app_activity(std::uint8_t) override {}
+  std::optional<std::vector<std::uint8_t>> window_shell(std::uint64_t) const override { return std::nullopt; }
   std::optional<double> pane_width(std::uint64_t) const override { return std::nullopt; }
   bool window_command(std::uint64_t, std::uint8_t, std::uint32_t) override { return false; }
   bool window_command_available(std::uint64_t, std::uint8_t, std::uint32_t) const override { return false; }

@@ -16,6 +16,11 @@ struct KindOf {
   std::uint64_t operator()(const AccountEnded&) const { return 5; }
   std::uint64_t operator()(const AnswerLinkReceived&) const { return 61; }
   std::uint64_t operator()(const WindowAppearance&) const { return 75; }
+  // The cases that carry their own kind number.
+  template <class M>
+  std::uint64_t operator()(const M&) const {
+    return M::kKind;
+  }
 };
 
 struct Encode {
@@ -52,6 +57,11 @@ struct Encode {
     cbor_out::write_array_head(out, 2);
     cbor_out::write_uint(out, 75);
     cbor_out::write_uint(out, static_cast<std::uint8_t>(m.mode));
+  }
+  // The cases written by their own `encode_message`.
+  template <class M>
+  void operator()(const M& m) const {
+    encode_message(m, out);
   }
 };
 

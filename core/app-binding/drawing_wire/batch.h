@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app-binding/drawing_wire/answers.h"
+#include "core/app-binding/drawing_wire/app_messages.h"
 #include "core/base/cbor_writer.h"
 
 namespace tavrin::drawing_wire {
@@ -50,7 +51,8 @@ struct WindowAppearance {
 class ToDrawing {
  public:
   using Case = std::variant<RenderMessage, WindowChange, InstanceGone, AccountEnded, AnswerLinkReceived,
-                            WindowAppearance>;
+                            WindowAppearance, Confirmation, Notice, AppLockCoverChanged, VeskFigureChanged,
+                            VeskCompositorBehind, CaptureMounted, CaptureWindowVisibility, AppIcon>;
 
   ToDrawing(Case message) : message_(std::move(message)) {}  // NOLINT(google-explicit-constructor)
 

@@ -1,5 +1,7 @@
 #include "core/app-binding/drawing_wire/to_core.h"
 
+#include "core/app-binding/drawing_wire/internal/app_kinds_reader.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -168,7 +170,7 @@ Decoded decode_app(std::uint64_t kind, Reader& reader, Places& places) {
       return ToCore::Case(DrawingFault{std::string(fault)});
     }
     default:
-      return std::optional<ToCore::Case>();
+      return decode_app_kinds(kind, reader, places);
   }
 }
 

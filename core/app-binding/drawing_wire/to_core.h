@@ -8,8 +8,7 @@
 // full. The kinds whose fields this build reads are typed cases below; the
 // other kinds of a known group decode to `UntypedMessage`, which names the
 // kind and its group so that the session can refuse it clearly.
-// TODO: the typed readers of the feature groups (the window kinds 4, 7, 25,
-// 26, 27 and 29, instance reports,
+// TODO: the typed readers of the feature groups (instance reports,
 // pictures, chat feed, figure, protected screens and panels, chat files,
 // artifacts, live view, agent pages, camera and the small groups) come with
 // the components that handle those messages.
@@ -22,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-binding/drawing_wire/app_kinds.h"
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/cbor_reader.h"
 #include "core/interpreter/src/readers/placement.h"
@@ -229,7 +229,10 @@ class ToCore {
                             UpdateCheck, UpdateInstall, UpdateLater, WindowOpened, WindowMetrics,
                             WindowClosed, WindowCommandPressed, WindowCommandAvailable, DefaultAction,
                             WindowTabTitles, PaneWidthDrag, ModalCardPlacement, CenteredColumnPartFrames,
-                            CenteredColumnPartFittingHeight, UntypedMessage>;
+                            CenteredColumnPartFittingHeight, WindowVisible, WindowBlockers, LinkReceived,
+                            WindowPlaceAsked, WindowPlaceSettled, WindowKey, WindowCaptureExclusion,
+                            AlertAnswered, CaptureDefinitionFaults, CaptureReadiness, AppLockUnlock,
+                            AppLockSignOut, UntypedMessage>;
 
   ToCore(std::uint64_t kind, Case message) : kind_(kind), message_(std::move(message)) {}
 
