@@ -105,6 +105,7 @@ GtkWindowHost::~GtkWindowHost() {
   connections_.clear();
   for (auto& n : natives_) {
     if (GtkWidget* parent = gtk_widget_get_parent(n.widget.get())) gtk_container_remove(GTK_CONTAINER(parent), n.widget.get());
+    if (gtk_widget_get_parent(n.holder.get())) gtk_container_remove(GTK_CONTAINER(overlay_), n.holder.get());
   }
   natives_.clear();
   root_.set_content(nullptr);
@@ -329,31 +330,111 @@ gboolean GtkWindowHost::on_popup_menu(GtkWidget*, gpointer self) {
   });
 }
 
-gboolean GtkWindowHost::on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* out, gpointer self) {
-  auto* h = static_cast<GtkWindowHost*>(self);
-  for (const Native& n : h->natives_) {
-    if (n.widget.get() != widget) continue;
-    const double k = h->layout_factor();
-    // Follows the root visual's translation.
-    const composition::Vector3 o = h->root_.root_visual().offset();
-    out->x = composition::saturating_int(std::round((n.frame.x + o.x) * k));
-    out->y = composition::saturating_int(std::round((n.frame.y + o.y) * k));
-    out->width = std::max(1, composition::saturating_int(std::round(n.frame.width * k)));
-    out->height = std::max(1, composition::saturating_int(std::round(n.frame.height * k)));
-    return TRUE;
+GtkWindowHost::Native* GtkWindowHost::find_native(GtkWidget* widget) {
+  for (Native& n : natives_) {
+    if (n.widget.get() == widget) return &n;
   }
-  return FALSE;
+  return nullptr;
 }
 
+const GtkWindowHost::Native* GtkWindowHost::find_holder(GtkWidget* holder) const {
+  for (const Native& n : natives_) {
+    if (n.holder.get() == holder) return &n;
+  }
+  return nullptr;
+}
+
+GtkWidget* GtkWindowHost::native_holder(GtkWidget* widget) const {
+  for (const Native& n : natives_) {
+    if (n.widget.get() == widget) return n.holder.get();
+  }
+  return nullptr;
+}
+
+std::pair<GdkRectangle, GdkRectangle> GtkWindowHost::native_rects(const Native& n) const {
+  const double k = layout_factor();
+  // Both follow the root visual's translation.
+  const composition::Vector3 o = root_.root_visual().offset();
+  auto pixels = [&](const elements::Rect& r) {
+    const int x1 = composition::saturating_int(std::round((r.x + o.x) * k));
+    const int y1 = composition::saturating_int(std::round((r.y + o.y) * k));
+    const int x2 = composition::saturating_int(std::round((r.x + r.width + o.x) * k));
+    const int y2 = composition::saturating_int(std::round((r.y + r.height + o.y) * k));
+    return GdkRectangle{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+  };
+  GdkRectangle frame = pixels(n.frame);
+  frame.width = std::max(1, frame.width);
+  frame.height = std::max(1, frame.height);
+  GdkRectangle window = frame;
+  if (n.clip) {
+    const GdkRectangle clip = pixels(*n.clip);
+    if (!gdk_rectangle_intersect(&frame, &clip, &window)) window = {frame.x, frame.y, 0, 0};
+  }
+  return {frame, window};
+}
+
+void GtkWindowHost::update_native_visibility(Native& n) {
+  const auto [frame, window] = native_rects(n);
+  gtk_widget_set_visible(n.holder.get(), !n.captured && window.width > 0 && window.height > 0);
+}
+
+gboolean GtkWindowHost::on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* out, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  const Native* n = h->find_holder(widget);
+  if (!n) return FALSE;
+  const auto [frame, window] = h->native_rects(*n);
+  *out = window;
+  out->width = std::max(1, out->width);
+  out->height = std::max(1, out->height);
+  return TRUE;
+}
+
+void GtkWindowHost::on_holder_allocate(GtkWidget* holder, GdkRectangle*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("placing a native", [&]() -> gboolean {
+    const Native* n = h->find_holder(holder);
+    if (!n) return FALSE;
+    const auto [frame, window] = h->native_rects(*n);
+    // The layout gave the native its preferred size; it takes its frame,
+    // placed relative to the clip window, which cuts what lies outside.
+    GtkAllocation a{frame.x - window.x, frame.y - window.y, frame.width, frame.height};
+    gtk_layout_move(GTK_LAYOUT(holder), n->widget.get(), a.x, a.y);
+    gtk_layout_set_size(GTK_LAYOUT(holder), std::max(1, a.x + a.width), std::max(1, a.y + a.height));
+    gtk_widget_size_allocate(n->widget.get(), &a);
+    return FALSE;
+  });
+}
+
+GtkWindowHost::Native::Native(GtkWidget* w, elements::Rect f)
+    : widget(GTK_WIDGET(g_object_ref_sink(w))),
+      holder(GTK_WIDGET(g_object_ref_sink(gtk_layout_new(nullptr, nullptr)))),
+      frame(f) {}
+
 void GtkWindowHost::add_native(GtkWidget* widget, elements::Rect frame) {
-  natives_.push_back({GObjectHolder<GtkWidget>(GTK_WIDGET(g_object_ref_sink(widget))), frame});
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), widget);
+  Native& n = natives_.emplace_back(widget, frame);
+  GtkWidget* holder = n.holder.get();
+  // The host decides when the clip window shows; showing the window must
+  // not show a hidden or captured native.
+  gtk_widget_set_no_show_all(holder, TRUE);
+  gtk_layout_put(GTK_LAYOUT(holder), widget, 0, 0);
+  n.placed = SignalConnection(holder, g_signal_connect_after(holder, "size-allocate", G_CALLBACK(on_holder_allocate), this));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), holder);
   gtk_widget_show(widget);
+  update_native_visibility(n);
 }
 
 void GtkWindowHost::set_native_frame(GtkWidget* widget, elements::Rect frame) {
-  for (Native& n : natives_) {
-    if (n.widget.get() == widget) n.frame = frame;
+  if (Native* n = find_native(widget)) {
+    n->frame = frame;
+    update_native_visibility(*n);
+  }
+  gtk_widget_queue_resize(overlay_);
+}
+
+void GtkWindowHost::set_native_clip(GtkWidget* widget, std::optional<elements::Rect> clip) {
+  if (Native* n = find_native(widget)) {
+    n->clip = clip;
+    update_native_visibility(*n);
   }
   gtk_widget_queue_resize(overlay_);
 }
@@ -365,9 +446,36 @@ void GtkWindowHost::set_native_opacity(GtkWidget* widget, double opacity) {
 void GtkWindowHost::remove_native(GtkWidget* widget) {
   for (auto it = natives_.begin(); it != natives_.end(); ++it) {
     if (it->widget.get() != widget) continue;
-    if (gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(overlay_), widget);
+    if (gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(it->holder.get()), widget);
+    if (gtk_widget_get_parent(it->holder.get())) gtk_container_remove(GTK_CONTAINER(overlay_), it->holder.get());
     natives_.erase(it);
     return;
+  }
+}
+
+composition::CairoSurfaceHolder GtkWindowHost::capture_native(GtkWidget* widget) {
+  Native* n = find_native(widget);
+  if (!n || !gtk_widget_get_realized(widget)) return {};
+  const double scale = window_scale();
+  composition::CairoSurfaceHolder picture = composition::make_image(n->frame.width, n->frame.height, scale);
+  {
+    composition::CairoHolder cr(cairo_create(picture.get()));
+    // The widget draws in its own pixels; the picture is in layout units.
+    const double k = 1.0 / layout_factor();
+    cairo_scale(cr.get(), k, k);
+    gtk_widget_draw(widget, cr.get());
+  }
+  cairo_surface_flush(picture.get());
+  n->captured = true;
+  update_native_visibility(*n);
+  return picture;
+}
+
+void GtkWindowHost::release_native_capture(GtkWidget* widget) {
+  if (Native* n = find_native(widget)) {
+    n->captured = false;
+    update_native_visibility(*n);
+    gtk_widget_queue_resize(overlay_);
   }
 }
 

@@ -4,8 +4,10 @@
 // on the GdkFrameClock (before-paint composes the frame with the clock's
 // frame time; the draw signal paints; after-paint raises Rendered). Native
 // widgets (text fields, web views, video) sit above it in a GtkOverlay at
-// frames our layout computes; they follow translation, visibility and
-// opacity only. Pointer, wheel, key and focus events of the drawing area go
+// frames our layout computes; they follow translation, a rectangular clip
+// (each sits in a clip window of its own), visibility and opacity only. A
+// native may be captured into a picture and hidden while the picture is
+// shown in its place (a fade of one picture), then shown again. Pointer, wheel, key and focus events of the drawing area go
 // to the element root.
 //
 // Drawing thread only (the thread running the GTK main context).
@@ -13,7 +15,9 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +61,20 @@ class SignalConnection {
   SignalConnection() = default;
   SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
   SignalConnection(SignalConnection&& o) noexcept : instance_(o.instance_), id_(o.id_) { o.id_ = 0; }
-  SignalConnection& operator=(SignalConnection&&) = delete;
+  SignalConnection& operator=(SignalConnection&& o) noexcept {
+    if (this != &o) {
+      disconnect();
+      instance_ = o.instance_;
+      id_ = o.id_;
+      o.id_ = 0;
+    }
+    return *this;
+  }
   SignalConnection(const SignalConnection&) = delete;
-  ~SignalConnection() {
+  ~SignalConnection() { disconnect(); }
+  void disconnect() {
     if (id_ && instance_ && g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
+    id_ = 0;
   }
 
  private:
@@ -114,13 +128,35 @@ class GtkWindowHost {
   void add_native(GtkWidget* widget, elements::Rect frame);
   void set_native_frame(GtkWidget* widget, elements::Rect frame);
   void set_native_opacity(GtkWidget* widget, double opacity);
+  // Clips the native to `clip` (layout units of the root); none shows all
+  // of its frame. A clip that misses the frame hides the native.
+  void set_native_clip(GtkWidget* widget, std::optional<elements::Rect> clip);
   void remove_native(GtkWidget* widget);
+  // Draws the native as it looks now into a premultiplied ARGB32 picture of
+  // its frame at device pixels, and hides it until `release_native_capture`.
+  // Nothing when the widget is not a realized native of this host.
+  [[nodiscard]] composition::CairoSurfaceHolder capture_native(GtkWidget* widget);
+  void release_native_capture(GtkWidget* widget);
+  // The clip window holding a native (tests read its allocation).
+  [[nodiscard]] GtkWidget* native_holder(GtkWidget* widget) const;
 
  private:
   struct Native {
+    Native(GtkWidget* w, elements::Rect f);
     GObjectHolder<GtkWidget> widget;
+    GObjectHolder<GtkWidget> holder;  // the clip window, a child of the overlay
+    SignalConnection placed;
     elements::Rect frame;
+    std::optional<elements::Rect> clip;
+    bool captured = false;
   };
+  [[nodiscard]] Native* find_native(GtkWidget* widget);
+  [[nodiscard]] const Native* find_holder(GtkWidget* holder) const;
+  // The frame and the clip window's rectangle in widget pixels of the
+  // overlay; the window is empty when the clip misses the frame.
+  [[nodiscard]] std::pair<GdkRectangle, GdkRectangle> native_rects(const Native& n) const;
+  void update_native_visibility(Native& n);
+  static void on_holder_allocate(GtkWidget*, GdkRectangle*, gpointer self);
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
   static void on_before_paint(GdkFrameClock*, gpointer self);
   static void on_after_paint(GdkFrameClock*, gpointer self);
@@ -147,7 +183,7 @@ class GtkWindowHost {
   GtkWidget* area_ = nullptr;
   std::vector<SignalConnection> connections_;
   std::vector<SignalConnection> clock_connections_;
-  std::vector<Native> natives_;
+  std::list<Native> natives_;
   std::uint64_t frames_painted_ = 0;
 };
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,6 +70,21 @@ class GtkWindowHostTest : public ::testing::Test {
              a.height == 180;
     }));
     return s;
+  }
+
+  // A screenshot of the whole window (natives included), as an image.
+  static composition::CairoSurfaceHolder screenshot(GtkWindowHost& host, const std::string& name) {
+    const std::string shot = temp(name + ".png");
+    EXPECT_EQ(run({"import", "-window", std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()))),
+                   "PNG24:" + shot}),
+              "");
+    return composition::CairoSurfaceHolder(cairo_image_surface_create_from_png(shot.c_str()));
+  }
+
+  // Waits until the host painted `n` more frames.
+  static bool settle(GtkWindowHost& host, std::uint64_t n = 3) {
+    const auto target = host.frames_painted() + n;
+    return pump_until([&] { return host.frames_painted() >= target; });
   }
 
   static std::string temp(const std::string& name) {
@@ -288,6 +305,89 @@ TEST_F(GtkWindowHostTest, AccessibilityPeers_UnderTheDrawingArea) {
   AtkObject* e = atk_object_ref_accessible_child(g, 2);
   EXPECT_EQ(e, gtk_widget_get_accessible(entry));  // the lent control's own accessible
   for (AtkObject* o : {b, g, t, s, e}) g_object_unref(o);
+}
+
+// The 0xRRGGBB of a pixel of an image.
+std::uint32_t rgb_at(cairo_surface_t* image, int x, int y) {
+  cairo_surface_flush(image);
+  const auto* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+  std::uint32_t p;
+  std::memcpy(&p, row + x * 4, 4);
+  return p & 0xffffff;
+}
+
+// The clip window of a native in the drawing area's pixels.
+elements::Rect window_of(GtkWindowHost& host, GtkWidget* native) {
+  GtkWidget* holder = host.native_holder(native);
+  gint x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(holder, host.drawing_area(), 0, 0, &x, &y)) return {};
+  return {double(x), double(y), double(gtk_widget_get_allocated_width(holder)),
+          double(gtk_widget_get_allocated_height(holder))};
+}
+
+// A native widget painting one flat colour.
+GtkWidget* flat_widget(double r, double g, double b) {
+  GtkWidget* w = gtk_drawing_area_new();
+  auto* colour = new std::array<double, 3>{r, g, b};
+  g_object_set_data_full(G_OBJECT(w), "colour", colour, [](gpointer p) { delete static_cast<std::array<double, 3>*>(p); });
+  gboolean (*draw)(GtkWidget*, cairo_t*, gpointer) = [](GtkWidget* self, cairo_t* cr, gpointer) -> gboolean {
+    auto* c = static_cast<std::array<double, 3>*>(g_object_get_data(G_OBJECT(self), "colour"));
+    cairo_set_source_rgb(cr, (*c)[0], (*c)[1], (*c)[2]);
+    cairo_paint(cr);
+    return TRUE;
+  };
+  g_signal_connect(w, "draw", G_CALLBACK(draw), nullptr);
+  return w;
+}
+
+TEST_F(GtkWindowHostTest, NativeWidgets_ClipToTheirWindow_AndHideWhileCaptured) {
+  GtkWindowHost host({240, 180, "natives"});
+  GtkWidget* red = flat_widget(1, 0, 0);
+  host.add_native(red, {40, 40, 100, 60});
+  host.set_native_clip(red, elements::Rect{60, 50, 40, 30});
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red) && window_of(host, red) == elements::Rect{60, 50, 40, 30}; }));
+  GtkAllocation inner;
+  gtk_widget_get_allocation(red, &inner);
+  EXPECT_EQ(inner.width, 100);  // the native keeps its frame; the window cuts it
+  EXPECT_EQ(inner.height, 60);
+  ASSERT_TRUE(settle(host));
+  {
+    auto shot = screenshot(host, "clipped");
+    ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(rgb_at(shot.get(), 70, 60), 0xff0000u);
+    EXPECT_EQ(rgb_at(shot.get(), 99, 79), 0xff0000u);
+    EXPECT_EQ(rgb_at(shot.get(), 45, 45), 0xffffffu);   // inside the frame, outside the clip
+    EXPECT_EQ(rgb_at(shot.get(), 100, 60), 0xffffffu);
+    EXPECT_EQ(rgb_at(shot.get(), 130, 90), 0xffffffu);
+  }
+  // A clip that misses the frame hides the native; none shows it whole.
+  host.set_native_clip(red, elements::Rect{0, 0, 20, 20});
+  EXPECT_FALSE(gtk_widget_get_visible(host.native_holder(red)));
+  host.set_native_clip(red, std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red) && window_of(host, red) == elements::Rect{40, 40, 100, 60}; }));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "whole").get(), 45, 45), 0xff0000u);
+
+  // Captured, the native's look is a picture and the live widget is hidden
+  // until the capture is released.
+  auto picture = host.capture_native(red);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(cairo_image_surface_get_width(picture.get()), 100);
+  EXPECT_EQ(rgb_at(picture.get(), 50, 30), 0xff0000u);
+  EXPECT_FALSE(gtk_widget_get_visible(host.native_holder(red)));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "captured").get(), 45, 45), 0xffffffu);
+  host.release_native_capture(red);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red); }));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "released").get(), 45, 45), 0xff0000u);
+  // A widget the host does not hold cannot be captured.
+  GtkWidget* stranger = g_object_ref_sink(gtk_label_new("x"));
+  EXPECT_FALSE(host.capture_native(stranger));
+  g_object_unref(stranger);
+  host.remove_native(red);
+  EXPECT_EQ(host.native_holder(red), nullptr);
 }
 
 }  // namespace
