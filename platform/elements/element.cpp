@@ -236,6 +236,27 @@ Matrix4x4 UIElement::transform_to(const UIElement* other) const {
   return m * inv;
 }
 
+Rect map_rect(const Matrix4x4& m, const Rect& r) {
+  const Vector2 c[] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}), m.apply({r.x, r.y + r.height}),
+                       m.apply({r.x + r.width, r.y + r.height})};
+  double x1 = c[0].x, y1 = c[0].y, x2 = c[0].x, y2 = c[0].y;
+  for (const Vector2& p : c) {
+    x1 = std::min(x1, p.x), y1 = std::min(y1, p.y), x2 = std::max(x2, p.x), y2 = std::max(y2, p.y);
+  }
+  return {finite_or_zero(x1), finite_or_zero(y1), finite_or_zero(x2 - x1), finite_or_zero(y2 - y1)};
+}
+
+void UIElement::start_bring_into_view(std::optional<Rect> target, bool animation_desired) {
+  BringIntoViewRequestedEventArgs args;
+  args.target_element = this;
+  args.target_rect = target ? *target : Rect{0, 0, render_size().width, render_size().height};
+  args.animation_desired = animation_desired;
+  for (UIElement* e = this; e; e = e->parent_) {
+    if (e->bring_into_view_requested) e->bring_into_view_requested(args);
+    if (!args.handled) e->on_bring_into_view_requested(args);
+  }
+}
+
 // ------------------------------------------------------------- FramePanel
 
 void FramePanel::add(const std::shared_ptr<UIElement>& child, Rect frame) {

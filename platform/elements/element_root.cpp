@@ -85,20 +85,93 @@ void ElementRoot::set_modal_layer(std::shared_ptr<UIElement> layer) {
 }
 
 void ElementRoot::update_layout() {
+  bool laid = false;
   if (layer_ && !(layer_->is_measure_valid() && layer_->is_arrange_valid())) {
     layer_->measure(size_);
     layer_->arrange({0, 0, size_.width, size_.height});
+    laid = true;
   }
-  if (!content_) return;
-  if (content_->is_measure_valid() && content_->is_arrange_valid()) return;
-  content_->measure(size_);
-  content_->arrange({0, 0, size_.width, size_.height});
-  std::vector<UIElement*> stack{content_.get()};
+  if (content_ && !(content_->is_measure_valid() && content_->is_arrange_valid())) {
+    content_->measure(size_);
+    content_->arrange({0, 0, size_.width, size_.height});
+    std::vector<UIElement*> stack{content_.get()};
+    while (!stack.empty()) {
+      UIElement* e = stack.back();
+      stack.pop_back();
+      if (e->layout_updated) e->layout_updated();
+      for (const auto& c : e->children()) stack.push_back(c.get());
+    }
+    laid = true;
+  }
+  if (laid) raise_viewport_changes();
+}
+
+namespace {
+
+// How far `element` (in viewport space) lies outside `viewport` along one
+// axis: zero when inside, else the shortest move that shows the most of it.
+double distance_into_view(double start, double length, double view_start, double view_length) {
+  const double end = start + length, view_end = view_start + view_length;
+  if (start < view_start) return end > view_end ? 0 : view_start - start;
+  if (end > view_end) return start < view_start ? 0 : std::min(end - view_end, start - view_start);
+  return 0;
+}
+
+}  // namespace
+
+void ElementRoot::raise_viewport_changes() {
+  struct Item {
+    UIElement* element;
+    Rect viewport;  // in root space
+  };
+  const Rect window{0, 0, size_.width, size_.height};
+  std::vector<Item> stack;
+  for (UIElement* top : {content_.get(), layer_.get()}) {
+    if (top) stack.push_back({top, window});
+  }
+  std::vector<std::pair<std::weak_ptr<UIElement>, EffectiveViewportChangedEventArgs>> changes;
   while (!stack.empty()) {
-    UIElement* e = stack.back();
+    auto [e, viewport] = stack.back();
     stack.pop_back();
-    if (e->layout_updated) e->layout_updated();
-    for (const auto& c : e->children()) stack.push_back(c.get());
+    if (e->visibility() == Visibility::Collapsed) continue;
+    const Matrix4x4 to_root = e->transform_to_root();
+    Matrix4x4 from_root;
+    if (!to_root.invert(from_root)) continue;
+    if (e->effective_viewport_changed) {
+      EffectiveViewportChangedEventArgs a;
+      const Rect local = map_rect(from_root, viewport);
+      a.effective_viewport = viewport.width > 0 && viewport.height > 0 ? local : Rect{};
+      a.max_viewport = map_rect(from_root, window);
+      const Rect bounds = map_rect(to_root, {0, 0, e->render_size().width, e->render_size().height});
+      a.bring_into_view_distance_x = distance_into_view(bounds.x, bounds.width, viewport.x, viewport.width);
+      a.bring_into_view_distance_y = distance_into_view(bounds.y, bounds.height, viewport.y, viewport.height);
+      const auto& last = e->last_viewport_;
+      const bool same = last && last->effective_viewport == a.effective_viewport &&
+                        last->max_viewport == a.max_viewport &&
+                        last->bring_into_view_distance_x == a.bring_into_view_distance_x &&
+                        last->bring_into_view_distance_y == a.bring_into_view_distance_y;
+      if (!same) changes.emplace_back(e->weak_from_this(), a);
+    }
+    Rect inner = viewport;
+    if (e->is_scroll_port()) {
+      // The port's bounds cut the viewport of everything inside it.
+      const Rect port = map_rect(to_root, {0, 0, e->render_size().width, e->render_size().height});
+      const double x1 = std::max(viewport.x, port.x), y1 = std::max(viewport.y, port.y);
+      const double x2 = std::min(viewport.x + viewport.width, port.x + port.width);
+      const double y2 = std::min(viewport.y + viewport.height, port.y + port.height);
+      inner = x2 > x1 && y2 > y1 ? Rect{x1, y1, x2 - x1, y2 - y1} : Rect{x1, y1, 0, 0};
+    }
+    for (const auto& c : e->children()) stack.push_back({c.get(), inner});
+  }
+  // Handlers run after the walk: one may change the tree.
+  for (auto& [weak, a] : changes) {
+    const std::shared_ptr<UIElement> e = weak.lock();
+    if (!e) continue;
+    UIElement* top = e.get();
+    while (top->parent()) top = top->parent();
+    if (top != content_.get() && top != layer_.get()) continue;
+    e->last_viewport_ = a;
+    if (e->effective_viewport_changed) e->effective_viewport_changed(a);
   }
 }
 
@@ -139,6 +212,8 @@ UIElement* hit(UIElement* e, Vector2 p, const Matrix4x4& parent_to_root) {
   const Vector2 local = inv.apply(p);
   const Size s = e->render_size();
   const bool inside = local.x >= 0 && local.y >= 0 && local.x < s.width && local.y < s.height;
+  // A scroll port cuts what lies outside it.
+  if (e->is_scroll_port() && !inside) return nullptr;
   // Children in drawing order; the topmost wins.
   std::vector<UIElement*> order;
   for (const auto& c : e->children()) order.push_back(c.get());

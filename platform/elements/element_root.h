@@ -119,6 +119,7 @@ class ElementRoot {
  private:
   void route_pointer(UIElement* target, PointerRoutedEventArgs& args,
                      std::vector<PointerHandler> UIElement::*which);
+  void raise_viewport_changes();
   void tab_stops(UIElement* e, std::vector<UIElement*>& out) const;
   [[nodiscard]] bool contains(UIElement* e) const;
 

@@ -271,12 +271,13 @@ gboolean GtkWindowHost::on_scroll(GtkWidget*, GdkEventScroll* e, gpointer self) 
     switch (e->direction) {
       case GDK_SCROLL_UP: a.wheel_delta = 120; break;
       case GDK_SCROLL_DOWN: a.wheel_delta = -120; break;
-      case GDK_SCROLL_LEFT: a.wheel_delta = 120, a.horizontal_wheel = true; break;
-      case GDK_SCROLL_RIGHT: a.wheel_delta = -120, a.horizontal_wheel = true; break;
+      // Horizontal turns are positive to the right.
+      case GDK_SCROLL_LEFT: a.wheel_delta = -120, a.horizontal_wheel = true; break;
+      case GDK_SCROLL_RIGHT: a.wheel_delta = 120, a.horizontal_wheel = true; break;
       case GDK_SCROLL_SMOOTH:
         if (e->delta_x != 0) {
           a.horizontal_wheel = true;
-          a.wheel_delta = -e->delta_x * 120;
+          a.wheel_delta = e->delta_x * 120;
         } else {
           a.wheel_delta = -e->delta_y * 120;
         }
