@@ -150,6 +150,9 @@ class UIElement : public std::enable_shared_from_this<UIElement> {
   bool is_enabled = true;
   int z_index = 0;  // Canvas.ZIndex among siblings
   std::string name;
+  // ToolTipService.ToolTip: shown by the host while the pointer rests on
+  // the element (or on a child without a tip of its own).
+  std::string tool_tip;
 
   // ---- tree
   [[nodiscard]] UIElement* parent() const { return parent_; }

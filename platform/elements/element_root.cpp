@@ -296,6 +296,17 @@ void ElementRoot::pointer_wheel(PointerRoutedEventArgs args) {
   if (target) route_pointer(target, args, &UIElement::pointer_wheel_changed);
 }
 
+std::optional<ElementRoot::ToolTip> ElementRoot::tool_tip_at(std::optional<Vector2> point) const {
+  UIElement* e = point ? hit_test(*point) : focused_;
+  for (; e; e = e->parent()) {
+    if (e->tool_tip.empty()) continue;
+    return ToolTip{e->tool_tip,
+                   map_rect(e->transform_to_root() * root_visual_->transform(),
+                            {0, 0, e->render_size().width, e->render_size().height})};
+  }
+  return std::nullopt;
+}
+
 void ElementRoot::pointer_exited(PointerRoutedEventArgs args) {
   if (hover_ && contains(hover_)) route_pointer(hover_, args, &UIElement::pointer_exited);
   hover_ = nullptr;

@@ -86,6 +86,14 @@ class ElementRoot {
   bool capture_pointer(UIElement& element);
   void release_pointer_capture();
   [[nodiscard]] UIElement* pointer_capture() const { return capture_; }
+  // The tool tip for a point of the root (the nearest element under it with
+  // a tip), or for the focused element when there is no point; its area is
+  // the element's bounds in the root's space.
+  struct ToolTip {
+    std::string text;
+    Rect area;
+  };
+  [[nodiscard]] std::optional<ToolTip> tool_tip_at(std::optional<Vector2> point) const;
   // A context request at a point, or from the keyboard (no point).
   void context_request(std::optional<Vector2> point);
 

@@ -88,6 +88,8 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
   connect(area_, "key-release-event", G_CALLBACK(on_key));
   connect(area_, "focus-out-event", G_CALLBACK(on_focus_out));
   connect(area_, "popup-menu", G_CALLBACK(on_popup_menu));
+  gtk_widget_set_has_tooltip(area_, TRUE);
+  connect(area_, "query-tooltip", G_CALLBACK(on_query_tooltip));
   connect(overlay_, "get-child-position", G_CALLBACK(on_child_position));
   connect(gtk_settings_get_default(), "notify::gtk-enable-animations", G_CALLBACK(on_animations_setting));
   root_.set_size({double(options_.width), double(options_.height)});
@@ -327,6 +329,25 @@ gboolean GtkWindowHost::on_popup_menu(GtkWidget*, gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
   return guarded("a context request", [&]() -> gboolean {
     h->root_.context_request(std::nullopt);
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowHost::on_query_tooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip,
+                                         gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a tool tip", [&]() -> gboolean {
+    const double k = h->layout_factor();
+    const auto tip = h->root_.tool_tip_at(keyboard ? std::nullopt : std::optional<elements::Vector2>({x / k, y / k}));
+    if (!tip) return FALSE;
+    gtk_tooltip_set_text(tooltip, tip->text.c_str());
+    // The tip stays while the pointer stays on the element.
+    const int x1 = composition::saturating_int(std::floor(tip->area.x * k));
+    const int y1 = composition::saturating_int(std::floor(tip->area.y * k));
+    const int x2 = composition::saturating_int(std::ceil((tip->area.x + tip->area.width) * k));
+    const int y2 = composition::saturating_int(std::ceil((tip->area.y + tip->area.height) * k));
+    const GdkRectangle area{x1, y1, std::max(1, x2 - x1), std::max(1, y2 - y1)};
+    gtk_tooltip_set_tip_area(tooltip, &area);
     return TRUE;
   });
 }

@@ -170,6 +170,7 @@ class GtkWindowHost {
   static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_popup_menu(GtkWidget*, gpointer self);
+  static gboolean on_query_tooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip*, gpointer self);
   static void on_animations_setting(GObject*, GParamSpec*, gpointer self);
   static gboolean on_child_position(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer self);
   composition::FrameTime frame_time() const;

@@ -390,5 +390,54 @@ TEST_F(GtkWindowHostTest, NativeWidgets_ClipToTheirWindow_AndHideWhileCaptured) 
   EXPECT_EQ(host.native_holder(red), nullptr);
 }
 
+// The text of the first label under `w`, or nothing.
+std::string label_text(GtkWidget* w) {
+  if (GTK_IS_LABEL(w)) return gtk_label_get_text(GTK_LABEL(w));
+  if (!GTK_IS_CONTAINER(w)) return {};
+  std::string found;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* k = kids; k && found.empty(); k = k->next) found = label_text(GTK_WIDGET(k->data));
+  g_list_free(kids);
+  return found;
+}
+
+// The text of a mapped tool tip window, or nothing.
+std::string shown_tool_tip() {
+  std::string text;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* t = tops; t; t = t->next) {
+    GtkWidget* w = GTK_WIDGET(t->data);
+    if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(w) &&
+        std::string(G_OBJECT_TYPE_NAME(w)) == "GtkTooltipWindow") {
+      text = label_text(w);
+    }
+  }
+  g_list_free(tops);
+  return text;
+}
+
+TEST_F(GtkWindowHostTest, ToolTipShowsWhileThePointerRestsOnTheElement) {
+  GtkWindowHost host({240, 180, "tips"});
+  auto panel = std::make_shared<elements::FramePanel>(host.compositor());
+  auto button = std::make_shared<elements::Border>(host.compositor());
+  button->background = composition::Color{255, 0, 120, 215};
+  button->tool_tip = "Send now";
+  panel->add(button, {60, 60, 80, 30});
+  host.root().set_content(panel);
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(host.drawing_area()) && host.frames_painted() > 2; }));
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 90), std::to_string(oy + 70)}), "");
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 92), std::to_string(oy + 72)}), "");
+  EXPECT_TRUE(pump_until([] { return shown_tool_tip() == "Send now"; }));
+  // Off the element, the tip goes.
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}), "");
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 12), std::to_string(oy + 12)}), "");
+  EXPECT_TRUE(pump_until([] { return shown_tool_tip().empty(); }));
+}
+
 }  // namespace
 }  // namespace tavrin::platform::hosts

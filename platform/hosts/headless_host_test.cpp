@@ -410,5 +410,30 @@ TEST(HeadlessHost, Focus_MovesByTab_AndGettingFocusMayCancelOrRedirect) {
   EXPECT_EQ(root.focused_element(), stops[2].get());
 }
 
+TEST(ToolTips, ComeFromTheNearestElementWithATip_OrTheFocusedOneForKeys) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto button = std::make_shared<elements::Border>(c);
+  button->tool_tip = "Send now";
+  button->is_tab_stop = true;
+  auto icon = std::make_shared<elements::Border>(c);
+  button->set_child(icon);
+  button->padding = {4, 4, 4, 4};
+  panel->add(button, {100, 50, 40, 20});
+  f.host.root().set_content(panel);
+  f.host.root().root_visual().set_offset({5, 0, 0});  // tips follow the root's translation
+  f.host.tick();
+  const auto on_icon = f.host.root().tool_tip_at(composition::Vector2{115, 60});
+  ASSERT_TRUE(on_icon);
+  EXPECT_EQ(on_icon->text, "Send now");
+  EXPECT_EQ(on_icon->area, (elements::Rect{105, 50, 40, 20}));
+  EXPECT_FALSE(f.host.root().tool_tip_at(composition::Vector2{20, 20}));
+  EXPECT_FALSE(f.host.root().tool_tip_at(std::nullopt));  // nothing focused
+  f.host.root().try_focus(button.get(), elements::FocusState::Keyboard);
+  ASSERT_TRUE(f.host.root().tool_tip_at(std::nullopt));
+  EXPECT_EQ(f.host.root().tool_tip_at(std::nullopt)->text, "Send now");
+}
+
 }  // namespace
 }  // namespace tavrin::platform::hosts
