@@ -581,6 +581,12 @@ text::TextRect TextBlock::character_rect(std::size_t byte_index) const {
 
 void RichTextBlock::set_paragraphs(std::vector<Paragraph> paragraphs) {
   paragraphs_ = std::move(paragraphs);
+  composed_.clear();
+  for (const Paragraph& p : paragraphs_) {
+    std::string valid = text::valid_utf8(p.text);
+    text::Utf16Offsets offsets(valid);
+    composed_.push_back({std::move(valid), std::move(offsets)});
+  }
   layouts_.clear();
   invalidate_measure();
 }
@@ -591,7 +597,9 @@ Size RichTextBlock::measure_override(Size available) {
   for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
     const Paragraph& p = paragraphs_[i];
     const double width = std::isfinite(available.width) ? std::max(0.0, available.width - p.indent) : 0;
-    text::TextLayout l = text::TextComposer::shared().compose(p.text, format, width, p.spans);
+    // The spans' UTF-16 offsets become byte offsets at the composer.
+    text::TextLayout l = text::TextComposer::shared().compose(composed_[i].text, format, width,
+                                                              composed_[i].offsets.to_bytes(p.spans));
     const Vector2 s = l.size();
     if (i > 0) y += paragraph_spacing;
     layouts_.emplace_back(y, std::move(l));
@@ -599,6 +607,24 @@ Size RichTextBlock::measure_override(Size available) {
     w = std::max(w, s.x + p.indent);
   }
   return {w, y};
+}
+
+text::TextRect RichTextBlock::character_rect(std::size_t paragraph, std::size_t unit) const {
+  if (paragraph >= layouts_.size()) return {};
+  text::TextRect r = layouts_[paragraph].second.character_rect(composed_[paragraph].offsets.byte_of(unit));
+  r.x += paragraphs_[paragraph].indent;
+  r.y += layouts_[paragraph].first;
+  return r;
+}
+
+std::optional<RichTextBlock::TextPosition> RichTextBlock::position_at(Vector2 point) const {
+  if (layouts_.empty()) return std::nullopt;
+  // The paragraph whose band holds the point (the gap goes to the one above).
+  std::size_t i = 0;
+  while (i + 1 < layouts_.size() && point.y >= layouts_[i + 1].first) ++i;
+  const std::size_t byte =
+      layouts_[i].second.index_at(point.x - paragraphs_[i].indent, point.y - layouts_[i].first);
+  return TextPosition{i, composed_[i].offsets.unit_of(byte)};
 }
 
 void RichTextBlock::render(cairo_t* cr, Size) {

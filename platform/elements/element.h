@@ -343,13 +343,16 @@ class TextBlock : public UIElement {
 };
 
 // Rich text: paragraphs stacked, one layout each (Pango has no paragraph
-// spacing), with a gap between paragraphs.
+// spacing), with a gap between paragraphs. Offsets here (span bounds,
+// character positions) count UTF-16 code units of the paragraph's text, as
+// peers count them; each paragraph keeps a table that turns them into the
+// composer's byte offsets.
 class RichTextBlock : public UIElement {
  public:
   using UIElement::UIElement;
   struct Paragraph {
     std::string text;
-    std::vector<text::TextSpan> spans;
+    std::vector<text::TextSpan> spans;  // start and end in UTF-16 units
     double indent = 0;
   };
   void set_paragraphs(std::vector<Paragraph> paragraphs);
@@ -357,13 +360,27 @@ class RichTextBlock : public UIElement {
   Color foreground{255, 0, 0, 0};
   double paragraph_spacing = 0;
 
+  // A character's rectangle in the element's space (after a measure).
+  [[nodiscard]] text::TextRect character_rect(std::size_t paragraph, std::size_t unit) const;
+  struct TextPosition {
+    std::size_t paragraph = 0, unit = 0;
+    friend bool operator==(const TextPosition&, const TextPosition&) = default;
+  };
+  // The character nearest to a point of the element's space.
+  [[nodiscard]] std::optional<TextPosition> position_at(Vector2 point) const;
+
   void render(cairo_t* cr, Size size) override;
 
  protected:
   Size measure_override(Size available) override;
 
  private:
+  struct Composed {
+    std::string text;  // valid UTF-8
+    text::Utf16Offsets offsets;
+  };
   std::vector<Paragraph> paragraphs_;
+  std::vector<Composed> composed_;
   std::vector<std::pair<double, text::TextLayout>> layouts_;  // top and layout
 };
 

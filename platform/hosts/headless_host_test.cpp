@@ -435,5 +435,45 @@ TEST(ToolTips, ComeFromTheNearestElementWithATip_OrTheFocusedOneForKeys) {
   EXPECT_EQ(f.host.root().tool_tip_at(std::nullopt)->text, "Send now");
 }
 
+TEST(RichText, SpansAndPositionsCountUtf16Units) {
+  Fixture f({400, 200});
+  auto& c = f.host.compositor();
+  auto rich = std::make_shared<elements::RichTextBlock>(c);
+  // "😀 가나 bold": the emoji is two units, "bold" starts at unit 6.
+  const std::string first = "\xF0\x9F\x98\x80 \xEA\xB0\x80\xEB\x82\x98 bold";
+  text::TextSpan bold;
+  bold.start = 6;
+  bold.end = 10;
+  bold.weight = 700;
+  rich->paragraph_spacing = 10;
+  rich->set_paragraphs({{first, {bold}, 0}, {"xyz", {}, 20}});
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  panel->add(rich, {0, 0, 400, 200});
+  f.host.root().set_content(panel);
+  f.host.tick();
+  // The same text with the span in bytes lays out the same.
+  text::TextSpan bold_bytes = bold;
+  bold_bytes.start = 12;
+  bold_bytes.end = 16;
+  const auto twin = text::TextComposer::shared().compose(first, rich->format, 400, {bold_bytes});
+  for (std::size_t unit : {0u, 2u, 3u, 6u, 9u}) {
+    const std::size_t byte = unit == 0 ? 0 : unit == 2 ? 4 : unit == 3 ? 5 : unit == 6 ? 12 : 15;
+    const auto a = rich->character_rect(0, unit), b = twin.character_rect(byte);
+    EXPECT_DOUBLE_EQ(a.x, b.x) << unit;
+    EXPECT_DOUBLE_EQ(a.width, b.width) << unit;
+  }
+  // The bold span is wider than the same word unspanned.
+  const auto plain = text::TextComposer::shared().compose(first, rich->format, 400);
+  EXPECT_GT(rich->character_rect(0, 10).x - rich->character_rect(0, 6).x,
+            plain.character_rect(16).x - plain.character_rect(12).x);
+  // Points map back to units; the second paragraph is indented and below the gap.
+  const auto on_b = rich->character_rect(0, 6);
+  EXPECT_EQ(rich->position_at({on_b.x + 1, on_b.y + 1}), (elements::RichTextBlock::TextPosition{0, 6}));
+  const auto on_y = rich->character_rect(1, 1);
+  EXPECT_GE(on_y.x, 20);
+  EXPECT_GE(on_y.y, twin.size().y + 10);
+  EXPECT_EQ(rich->position_at({on_y.x + 1, on_y.y + 1}), (elements::RichTextBlock::TextPosition{1, 1}));
+}
+
 }  // namespace
 }  // namespace tavrin::platform::hosts
