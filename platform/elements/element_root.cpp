@@ -40,7 +40,45 @@ int virtual_key_of_keyval(std::uint32_t keyval) {
 }
 
 ElementRoot::ElementRoot(composition::Compositor& compositor)
-    : compositor_(&compositor), root_visual_(compositor.create<composition::ContainerVisual>()) {}
+    : compositor_(&compositor),
+      root_visual_(compositor.create<composition::ContainerVisual>()),
+      upper_visual_(compositor.create<composition::ContainerVisual>()),
+      upper_(std::make_shared<FramePanel>(compositor)) {
+  upper_visual_->children().insert_at_top(upper_->element_visual_ptr());
+  upper_->set_loaded(true);
+}
+
+void ElementRoot::lift(std::shared_ptr<UIElement> element, Rect frame) {
+  if (!element) return;
+  for (auto& [e, f] : plates_) {
+    if (e == element.get()) {
+      f = frame;
+      upper_->set_frame(*element, frame);
+      return;
+    }
+  }
+  plates_.emplace_back(element.get(), frame);
+  upper_->add(element, frame);
+}
+
+void ElementRoot::lower(const UIElement& element) {
+  std::erase_if(plates_, [&](const auto& p) { return p.first == &element; });
+  if (hover_ == &element || capture_ == &element) hover_ = capture_ = nullptr;
+  upper_->remove(element);
+}
+
+std::vector<Rect> ElementRoot::plates() const {
+  std::vector<Rect> out;
+  for (const auto& [e, f] : plates_) {
+    if (e->visibility() == Visibility::Visible) out.push_back(f);
+  }
+  return out;
+}
+
+bool ElementRoot::paint_upper(cairo_t* cr) {
+  painter_.paint(cr, *upper_visual_);
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
 
 ElementRoot::~ElementRoot() = default;
 
@@ -61,6 +99,7 @@ void ElementRoot::set_size(Size size) {
   size_ = size;
   root_visual_->set_size({size.width, size.height});
   if (content_) content_->invalidate_measure();
+  upper_->invalidate_measure();
 }
 
 void ElementRoot::set_modal_layer(std::shared_ptr<UIElement> layer) {
@@ -102,6 +141,10 @@ void ElementRoot::update_layout() {
       for (const auto& c : e->children()) stack.push_back(c.get());
     }
     laid = true;
+  }
+  if (!(upper_->is_measure_valid() && upper_->is_arrange_valid())) {
+    upper_->measure(size_);
+    upper_->arrange({0, 0, size_.width, size_.height});
   }
   if (laid) raise_viewport_changes();
 }
@@ -226,7 +269,14 @@ UIElement* hit(UIElement* e, Vector2 p, const Matrix4x4& parent_to_root) {
 
 }  // namespace
 
-UIElement* ElementRoot::hit_test(Vector2 point) const { return hit(input_root(), point, root_visual_->transform()); }
+UIElement* ElementRoot::hit_test(Vector2 point) const {
+  // Lifted elements lie above the content; the layer itself takes nothing.
+  if (!layer_) {
+    UIElement* up = hit(upper_.get(), point, upper_visual_->transform());
+    if (up && up != upper_.get()) return up;
+  }
+  return hit(input_root(), point, root_visual_->transform());
+}
 
 void ElementRoot::route_pointer(UIElement* target, PointerRoutedEventArgs& args,
                                 std::vector<PointerHandler> UIElement::*which) {
@@ -399,7 +449,7 @@ bool ElementRoot::contains(UIElement* e) const {
   UIElement* top = e;
   while (top->parent()) top = top->parent();
   // While a modal layer shows, only its elements take input and focus.
-  return top == input_root();
+  return top == input_root() || (!layer_ && top == upper_.get());
 }
 
 bool ElementRoot::try_focus(UIElement* element, FocusState state) {

@@ -119,6 +119,17 @@ class ElementRoot {
   [[nodiscard]] composition::Compositor& compositor() const { return *compositor_; }
   [[nodiscard]] std::uint64_t paint_failures() const { return paint_failures_; }
 
+  // The upper layer (WindowSurface.Lift/Lower): elements placed at frames
+  // of the root above everything else, native widgets included. A window
+  // host paints it on a surface of its own that takes input only on the
+  // lifted elements' frames (the plates); elsewhere input goes through.
+  void lift(std::shared_ptr<UIElement> element, Rect frame);
+  void lower(const UIElement& element);
+  [[nodiscard]] std::vector<Rect> plates() const;
+  [[nodiscard]] composition::ContainerVisual& upper_visual() const { return *upper_visual_; }
+  // Paints the upper layer alone over what `cr` holds (transparent elsewhere).
+  bool paint_upper(cairo_t* cr);
+
   // A modal layer above the content (a dialog card drawn in the window):
   // while set it takes every pointer and key; null removes it.
   void set_modal_layer(std::shared_ptr<UIElement> layer);
@@ -135,6 +146,9 @@ class ElementRoot {
   std::shared_ptr<composition::ContainerVisual> root_visual_;
   std::shared_ptr<UIElement> content_;
   std::shared_ptr<UIElement> layer_;
+  std::shared_ptr<composition::ContainerVisual> upper_visual_;
+  std::shared_ptr<FramePanel> upper_;
+  std::vector<std::pair<const UIElement*, Rect>> plates_;
   UIElement* focus_before_layer_ = nullptr;
   [[nodiscard]] UIElement* input_root() const { return layer_ ? layer_.get() : content_.get(); }
   composition::Painter painter_;

@@ -71,11 +71,27 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
   gtk_container_add(GTK_CONTAINER(overlay_), area_);
+  // The upper area lies above every native and passes input through
+  // outside its plates.
+  upper_ = gtk_drawing_area_new();
+  gtk_widget_add_events(upper_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), upper_);
   gtk_container_add(GTK_CONTAINER(window_), overlay_);
   auto connect = [&](gpointer instance, const char* signal, GCallback cb) {
     connections_.emplace_back(instance, g_signal_connect(instance, signal, cb, this));
   };
   connect(area_, "draw", G_CALLBACK(on_draw));
+  connect(upper_, "draw", G_CALLBACK(on_draw_upper));
+  connect(upper_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+            auto* h = static_cast<GtkWindowHost*>(self);
+            h->plates_set_ = false;
+            h->update_plates();
+          }));
+  connect(upper_, "button-press-event", G_CALLBACK(on_button));
+  connect(upper_, "button-release-event", G_CALLBACK(on_button));
+  connect(upper_, "motion-notify-event", G_CALLBACK(on_motion));
+  connect(upper_, "scroll-event", G_CALLBACK(on_scroll));
   connect(area_, "realize", G_CALLBACK(on_realize));
   connect(area_, "size-allocate", G_CALLBACK(on_size_allocate));
   connect(area_, "button-press-event", G_CALLBACK(on_button));
@@ -205,7 +221,9 @@ void GtkWindowHost::on_before_paint(GdkFrameClock*, gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
   guarded("a frame", [&]() -> gboolean {
     h->root_.compose(h->frame_time());
+    h->update_plates();
     gtk_widget_queue_draw(h->area_);
+    gtk_widget_queue_draw(h->upper_);
     gtk_widget_queue_allocate(h->overlay_);
     return 0;
   });
@@ -232,11 +250,47 @@ gboolean GtkWindowHost::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
   });
 }
 
-gboolean GtkWindowHost::on_button(GtkWidget* w, GdkEventButton* e, gpointer self) {
+gboolean GtkWindowHost::on_draw_upper(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("painting the upper layer", [&]() -> gboolean {
+    const double k = h->layout_factor();
+    if (k != 1.0) cairo_scale(cr, k, k);
+    h->root_.paint_upper(cr);
+    return TRUE;
+  });
+}
+
+void GtkWindowHost::update_plates() {
+  GdkWindow* w = gtk_widget_get_window(upper_);
+  if (!w) return;
+  std::vector<elements::Rect> plates = root_.plates();
+  if (plates_set_ && plates == plates_) return;
+  plates_ = std::move(plates);
+  plates_set_ = true;
+  const double k = layout_factor();
+  cairo_region_t* region = cairo_region_create();
+  for (const elements::Rect& p : plates_) {
+    const int x1 = composition::saturating_int(std::floor(p.x * k));
+    const int y1 = composition::saturating_int(std::floor(p.y * k));
+    const int x2 = composition::saturating_int(std::ceil((p.x + p.width) * k));
+    const int y2 = composition::saturating_int(std::ceil((p.y + p.height) * k));
+    const cairo_rectangle_int_t r{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+    cairo_region_union_rectangle(region, &r);
+  }
+  // Both the area's window and the window the overlay made to hold it are
+  // shaped: input outside the plates finds the natives and the base area.
+  gdk_window_input_shape_combine_region(w, region, 0, 0);
+  if (GdkWindow* holder = gtk_widget_get_parent_window(upper_); holder && holder != gtk_widget_get_window(overlay_)) {
+    gdk_window_input_shape_combine_region(holder, region, 0, 0);
+  }
+  cairo_region_destroy(region);
+}
+
+gboolean GtkWindowHost::on_button(GtkWidget*, GdkEventButton* e, gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
   return guarded("a button", [&]() -> gboolean {
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;  // double-click extras
-    if (e->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(w);
+    if (e->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(h->area_);
     elements::PointerRoutedEventArgs a;
     const double k = h->layout_factor();
     a.position = {e->x / k, e->y / k};
@@ -441,6 +495,7 @@ void GtkWindowHost::add_native(GtkWidget* widget, elements::Rect frame) {
   gtk_layout_put(GTK_LAYOUT(holder), widget, 0, 0);
   n.placed = SignalConnection(holder, g_signal_connect_after(holder, "size-allocate", G_CALLBACK(on_holder_allocate), this));
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), holder);
+  gtk_overlay_reorder_overlay(GTK_OVERLAY(overlay_), upper_, -1);
   gtk_widget_show(widget);
   update_native_visibility(n);
 }

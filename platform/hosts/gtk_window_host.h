@@ -99,6 +99,9 @@ class GtkWindowHost {
   [[nodiscard]] elements::ElementRoot& root() { return root_; }
   [[nodiscard]] GtkWindow* window() const { return GTK_WINDOW(window_); }
   [[nodiscard]] GtkWidget* drawing_area() const { return area_; }
+  // The upper drawing area above the natives: it paints the root's upper
+  // layer and takes input only on its plates.
+  [[nodiscard]] GtkWidget* upper_area() const { return upper_; }
   [[nodiscard]] GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
 
   void show();
@@ -158,6 +161,8 @@ class GtkWindowHost {
   void update_native_visibility(Native& n);
   static void on_holder_allocate(GtkWidget*, GdkRectangle*, gpointer self);
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean on_draw_upper(GtkWidget*, cairo_t* cr, gpointer self);
+  void update_plates();
   static void on_before_paint(GdkFrameClock*, gpointer self);
   static void on_after_paint(GdkFrameClock*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
@@ -182,6 +187,9 @@ class GtkWindowHost {
   GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed in our destructor
   GtkWidget* overlay_ = nullptr;
   GtkWidget* area_ = nullptr;
+  GtkWidget* upper_ = nullptr;
+  std::vector<elements::Rect> plates_;
+  bool plates_set_ = false;
   std::vector<SignalConnection> connections_;
   std::vector<SignalConnection> clock_connections_;
   std::list<Native> natives_;

@@ -439,5 +439,53 @@ TEST_F(GtkWindowHostTest, ToolTipShowsWhileThePointerRestsOnTheElement) {
   EXPECT_TRUE(pump_until([] { return shown_tool_tip().empty(); }));
 }
 
+TEST_F(GtkWindowHostTest, UpperArea_PaintsAboveNatives_AndTakesInputOnlyOnItsPlates) {
+  GtkWindowHost host({240, 180, "upper"});
+  auto panel = std::make_shared<elements::FramePanel>(host.compositor());
+  int base_presses = 0, plate_presses = 0, native_presses = 0;
+  panel->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { ++base_presses; }, false});
+  host.root().set_content(panel);
+  GtkWidget* red = flat_widget(1, 0, 0);
+  gtk_widget_add_events(red, GDK_BUTTON_PRESS_MASK);
+  gboolean (*pressed)(GtkWidget*, GdkEventButton*, gpointer) = [](GtkWidget*, GdkEventButton*, gpointer n) -> gboolean {
+    ++*static_cast<int*>(n);
+    return TRUE;
+  };
+  g_signal_connect(red, "button-press-event", G_CALLBACK(pressed), &native_presses);
+  host.add_native(red, {40, 40, 100, 60});
+  auto plate = std::make_shared<elements::Border>(host.compositor());
+  plate->background = composition::Color{255, 0, 0, 255};
+  plate->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { ++plate_presses; }, false});
+  host.root().lift(plate, {60, 50, 40, 30});
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red) && gtk_widget_get_mapped(host.upper_area()); }));
+  ASSERT_TRUE(settle(host));
+  auto shot = screenshot(host, "upper");
+  EXPECT_EQ(rgb_at(shot.get(), 70, 60), 0x0000ffu);   // the plate, above the native
+  EXPECT_EQ(rgb_at(shot.get(), 45, 45), 0xff0000u);   // the native shows through elsewhere
+  EXPECT_EQ(rgb_at(shot.get(), 10, 10), 0xffffffu);
+
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  auto click = [&](int x, int y) {
+    return run({"xdotool", "mousemove", "--sync", std::to_string(ox + x), std::to_string(oy + y), "click", "1"});
+  };
+  ASSERT_EQ(click(70, 60), "");
+  EXPECT_TRUE(pump_until([&] { return plate_presses == 1; }));
+  ASSERT_EQ(click(45, 45), "");
+  EXPECT_TRUE(pump_until([&] { return native_presses == 1; }));
+  ASSERT_EQ(click(10, 10), "");
+  EXPECT_TRUE(pump_until([&] { return base_presses == 1; }));
+  EXPECT_EQ(plate_presses, 1);
+  // A native added later still lies under the upper area.
+  GtkWidget* green = flat_widget(0, 1, 0);
+  host.add_native(green, {50, 40, 100, 60});
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(green); }));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "upper-again").get(), 70, 60), 0x0000ffu);
+}
+
 }  // namespace
 }  // namespace tavrin::platform::hosts

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -473,6 +474,41 @@ TEST(RichText, SpansAndPositionsCountUtf16Units) {
   EXPECT_GE(on_y.x, 20);
   EXPECT_GE(on_y.y, twin.size().y + 10);
   EXPECT_EQ(rich->position_at({on_y.x + 1, on_y.y + 1}), (elements::RichTextBlock::TextPosition{1, 1}));
+}
+
+TEST(UpperLayer, LiftedElementsPaintAboveTheContent_AndTakeHitsOnlyOnTheirPlates) {
+  Fixture f({200, 100});
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto base = std::make_shared<elements::Border>(c);
+  base->background = composition::Color{255, 255, 0, 0};
+  panel->add(base, {0, 0, 200, 100});
+  f.host.root().set_content(panel);
+  auto plate = std::make_shared<elements::Border>(c);
+  plate->background = composition::Color{255, 0, 0, 255};
+  f.host.root().lift(plate, {50, 20, 40, 30});
+  f.host.tick();
+  auto pixel = [&](int x, int y) {
+    cairo_surface_flush(f.host.frame());
+    std::uint32_t p;
+    std::memcpy(&p, cairo_image_surface_get_data(f.host.frame()) + y * cairo_image_surface_get_stride(f.host.frame()) + x * 4, 4);
+    return p & 0xffffff;
+  };
+  EXPECT_EQ(pixel(60, 30), 0x0000ffu);
+  EXPECT_EQ(pixel(10, 10), 0xff0000u);
+  EXPECT_EQ(f.host.root().plates(), (std::vector<elements::Rect>{{50, 20, 40, 30}}));
+  EXPECT_EQ(f.host.root().hit_test({60, 30}), plate.get());
+  EXPECT_EQ(f.host.root().hit_test({10, 10}), base.get());
+  // Lifting again moves the plate; lowering takes it out.
+  f.host.root().lift(plate, {100, 20, 40, 30});
+  f.host.tick();
+  EXPECT_EQ(pixel(60, 30), 0xff0000u);
+  EXPECT_EQ(pixel(110, 30), 0x0000ffu);
+  f.host.root().lower(*plate);
+  f.host.tick();
+  EXPECT_TRUE(f.host.root().plates().empty());
+  EXPECT_EQ(pixel(110, 30), 0xff0000u);
+  EXPECT_EQ(f.host.root().hit_test({110, 30}), base.get());
 }
 
 }  // namespace
