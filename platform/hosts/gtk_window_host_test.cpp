@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -485,6 +486,88 @@ TEST_F(GtkWindowHostTest, UpperArea_PaintsAboveNatives_AndTakesInputOnlyOnItsPla
   ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(green); }));
   ASSERT_TRUE(settle(host));
   EXPECT_EQ(rgb_at(screenshot(host, "upper-again").get(), 70, 60), 0x0000ffu);
+}
+
+TEST_F(GtkWindowHostTest, DragOut_HandsTheReadOnlyCopyToAnotherWindow) {
+  namespace fs = std::filesystem;
+  const fs::path dir = temp("drag");
+  fs::create_directories(dir);
+  const fs::path file = dir / "photo.txt";
+  std::ofstream(file) << "pixels";
+  GtkWindowHost source({200, 150, "drag source"});
+  GtkWindowHost target({200, 150, "drop target"});
+  DragSource from(source, dir / "cache");
+  DragSource to(target, dir / "cache-target");
+  std::vector<fs::path> dropped;
+  to.dropped = [&](std::vector<fs::path> files) { dropped = std::move(files); };
+  int motions = 0;
+  gboolean (*motion)(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer) =
+      [](GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer n) -> gboolean {
+    ++*static_cast<int*>(n);
+    return FALSE;
+  };
+  g_signal_connect(target.drawing_area(), "drag-motion", G_CALLBACK(motion), &motions);
+  g_signal_connect(target.upper_area(), "drag-motion", G_CALLBACK(motion), &motions);
+
+  // The drag starts from the first move with the button down.
+  auto panel = std::make_shared<elements::FramePanel>(source.compositor());
+  bool down = false, started = false;
+  std::optional<bool> taken;
+  panel->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { down = true; }, false});
+  panel->pointer_moved.push_back({[&](elements::PointerRoutedEventArgs& a) {
+                                    if (!down || started) return;
+                                    started = true;
+                                    DragOutRequest r;
+                                    r.file = file;
+                                    r.private_target = "Platform.DragOut";
+                                    r.private_value = 1;
+                                    auto result = from.start(std::move(r), a.position, [&](bool ok) { taken = ok; });
+                                    EXPECT_TRUE(result) << result.error().message;
+                                  },
+                                  false});
+  source.root().set_content(panel);
+  source.show();
+  target.show();
+  gtk_window_move(source.window(), 0, 0);
+  gtk_window_move(target.window(), 400, 0);
+  ASSERT_TRUE(pump_until([&] {
+    gint x = 0, y = 0;
+    if (!gtk_widget_get_mapped(target.drawing_area())) return false;
+    gdk_window_get_origin(gtk_widget_get_window(target.drawing_area()), &x, &y);
+    return x >= 400 && source.frames_painted() > 2;
+  }));
+  gint sx = 0, sy = 0, tx = 0, ty = 0;
+  gdk_window_get_origin(gtk_widget_get_window(source.drawing_area()), &sx, &sy);
+  gdk_window_get_origin(gtk_widget_get_window(target.drawing_area()), &tx, &ty);
+  const auto at = [](gint ox, gint oy, int x, int y) {
+    return std::vector<std::string>{"xdotool", "mousemove", "--sync", std::to_string(ox + x), std::to_string(oy + y)};
+  };
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync",
+                 std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(source.window())))}),
+            "");
+  ASSERT_EQ(run(at(sx, sy, 50, 50)), "");
+  ASSERT_EQ(run({"xdotool", "mousedown", "1"}), "");
+  ASSERT_TRUE(pump_until([&] { return down; }));
+  ASSERT_EQ(run(at(sx, sy, 70, 60)), "");
+  ASSERT_TRUE(pump_until([&] { return started; }));
+  // Over the other window the drop target hears the drag move.
+  for (int step = 0; step < 20 && motions == 0; ++step) {
+    ASSERT_EQ(run(at(tx, ty, 60 + step, 60)), "");
+    pump_until([&] { return motions > 0; }, std::chrono::seconds(1));
+  }
+  ASSERT_GT(motions, 0);
+  ASSERT_EQ(run({"xdotool", "mouseup", "1"}), "");
+  ASSERT_TRUE(pump_until([&] { return taken.has_value() && !dropped.empty(); }));
+  EXPECT_TRUE(*taken);
+  ASSERT_EQ(dropped.size(), 1u);
+  // What arrived is the read-only copy in a folder of its own, never the original.
+  EXPECT_NE(dropped[0], file);
+  EXPECT_EQ(dropped[0].filename(), "photo.txt");
+  EXPECT_EQ(dropped[0].parent_path().parent_path(), dir / "cache");
+  struct stat st{};
+  ASSERT_EQ(::stat(dropped[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  fs::remove_all(dir);
 }
 
 }  // namespace
