@@ -107,6 +107,9 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
   gtk_widget_set_has_tooltip(area_, TRUE);
   connect(area_, "query-tooltip", G_CALLBACK(on_query_tooltip));
   connect(overlay_, "get-child-position", G_CALLBACK(on_child_position));
+  connect(window_, "window-state-event", G_CALLBACK(on_window_state));
+  connect(window_, "configure-event", G_CALLBACK(on_configure));
+  connect(window_, "notify::is-active", G_CALLBACK(on_active));
   connect(gtk_settings_get_default(), "notify::gtk-enable-animations", G_CALLBACK(on_animations_setting));
   root_.set_size({double(options_.width), double(options_.height)});
   root_.cursor_changed = [this](elements::CursorKind c) {
@@ -240,6 +243,7 @@ void GtkWindowHost::on_after_paint(GdkFrameClock*, gpointer self) {
 gboolean GtkWindowHost::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
   return guarded("painting", [&]() -> gboolean {
+    if (h->holding_) return TRUE;  // the window keeps what it shows
     const double k = h->layout_factor();
     if (k != 1.0) cairo_scale(cr, k, k);
     // A failed context is logged by the root; GTK hands a fresh one for the
@@ -247,6 +251,118 @@ gboolean GtkWindowHost::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
     h->root_.paint(cr, h->options_.background);
     ++h->frames_painted_;
     return TRUE;
+  });
+}
+
+elements::Rect GtkWindowHost::outer_bounds() const {
+  GdkWindow* w = gtk_widget_get_window(window_);
+  if (!w) return {};
+  GdkRectangle r;
+  gdk_window_get_frame_extents(w, &r);
+  const int k = gtk_widget_get_scale_factor(window_);
+  return {double(r.x) * k, double(r.y) * k, double(r.width) * k, double(r.height) * k};
+}
+
+elements::Size GtkWindowHost::client_size() const {
+  const int k = gtk_widget_get_scale_factor(window_);
+  return {double(gtk_widget_get_allocated_width(window_)) * k, double(gtk_widget_get_allocated_height(window_)) * k};
+}
+
+void GtkWindowHost::move_and_resize(elements::Rect client) {
+  const int k = std::max(1, gtk_widget_get_scale_factor(window_));
+  gtk_window_move(GTK_WINDOW(window_), composition::saturating_int(client.x / k), composition::saturating_int(client.y / k));
+  gtk_window_resize(GTK_WINDOW(window_), std::max(1, composition::saturating_int(client.width / k)),
+                    std::max(1, composition::saturating_int(client.height / k)));
+}
+
+void GtkWindowHost::maximize() { gtk_window_maximize(GTK_WINDOW(window_)); }
+void GtkWindowHost::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+void GtkWindowHost::restore() {
+  gtk_window_unmaximize(GTK_WINDOW(window_));
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  gtk_window_unfullscreen(GTK_WINDOW(window_));
+}
+
+void GtkWindowHost::set_minimum_size(elements::Size size) {
+  const int k = std::max(1, gtk_widget_get_scale_factor(window_));
+  GdkGeometry g{};
+  g.min_width = std::max(1, composition::saturating_int(size.width / k));
+  g.min_height = std::max(1, composition::saturating_int(size.height / k));
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &g, GDK_HINT_MIN_SIZE);
+}
+
+void GtkWindowHost::apply_restored_place(elements::Rect place, bool maximized) {
+  move_and_resize(place);
+  if (maximized) maximize();
+}
+
+void GtkWindowHost::set_owner(GtkWindowHost* owner) {
+  gtk_window_set_transient_for(GTK_WINDOW(window_), owner ? GTK_WINDOW(owner->window_) : nullptr);
+}
+
+void GtkWindowHost::set_enabled(bool enabled) {
+  enabled_ = enabled;
+  gtk_widget_set_sensitive(overlay_, enabled);
+  if (!enabled) {
+    root_.release_all_keys();
+    root_.pointer_canceled({});
+  }
+}
+
+void GtkWindowHost::hide() { gtk_widget_hide(window_); }
+
+bool GtkWindowHost::is_active() const { return gtk_window_is_active(GTK_WINDOW(window_)) != FALSE; }
+
+void GtkWindowHost::hold_presenting(bool hold) {
+  holding_ = hold;
+  if (!hold) gtk_widget_queue_draw(area_);
+}
+
+GtkWindowHost::PointerMetrics GtkWindowHost::pointer_metrics() const {
+  gint time = 400, distance = 5, threshold = 8;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &time, "gtk-double-click-distance", &distance,
+               "gtk-dnd-drag-threshold", &threshold, nullptr);
+  const double scale = window_scale();
+  return {time, distance / scale, threshold / scale};
+}
+
+gboolean GtkWindowHost::on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a window state", [&]() -> gboolean {
+    const GdkWindowState s = e->new_window_state;
+    const PresenterState next = s & GDK_WINDOW_STATE_ICONIFIED    ? PresenterState::Minimized
+                                : s & GDK_WINDOW_STATE_FULLSCREEN ? PresenterState::FullScreen
+                                : s & GDK_WINDOW_STATE_MAXIMIZED  ? PresenterState::Maximized
+                                                                  : PresenterState::Restored;
+    if (next != h->state_) {
+      h->state_ = next;
+      if (h->presenter_state_changed) h->presenter_state_changed(next);
+    }
+    return FALSE;
+  });
+}
+
+gboolean GtkWindowHost::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a configure", [&]() -> gboolean {
+    GdkWindow* w = gtk_widget_get_window(h->window_);
+    const GdkWindowState s = w ? gdk_window_get_state(w) : GdkWindowState(0);
+    // Only a restored window's geometry is its place to come back to.
+    if (!(s & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN))) {
+      const int k = gtk_widget_get_scale_factor(h->window_);
+      gint x = e->x, y = e->y;
+      if (w) gdk_window_get_root_origin(w, &x, &y);  // the frame's origin, as a move takes it
+      h->restored_place_ = elements::Rect{double(x) * k, double(y) * k, double(e->width) * k, double(e->height) * k};
+    }
+    return FALSE;
+  });
+}
+
+void GtkWindowHost::on_active(GObject*, GParamSpec*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("an activation", [&]() -> gboolean {
+    if (h->active_changed) h->active_changed(h->is_active());
+    return FALSE;
   });
 }
 

@@ -122,6 +122,42 @@ class GtkWindowHost {
   [[nodiscard]] bool animations_enabled() const;
   std::function<void(bool)> animations_enabled_changed;
 
+  // ---- the window itself (device pixels of the screen)
+  enum class PresenterState { Restored, Minimized, Maximized, FullScreen };
+  // The frame's outer rectangle (decorations included) and the client size.
+  [[nodiscard]] elements::Rect outer_bounds() const;
+  [[nodiscard]] elements::Size client_size() const;
+  // Moves the window's frame to (x, y) and sizes its client area.
+  void move_and_resize(elements::Rect place);
+  [[nodiscard]] PresenterState presenter_state() const { return state_; }
+  std::function<void(PresenterState)> presenter_state_changed;
+  void maximize();
+  void minimize();
+  void restore();
+  // The smallest client size the window manager lets the user give it.
+  void set_minimum_size(elements::Size size);
+  // The last place (the frame's origin, the client size) seen while restored.
+  [[nodiscard]] std::optional<elements::Rect> restored_place() const { return restored_place_; }
+  // Gives back a restored place: move and resize, then maximize when asked.
+  void apply_restored_place(elements::Rect place, bool maximized);
+  // An owned window stays above its owner (none: free again).
+  void set_owner(GtkWindowHost* owner);
+  // A disabled window drops its input and shows as insensitive.
+  void set_enabled(bool enabled);
+  [[nodiscard]] bool is_enabled() const { return enabled_; }
+  void hide();
+  [[nodiscard]] bool is_active() const;
+  std::function<void(bool)> active_changed;
+  // While held, frames are composed but the window keeps its last picture
+  // (the background first); released, painting resumes.
+  void hold_presenting(bool hold);
+  struct PointerMetrics {
+    int double_click_time_ms = 400;
+    double double_click_distance = 5;  // layout units
+    double drag_threshold = 8;          // layout units
+  };
+  [[nodiscard]] PointerMetrics pointer_metrics() const;
+
   // The drawing area's accessible object (of the type that lists the
   // accessibility tree's peers as its children).
   [[nodiscard]] AtkObject* accessible() const;
@@ -161,6 +197,9 @@ class GtkWindowHost {
   void update_native_visibility(Native& n);
   static void on_holder_allocate(GtkWidget*, GdkRectangle*, gpointer self);
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static void on_active(GObject*, GParamSpec*, gpointer self);
   static gboolean on_draw_upper(GtkWidget*, cairo_t* cr, gpointer self);
   void update_plates();
   static void on_before_paint(GdkFrameClock*, gpointer self);
@@ -189,6 +228,10 @@ class GtkWindowHost {
   GtkWidget* area_ = nullptr;
   GtkWidget* upper_ = nullptr;
   std::vector<elements::Rect> plates_;
+  PresenterState state_ = PresenterState::Restored;
+  std::optional<elements::Rect> restored_place_;
+  bool enabled_ = true;
+  bool holding_ = false;
   bool plates_set_ = false;
   std::vector<SignalConnection> connections_;
   std::vector<SignalConnection> clock_connections_;

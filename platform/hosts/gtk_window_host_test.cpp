@@ -570,5 +570,74 @@ TEST_F(GtkWindowHostTest, DragOut_HandsTheReadOnlyCopyToAnotherWindow) {
   fs::remove_all(dir);
 }
 
+TEST_F(GtkWindowHostTest, WindowPlacementStatesOwnersAndInput) {
+  GtkWindowHost host({240, 180, "placement"});
+  auto panel = std::make_shared<elements::FramePanel>(host.compositor());
+  int presses = 0;
+  panel->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { ++presses; }, false});
+  host.root().set_content(panel);
+  std::vector<GtkWindowHost::PresenterState> states;
+  host.presenter_state_changed = [&](GtkWindowHost::PresenterState s) { states.push_back(s); };
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(host.drawing_area()) && host.frames_painted() > 1; }));
+
+  // Moved and resized, the window's restored place follows its client area.
+  host.move_and_resize({100, 120, 300, 200});
+  const bool placed = pump_until([&] {
+    const auto p = host.restored_place();
+    return p && p->x == 100 && p->y == 120 && p->width == 300 && p->height == 200;
+  });
+  ASSERT_TRUE(placed) << (host.restored_place() ? host.restored_place()->x : -1) << ","
+                      << (host.restored_place() ? host.restored_place()->y : -1) << " "
+                      << host.client_size().width << "x" << host.client_size().height;
+  EXPECT_TRUE(pump_until([&] { return host.client_size() == elements::Size{300, 200}; }));
+  const auto outer = host.outer_bounds();
+  EXPECT_LE(outer.x, 100);  // the frame holds the client area
+  EXPECT_GE(outer.width, 300);
+
+  // Maximized, the state is told and the restored place stays.
+  host.maximize();
+  ASSERT_TRUE(pump_until([&] { return host.presenter_state() == GtkWindowHost::PresenterState::Maximized; }));
+  ASSERT_TRUE(pump_until([&] { return host.client_size().width > 300; }));
+  EXPECT_EQ(host.restored_place(), (elements::Rect{100, 120, 300, 200}));
+  host.restore();
+  ASSERT_TRUE(pump_until([&] { return host.presenter_state() == GtkWindowHost::PresenterState::Restored; }));
+  EXPECT_EQ(states, (std::vector<GtkWindowHost::PresenterState>{GtkWindowHost::PresenterState::Maximized,
+                                                                 GtkWindowHost::PresenterState::Restored}));
+
+  // The minimum size holds against a smaller request.
+  host.set_minimum_size({260, 190});
+  host.move_and_resize({100, 120, 100, 100});
+  ASSERT_TRUE(pump_until([&] { return host.client_size().width == 260 && host.client_size().height == 190; }));
+
+  // An owned window stays with its owner.
+  GtkWindowHost owned({120, 80, "owned"});
+  owned.set_owner(&host);
+  EXPECT_EQ(gtk_window_get_transient_for(owned.window()), host.window());
+  owned.set_owner(nullptr);
+  EXPECT_EQ(gtk_window_get_transient_for(owned.window()), nullptr);
+
+  // A disabled window drops clicks; enabled again, it takes them.
+  ASSERT_TRUE(settle(host));
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  const std::vector<std::string> click = {"xdotool", "mousemove", "--sync", std::to_string(ox + 30),
+                                          std::to_string(oy + 30), "click", "1"};
+  host.set_enabled(false);
+  ASSERT_EQ(run(click), "");
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(presses, 0);
+  host.set_enabled(true);
+  ASSERT_EQ(run(click), "");
+  EXPECT_TRUE(pump_until([&] { return presses == 1; }));
+
+  // Pointer metrics come from the settings, in layout units.
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 321, "gtk-dnd-drag-threshold", 6, nullptr);
+  EXPECT_EQ(host.pointer_metrics().double_click_time_ms, 321);
+  EXPECT_EQ(host.pointer_metrics().drag_threshold, 6);
+}
+
 }  // namespace
 }  // namespace tavrin::platform::hosts
