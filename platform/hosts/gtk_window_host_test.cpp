@@ -25,21 +25,13 @@
 #include <sys/stat.h>
 #include <fstream>
 #include "platform/hosts/testing/image_compare.h"
+#include "platform/hosts/testing/main_loop.h"
 #include "platform/hosts/testing/scenes.h"
 
 namespace tavrin::platform::hosts {
 namespace {
 
-// Runs the main context until `done` holds or `bound` of real time passed
-// (a window manager and an X server answer in their own time).
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(15)) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
-  return true;
-}
+using testing::pump_until;
 
 std::string run(const std::vector<std::string>& argv) {
   std::vector<char*> args;

@@ -15,17 +15,13 @@
 #include <vector>
 
 #include "platform/hosts/gtk_window_host.h"
+#include "platform/hosts/testing/main_loop.h"
 
 namespace tavrin::platform::hosts {
 namespace {
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
-  return true;
+bool pump_until(const std::function<bool()>& done) {
+  return testing::pump_until(done, std::chrono::seconds(30));
 }
 
 TEST(WebView, LoadsReportTheirEnd_AndThePageShowsAtItsFrame) {
