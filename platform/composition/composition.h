@@ -321,6 +321,18 @@ class DropShadow final : public CompositionObject {
   TAVRIN_COMPOSITION_PROPERTY(double, opacity, set_opacity, "Opacity")
   TAVRIN_COMPOSITION_PROPERTY(double, blur_radius, set_blur_radius, "BlurRadius")
   TAVRIN_COMPOSITION_PROPERTY(Vector3, offset, set_offset, "Offset")
+
+  // The painter keeps the blurred mask of the last cast and paints it again
+  // while the cast is the same: the same size, σ and device scale, and a
+  // mask whose pixels are the same.
+  struct CachedCast {
+    double width = 0, height = 0, sigma = 0, scale = 0;
+    std::uint64_t mask_hash = 0;
+    std::shared_ptr<cairo_surface_t> blurred;
+  };
+  mutable CachedCast cached_cast;
+  // How many casts were blurred rather than taken from the cache.
+  mutable std::uint64_t casts_blurred = 0;
 };
 
 // -------------------------------------------------------------------- clips

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,77 @@ std::string run(const std::vector<std::string>& argv) {
 
 // Our separable Gaussian with hard borders against ImageMagick's
 // `convert -blur 0xσ` (which repeats edge pixels) on an opaque picture.
+TEST(DropShadow, CastIsBlurredOnce_AndAgainOnlyWhenItChanges) {
+  Compositor c;
+  auto sprite = c.create<SpriteVisual>();
+  sprite->set_size({40, 30});
+  sprite->set_offset({20, 20, 0});
+  auto shadow = c.create<DropShadow>();
+  shadow->set_blur_radius(9);
+  shadow->set_color({255, 0, 0, 0});
+  shadow->set_opacity(1);
+  sprite->shadow = shadow;
+  auto paint = [&](const std::shared_ptr<SpriteVisual>& v, double scale) {
+    CairoSurfaceHolder img = make_image(100, 80, scale);
+    CairoHolder cr(cairo_create(img.get()));
+    Painter().paint(cr.get(), *v);
+    cairo_surface_flush(img.get());
+    const auto* d = cairo_image_surface_get_data(img.get());
+    return std::vector<unsigned char>(d, d + cairo_image_surface_get_stride(img.get()) * cairo_image_surface_get_height(img.get()));
+  };
+  const auto first = paint(sprite, 1);
+  const auto again = paint(sprite, 1);
+  EXPECT_EQ(shadow->casts_blurred, 1u);
+  EXPECT_EQ(first, again);
+  // Each change of the cast blurs again: radius, size, scale.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"radius", [&] { shadow->set_blur_radius(12); }},
+      {"size", [&] { sprite->set_size({50, 30}); }},
+  };
+  std::uint64_t expected = 1;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    paint(sprite, 1);
+    EXPECT_EQ(shadow->casts_blurred, ++expected);
+    paint(sprite, 1);
+    EXPECT_EQ(shadow->casts_blurred, expected);
+  }
+  paint(sprite, 2);
+  EXPECT_EQ(shadow->casts_blurred, ++expected);
+  // Colour, opacity and offset do not change the cast.
+  shadow->set_color({255, 0, 0, 255});
+  shadow->set_offset({3, 3, 0});
+  const auto moved = paint(sprite, 2);
+  EXPECT_EQ(shadow->casts_blurred, expected);
+  // What the cache paints is what a fresh shadow paints.
+  auto twin_sprite = c.create<SpriteVisual>();
+  twin_sprite->set_size({50, 30});
+  twin_sprite->set_offset({20, 20, 0});
+  auto twin = c.create<DropShadow>();
+  twin->set_blur_radius(12);
+  twin->set_color({255, 0, 0, 255});
+  twin->set_opacity(1);
+  twin->set_offset({3, 3, 0});
+  twin_sprite->shadow = twin;
+  EXPECT_EQ(paint(twin_sprite, 2), moved);
+  // A masked cast is told by the mask's pixels.
+  auto mask = c.create<CompositionColorBrush>();
+  mask->set_color({255, 0, 0, 0});
+  shadow->mask = mask;
+  paint(sprite, 2);
+  EXPECT_EQ(shadow->casts_blurred, ++expected);
+  paint(sprite, 2);
+  EXPECT_EQ(shadow->casts_blurred, expected);
+  mask->set_color({128, 0, 0, 0});
+  paint(sprite, 2);
+  EXPECT_EQ(shadow->casts_blurred, ++expected);
+}
+
 TEST(Blur, AgreesWithImageMagick) {
   const auto dir = std::filesystem::temp_directory_path() / ("platform-blur-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

@@ -331,31 +331,65 @@ void Painter::paint_shape(cairo_t* cr, const CompositionShape& s) {
   cairo_restore(cr);
 }
 
+namespace {
+
+// FNV-1a over an image's rows.
+std::uint64_t image_hash(cairo_surface_t* image) {
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int h = cairo_image_surface_get_height(image), stride = cairo_image_surface_get_stride(image);
+  const int row = cairo_image_surface_get_width(image) * 4;
+  std::uint64_t hash = 1469598103934665603ull;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < row; ++x) {
+      hash ^= data[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
 void Painter::paint_shadow(cairo_t* cr, const DropShadow& shadow, Vector2 size) {
   const double sigma = std::max(0.0, finite_or_zero(shadow.blur_radius())) / 3.0;
   const double pad = std::ceil(3 * sigma) + 1;
   const double w = size.x + 2 * pad, h = size.y + 2 * pad;
   if (size.x <= 0 || size.y <= 0) return;
-  CairoSurfaceHolder mask = make_image(w, h, scale_);
-  {
+  // A masked cast is drawn first to tell whether it changed; a plain one is
+  // the sprite's rectangle, told by its size alone.
+  CairoSurfaceHolder mask;
+  std::uint64_t hash = 0;
+  if (shadow.mask) {
+    mask = make_image(w, h, scale_);
     CairoHolder mc(cairo_create(mask.get()));
     cairo_translate(mc.get(), pad, pad);
-    if (shadow.mask) {
-      if (set_source(mc.get(), *shadow.mask, 0, 0, size.x, size.y)) {
-        cairo_rectangle(mc.get(), 0, 0, size.x, size.y);
-        cairo_fill(mc.get());
-      }
-    } else {
-      cairo_set_source_rgba(mc.get(), 0, 0, 0, 1);
+    if (set_source(mc.get(), *shadow.mask, 0, 0, size.x, size.y)) {
       cairo_rectangle(mc.get(), 0, 0, size.x, size.y);
       cairo_fill(mc.get());
     }
+    hash = image_hash(mask.get());
   }
-  gaussian_blur(mask.get(), sigma * scale_, EffectBorderMode::Soft);
+  DropShadow::CachedCast& cached = shadow.cached_cast;
+  if (!(cached.blurred && cached.width == size.x && cached.height == size.y && cached.sigma == sigma &&
+        cached.scale == scale_ && cached.mask_hash == hash)) {
+    if (!mask) {
+      mask = make_image(w, h, scale_);
+      CairoHolder mc(cairo_create(mask.get()));
+      cairo_set_source_rgba(mc.get(), 0, 0, 0, 1);
+      cairo_rectangle(mc.get(), pad, pad, size.x, size.y);
+      cairo_fill(mc.get());
+    }
+    gaussian_blur(mask.get(), sigma * scale_, EffectBorderMode::Soft);
+    cairo_surface_t* blurred = mask.s;
+    mask.s = nullptr;
+    cached = {size.x, size.y, sigma, scale_, hash, std::shared_ptr<cairo_surface_t>(blurred, cairo_surface_destroy)};
+    ++shadow.casts_blurred;
+  }
   const Vector3 off = shadow.offset();
   cairo_save(cr);
   set_color(cr, shadow.color(), shadow.opacity());
-  cairo_mask_surface(cr, mask.get(), finite_or_zero(off.x) - pad, finite_or_zero(off.y) - pad);
+  cairo_mask_surface(cr, cached.blurred.get(), finite_or_zero(off.x) - pad, finite_or_zero(off.y) - pad);
   cairo_restore(cr);
 }
 

@@ -236,6 +236,27 @@ Matrix4x4 UIElement::transform_to(const UIElement* other) const {
   return m * inv;
 }
 
+Rect map_rect(const Matrix4x4& m, const Rect& r) {
+  const Vector2 c[] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}), m.apply({r.x, r.y + r.height}),
+                       m.apply({r.x + r.width, r.y + r.height})};
+  double x1 = c[0].x, y1 = c[0].y, x2 = c[0].x, y2 = c[0].y;
+  for (const Vector2& p : c) {
+    x1 = std::min(x1, p.x), y1 = std::min(y1, p.y), x2 = std::max(x2, p.x), y2 = std::max(y2, p.y);
+  }
+  return {finite_or_zero(x1), finite_or_zero(y1), finite_or_zero(x2 - x1), finite_or_zero(y2 - y1)};
+}
+
+void UIElement::start_bring_into_view(std::optional<Rect> target, bool animation_desired) {
+  BringIntoViewRequestedEventArgs args;
+  args.target_element = this;
+  args.target_rect = target ? *target : Rect{0, 0, render_size().width, render_size().height};
+  args.animation_desired = animation_desired;
+  for (UIElement* e = this; e; e = e->parent_) {
+    if (e->bring_into_view_requested) e->bring_into_view_requested(args);
+    if (!args.handled) e->on_bring_into_view_requested(args);
+  }
+}
+
 // ------------------------------------------------------------- FramePanel
 
 void FramePanel::add(const std::shared_ptr<UIElement>& child, Rect frame) {
@@ -560,6 +581,12 @@ text::TextRect TextBlock::character_rect(std::size_t byte_index) const {
 
 void RichTextBlock::set_paragraphs(std::vector<Paragraph> paragraphs) {
   paragraphs_ = std::move(paragraphs);
+  composed_.clear();
+  for (const Paragraph& p : paragraphs_) {
+    std::string valid = text::valid_utf8(p.text);
+    text::Utf16Offsets offsets(valid);
+    composed_.push_back({std::move(valid), std::move(offsets)});
+  }
   layouts_.clear();
   invalidate_measure();
 }
@@ -570,7 +597,9 @@ Size RichTextBlock::measure_override(Size available) {
   for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
     const Paragraph& p = paragraphs_[i];
     const double width = std::isfinite(available.width) ? std::max(0.0, available.width - p.indent) : 0;
-    text::TextLayout l = text::TextComposer::shared().compose(p.text, format, width, p.spans);
+    // The spans' UTF-16 offsets become byte offsets at the composer.
+    text::TextLayout l = text::TextComposer::shared().compose(composed_[i].text, format, width,
+                                                              composed_[i].offsets.to_bytes(p.spans));
     const Vector2 s = l.size();
     if (i > 0) y += paragraph_spacing;
     layouts_.emplace_back(y, std::move(l));
@@ -578,6 +607,24 @@ Size RichTextBlock::measure_override(Size available) {
     w = std::max(w, s.x + p.indent);
   }
   return {w, y};
+}
+
+text::TextRect RichTextBlock::character_rect(std::size_t paragraph, std::size_t unit) const {
+  if (paragraph >= layouts_.size()) return {};
+  text::TextRect r = layouts_[paragraph].second.character_rect(composed_[paragraph].offsets.byte_of(unit));
+  r.x += paragraphs_[paragraph].indent;
+  r.y += layouts_[paragraph].first;
+  return r;
+}
+
+std::optional<RichTextBlock::TextPosition> RichTextBlock::position_at(Vector2 point) const {
+  if (layouts_.empty()) return std::nullopt;
+  // The paragraph whose band holds the point (the gap goes to the one above).
+  std::size_t i = 0;
+  while (i + 1 < layouts_.size() && point.y >= layouts_[i + 1].first) ++i;
+  const std::size_t byte =
+      layouts_[i].second.index_at(point.x - paragraphs_[i].indent, point.y - layouts_[i].first);
+  return TextPosition{i, composed_[i].offsets.unit_of(byte)};
 }
 
 void RichTextBlock::render(cairo_t* cr, Size) {

@@ -69,7 +69,7 @@ struct PointerRoutedEventArgs {
   Vector2 position;  // in the root's space
   int button = 0;    // 1 left, 2 middle, 3 right, 8/9 back/forward
   std::uint32_t modifiers = 0;
-  double wheel_delta = 0;  // 120 per notch, positive away from the user
+  double wheel_delta = 0;  // 120 per notch: vertical positive away from the user, horizontal positive to the right
   bool horizontal_wheel = false;
   UIElement* original_source = nullptr;
   bool handled = false;
@@ -82,6 +82,28 @@ struct KeyRoutedEventArgs {
   bool was_key_down = false;  // a repeat of a held key
   std::uint32_t modifiers = 0;
   UIElement* original_source = nullptr;
+  bool handled = false;
+};
+
+// What an element's scroll ports and the window leave in sight.
+// The rectangle is the viewport left by every scroll port around the
+// element (and the window), in the element's own space, whether or not the
+// element lies inside it; ports that leave nothing in sight give an empty
+// rectangle (zero width and height). The distances say how far the content
+// would have to move to bring the element into view.
+struct EffectiveViewportChangedEventArgs {
+  Rect effective_viewport;
+  Rect max_viewport;  // the window's rectangle in the element's space
+  double bring_into_view_distance_x = 0, bring_into_view_distance_y = 0;
+};
+
+// A request, bubbling from `target_element` up, to bring `target_rect` (in
+// the target element's space) into view. A scroll viewer on the way scrolls
+// and passes the request on as its own rectangle.
+struct BringIntoViewRequestedEventArgs {
+  UIElement* target_element = nullptr;
+  Rect target_rect;
+  bool animation_desired = false;
   bool handled = false;
 };
 
@@ -128,6 +150,9 @@ class UIElement : public std::enable_shared_from_this<UIElement> {
   bool is_enabled = true;
   int z_index = 0;  // Canvas.ZIndex among siblings
   std::string name;
+  // ToolTipService.ToolTip: shown by the host while the pointer rests on
+  // the element (or on a child without a tip of its own).
+  std::string tool_tip;
 
   // ---- tree
   [[nodiscard]] UIElement* parent() const { return parent_; }
@@ -142,6 +167,17 @@ class UIElement : public std::enable_shared_from_this<UIElement> {
   std::function<void(KeyRoutedEventArgs&)> preview_key_down, key_down, key_up;
   std::function<void()> got_focus, lost_focus, loaded, layout_updated;
   std::function<void(Size previous, Size now)> size_changed;
+  // Raised after a layout pass in which the element's effective viewport
+  // changed (and on the first pass after the handler was set).
+  std::function<void(const EffectiveViewportChangedEventArgs&)> effective_viewport_changed;
+  // Heard while a bring-into-view request bubbles through the element.
+  std::function<void(BringIntoViewRequestedEventArgs&)> bring_into_view_requested;
+  // StartBringIntoView: the whole element when no rectangle is given.
+  void start_bring_into_view(std::optional<Rect> target = std::nullopt, bool animation_desired = false);
+  // RegisterAsScrollPort: the element's bounds cut the viewport of what lies
+  // inside it, and hits outside its bounds never reach its children.
+  void register_as_scroll_port() { scroll_port_ = true; }
+  [[nodiscard]] bool is_scroll_port() const { return scroll_port_; }
   // A context request (button 3, the Menu key, Shift+F10); the position is
   // absent when it came from the keyboard.
   std::function<void(std::optional<Vector2> position, bool& handled)> context_requested;
@@ -156,6 +192,8 @@ class UIElement : public std::enable_shared_from_this<UIElement> {
   void clear_children();
   virtual Size measure_override(Size available);
   virtual Size arrange_override(Size final_size);
+  // A bring-into-view request reaching this element and not yet handled.
+  virtual void on_bring_into_view_requested(BringIntoViewRequestedEventArgs& args) {}
   // Arranges a child and keeps the visual tree in step.
   void arrange_child(UIElement& child, Rect rect);
   void sync_visuals();
@@ -174,8 +212,14 @@ class UIElement : public std::enable_shared_from_this<UIElement> {
   bool measure_valid_ = false;
   bool arrange_valid_ = false;
   bool loaded_ = false;
+  bool scroll_port_ = false;
+  std::optional<EffectiveViewportChangedEventArgs> last_viewport_;
   Visibility visibility_ = Visibility::Visible;
 };
+
+// The rectangle `r` of one space mapped by `m` into another: the bounds of
+// its mapped corners.
+[[nodiscard]] Rect map_rect(const composition::Matrix4x4& m, const Rect& r);
 
 // Children at absolute frames its owner computes.
 class FramePanel : public UIElement {
@@ -299,13 +343,16 @@ class TextBlock : public UIElement {
 };
 
 // Rich text: paragraphs stacked, one layout each (Pango has no paragraph
-// spacing), with a gap between paragraphs.
+// spacing), with a gap between paragraphs. Offsets here (span bounds,
+// character positions) count UTF-16 code units of the paragraph's text, as
+// peers count them; each paragraph keeps a table that turns them into the
+// composer's byte offsets.
 class RichTextBlock : public UIElement {
  public:
   using UIElement::UIElement;
   struct Paragraph {
     std::string text;
-    std::vector<text::TextSpan> spans;
+    std::vector<text::TextSpan> spans;  // start and end in UTF-16 units
     double indent = 0;
   };
   void set_paragraphs(std::vector<Paragraph> paragraphs);
@@ -313,13 +360,27 @@ class RichTextBlock : public UIElement {
   Color foreground{255, 0, 0, 0};
   double paragraph_spacing = 0;
 
+  // A character's rectangle in the element's space (after a measure).
+  [[nodiscard]] text::TextRect character_rect(std::size_t paragraph, std::size_t unit) const;
+  struct TextPosition {
+    std::size_t paragraph = 0, unit = 0;
+    friend bool operator==(const TextPosition&, const TextPosition&) = default;
+  };
+  // The character nearest to a point of the element's space.
+  [[nodiscard]] std::optional<TextPosition> position_at(Vector2 point) const;
+
   void render(cairo_t* cr, Size size) override;
 
  protected:
   Size measure_override(Size available) override;
 
  private:
+  struct Composed {
+    std::string text;  // valid UTF-8
+    text::Utf16Offsets offsets;
+  };
   std::vector<Paragraph> paragraphs_;
+  std::vector<Composed> composed_;
   std::vector<std::pair<double, text::TextLayout>> layouts_;  // top and layout
 };
 

@@ -40,7 +40,45 @@ int virtual_key_of_keyval(std::uint32_t keyval) {
 }
 
 ElementRoot::ElementRoot(composition::Compositor& compositor)
-    : compositor_(&compositor), root_visual_(compositor.create<composition::ContainerVisual>()) {}
+    : compositor_(&compositor),
+      root_visual_(compositor.create<composition::ContainerVisual>()),
+      upper_visual_(compositor.create<composition::ContainerVisual>()),
+      upper_(std::make_shared<FramePanel>(compositor)) {
+  upper_visual_->children().insert_at_top(upper_->element_visual_ptr());
+  upper_->set_loaded(true);
+}
+
+void ElementRoot::lift(std::shared_ptr<UIElement> element, Rect frame) {
+  if (!element) return;
+  for (auto& [e, f] : plates_) {
+    if (e == element.get()) {
+      f = frame;
+      upper_->set_frame(*element, frame);
+      return;
+    }
+  }
+  plates_.emplace_back(element.get(), frame);
+  upper_->add(element, frame);
+}
+
+void ElementRoot::lower(const UIElement& element) {
+  std::erase_if(plates_, [&](const auto& p) { return p.first == &element; });
+  if (hover_ == &element || capture_ == &element) hover_ = capture_ = nullptr;
+  upper_->remove(element);
+}
+
+std::vector<Rect> ElementRoot::plates() const {
+  std::vector<Rect> out;
+  for (const auto& [e, f] : plates_) {
+    if (e->visibility() == Visibility::Visible) out.push_back(f);
+  }
+  return out;
+}
+
+bool ElementRoot::paint_upper(cairo_t* cr) {
+  painter_.paint(cr, *upper_visual_);
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
 
 ElementRoot::~ElementRoot() = default;
 
@@ -61,6 +99,7 @@ void ElementRoot::set_size(Size size) {
   size_ = size;
   root_visual_->set_size({size.width, size.height});
   if (content_) content_->invalidate_measure();
+  upper_->invalidate_measure();
 }
 
 void ElementRoot::set_modal_layer(std::shared_ptr<UIElement> layer) {
@@ -85,20 +124,97 @@ void ElementRoot::set_modal_layer(std::shared_ptr<UIElement> layer) {
 }
 
 void ElementRoot::update_layout() {
+  bool laid = false;
   if (layer_ && !(layer_->is_measure_valid() && layer_->is_arrange_valid())) {
     layer_->measure(size_);
     layer_->arrange({0, 0, size_.width, size_.height});
+    laid = true;
   }
-  if (!content_) return;
-  if (content_->is_measure_valid() && content_->is_arrange_valid()) return;
-  content_->measure(size_);
-  content_->arrange({0, 0, size_.width, size_.height});
-  std::vector<UIElement*> stack{content_.get()};
+  if (content_ && !(content_->is_measure_valid() && content_->is_arrange_valid())) {
+    content_->measure(size_);
+    content_->arrange({0, 0, size_.width, size_.height});
+    std::vector<UIElement*> stack{content_.get()};
+    while (!stack.empty()) {
+      UIElement* e = stack.back();
+      stack.pop_back();
+      if (e->layout_updated) e->layout_updated();
+      for (const auto& c : e->children()) stack.push_back(c.get());
+    }
+    laid = true;
+  }
+  if (!(upper_->is_measure_valid() && upper_->is_arrange_valid())) {
+    upper_->measure(size_);
+    upper_->arrange({0, 0, size_.width, size_.height});
+  }
+  if (laid) raise_viewport_changes();
+}
+
+namespace {
+
+// How far `element` (in viewport space) lies outside `viewport` along one
+// axis: zero when inside, else the shortest move that shows the most of it.
+double distance_into_view(double start, double length, double view_start, double view_length) {
+  const double end = start + length, view_end = view_start + view_length;
+  if (start < view_start) return end > view_end ? 0 : view_start - start;
+  if (end > view_end) return start < view_start ? 0 : std::min(end - view_end, start - view_start);
+  return 0;
+}
+
+}  // namespace
+
+void ElementRoot::raise_viewport_changes() {
+  struct Item {
+    UIElement* element;
+    Rect viewport;  // in root space
+  };
+  const Rect window{0, 0, size_.width, size_.height};
+  std::vector<Item> stack;
+  for (UIElement* top : {content_.get(), layer_.get()}) {
+    if (top) stack.push_back({top, window});
+  }
+  std::vector<std::pair<std::weak_ptr<UIElement>, EffectiveViewportChangedEventArgs>> changes;
   while (!stack.empty()) {
-    UIElement* e = stack.back();
+    auto [e, viewport] = stack.back();
     stack.pop_back();
-    if (e->layout_updated) e->layout_updated();
-    for (const auto& c : e->children()) stack.push_back(c.get());
+    if (e->visibility() == Visibility::Collapsed) continue;
+    const Matrix4x4 to_root = e->transform_to_root();
+    Matrix4x4 from_root;
+    if (!to_root.invert(from_root)) continue;
+    if (e->effective_viewport_changed) {
+      EffectiveViewportChangedEventArgs a;
+      const Rect local = map_rect(from_root, viewport);
+      a.effective_viewport = viewport.width > 0 && viewport.height > 0 ? local : Rect{};
+      a.max_viewport = map_rect(from_root, window);
+      const Rect bounds = map_rect(to_root, {0, 0, e->render_size().width, e->render_size().height});
+      a.bring_into_view_distance_x = distance_into_view(bounds.x, bounds.width, viewport.x, viewport.width);
+      a.bring_into_view_distance_y = distance_into_view(bounds.y, bounds.height, viewport.y, viewport.height);
+      const auto& last = e->last_viewport_;
+      const bool same = last && last->effective_viewport == a.effective_viewport &&
+                        last->max_viewport == a.max_viewport &&
+                        last->bring_into_view_distance_x == a.bring_into_view_distance_x &&
+                        last->bring_into_view_distance_y == a.bring_into_view_distance_y;
+      if (!same) changes.emplace_back(e->weak_from_this(), a);
+    }
+    Rect inner = viewport;
+    if (e->is_scroll_port()) {
+      // The port's bounds cut the viewport of everything inside it.
+      const Rect port = map_rect(to_root, {0, 0, e->render_size().width, e->render_size().height});
+      const double x1 = std::max(viewport.x, port.x), y1 = std::max(viewport.y, port.y);
+      const double x2 = std::min(viewport.x + viewport.width, port.x + port.width);
+      const double y2 = std::min(viewport.y + viewport.height, port.y + port.height);
+      inner = x2 > x1 && y2 > y1 ? Rect{x1, y1, x2 - x1, y2 - y1} : Rect{x1, y1, 0, 0};
+    }
+    for (const auto& c : e->children()) stack.push_back({c.get(), inner});
+  }
+  // Handlers run after the walk: one may change the tree.
+  for (auto& [weak, a] : changes) {
+    const std::shared_ptr<UIElement> e = weak.lock();
+    if (!e) continue;
+    UIElement* top = e.get();
+    while (top->parent()) top = top->parent();
+    if (top != content_.get() && top != layer_.get()) continue;
+    e->last_viewport_ = a;
+    if (e->effective_viewport_changed) e->effective_viewport_changed(a);
   }
 }
 
@@ -139,6 +255,8 @@ UIElement* hit(UIElement* e, Vector2 p, const Matrix4x4& parent_to_root) {
   const Vector2 local = inv.apply(p);
   const Size s = e->render_size();
   const bool inside = local.x >= 0 && local.y >= 0 && local.x < s.width && local.y < s.height;
+  // A scroll port cuts what lies outside it.
+  if (e->is_scroll_port() && !inside) return nullptr;
   // Children in drawing order; the topmost wins.
   std::vector<UIElement*> order;
   for (const auto& c : e->children()) order.push_back(c.get());
@@ -151,7 +269,14 @@ UIElement* hit(UIElement* e, Vector2 p, const Matrix4x4& parent_to_root) {
 
 }  // namespace
 
-UIElement* ElementRoot::hit_test(Vector2 point) const { return hit(input_root(), point, root_visual_->transform()); }
+UIElement* ElementRoot::hit_test(Vector2 point) const {
+  // Lifted elements lie above the content; the layer itself takes nothing.
+  if (!layer_) {
+    UIElement* up = hit(upper_.get(), point, upper_visual_->transform());
+    if (up && up != upper_.get()) return up;
+  }
+  return hit(input_root(), point, root_visual_->transform());
+}
 
 void ElementRoot::route_pointer(UIElement* target, PointerRoutedEventArgs& args,
                                 std::vector<PointerHandler> UIElement::*which) {
@@ -219,6 +344,17 @@ void ElementRoot::pointer_released(PointerRoutedEventArgs args) {
 void ElementRoot::pointer_wheel(PointerRoutedEventArgs args) {
   UIElement* target = capture_ ? capture_ : hit_test(args.position);
   if (target) route_pointer(target, args, &UIElement::pointer_wheel_changed);
+}
+
+std::optional<ElementRoot::ToolTip> ElementRoot::tool_tip_at(std::optional<Vector2> point) const {
+  UIElement* e = point ? hit_test(*point) : focused_;
+  for (; e; e = e->parent()) {
+    if (e->tool_tip.empty()) continue;
+    return ToolTip{e->tool_tip,
+                   map_rect(e->transform_to_root() * root_visual_->transform(),
+                            {0, 0, e->render_size().width, e->render_size().height})};
+  }
+  return std::nullopt;
 }
 
 void ElementRoot::pointer_exited(PointerRoutedEventArgs args) {
@@ -313,7 +449,7 @@ bool ElementRoot::contains(UIElement* e) const {
   UIElement* top = e;
   while (top->parent()) top = top->parent();
   // While a modal layer shows, only its elements take input and focus.
-  return top == input_root();
+  return top == input_root() || (!layer_ && top == upper_.get());
 }
 
 bool ElementRoot::try_focus(UIElement* element, FocusState state) {

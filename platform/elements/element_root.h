@@ -86,6 +86,14 @@ class ElementRoot {
   bool capture_pointer(UIElement& element);
   void release_pointer_capture();
   [[nodiscard]] UIElement* pointer_capture() const { return capture_; }
+  // The tool tip for a point of the root (the nearest element under it with
+  // a tip), or for the focused element when there is no point; its area is
+  // the element's bounds in the root's space.
+  struct ToolTip {
+    std::string text;
+    Rect area;
+  };
+  [[nodiscard]] std::optional<ToolTip> tool_tip_at(std::optional<Vector2> point) const;
   // A context request at a point, or from the keyboard (no point).
   void context_request(std::optional<Vector2> point);
 
@@ -111,6 +119,17 @@ class ElementRoot {
   [[nodiscard]] composition::Compositor& compositor() const { return *compositor_; }
   [[nodiscard]] std::uint64_t paint_failures() const { return paint_failures_; }
 
+  // The upper layer (WindowSurface.Lift/Lower): elements placed at frames
+  // of the root above everything else, native widgets included. A window
+  // host paints it on a surface of its own that takes input only on the
+  // lifted elements' frames (the plates); elsewhere input goes through.
+  void lift(std::shared_ptr<UIElement> element, Rect frame);
+  void lower(const UIElement& element);
+  [[nodiscard]] std::vector<Rect> plates() const;
+  [[nodiscard]] composition::ContainerVisual& upper_visual() const { return *upper_visual_; }
+  // Paints the upper layer alone over what `cr` holds (transparent elsewhere).
+  bool paint_upper(cairo_t* cr);
+
   // A modal layer above the content (a dialog card drawn in the window):
   // while set it takes every pointer and key; null removes it.
   void set_modal_layer(std::shared_ptr<UIElement> layer);
@@ -119,6 +138,7 @@ class ElementRoot {
  private:
   void route_pointer(UIElement* target, PointerRoutedEventArgs& args,
                      std::vector<PointerHandler> UIElement::*which);
+  void raise_viewport_changes();
   void tab_stops(UIElement* e, std::vector<UIElement*>& out) const;
   [[nodiscard]] bool contains(UIElement* e) const;
 
@@ -126,6 +146,9 @@ class ElementRoot {
   std::shared_ptr<composition::ContainerVisual> root_visual_;
   std::shared_ptr<UIElement> content_;
   std::shared_ptr<UIElement> layer_;
+  std::shared_ptr<composition::ContainerVisual> upper_visual_;
+  std::shared_ptr<FramePanel> upper_;
+  std::vector<std::pair<const UIElement*, Rect>> plates_;
   UIElement* focus_before_layer_ = nullptr;
   [[nodiscard]] UIElement* input_root() const { return layer_ ? layer_.get() : content_.get(); }
   composition::Painter painter_;

@@ -71,11 +71,27 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
   gtk_container_add(GTK_CONTAINER(overlay_), area_);
+  // The upper area lies above every native and passes input through
+  // outside its plates.
+  upper_ = gtk_drawing_area_new();
+  gtk_widget_add_events(upper_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), upper_);
   gtk_container_add(GTK_CONTAINER(window_), overlay_);
   auto connect = [&](gpointer instance, const char* signal, GCallback cb) {
     connections_.emplace_back(instance, g_signal_connect(instance, signal, cb, this));
   };
   connect(area_, "draw", G_CALLBACK(on_draw));
+  connect(upper_, "draw", G_CALLBACK(on_draw_upper));
+  connect(upper_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+            auto* h = static_cast<GtkWindowHost*>(self);
+            h->plates_set_ = false;
+            h->update_plates();
+          }));
+  connect(upper_, "button-press-event", G_CALLBACK(on_button));
+  connect(upper_, "button-release-event", G_CALLBACK(on_button));
+  connect(upper_, "motion-notify-event", G_CALLBACK(on_motion));
+  connect(upper_, "scroll-event", G_CALLBACK(on_scroll));
   connect(area_, "realize", G_CALLBACK(on_realize));
   connect(area_, "size-allocate", G_CALLBACK(on_size_allocate));
   connect(area_, "button-press-event", G_CALLBACK(on_button));
@@ -88,7 +104,12 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
   connect(area_, "key-release-event", G_CALLBACK(on_key));
   connect(area_, "focus-out-event", G_CALLBACK(on_focus_out));
   connect(area_, "popup-menu", G_CALLBACK(on_popup_menu));
+  gtk_widget_set_has_tooltip(area_, TRUE);
+  connect(area_, "query-tooltip", G_CALLBACK(on_query_tooltip));
   connect(overlay_, "get-child-position", G_CALLBACK(on_child_position));
+  connect(window_, "window-state-event", G_CALLBACK(on_window_state));
+  connect(window_, "configure-event", G_CALLBACK(on_configure));
+  connect(window_, "notify::is-active", G_CALLBACK(on_active));
   connect(gtk_settings_get_default(), "notify::gtk-enable-animations", G_CALLBACK(on_animations_setting));
   root_.set_size({double(options_.width), double(options_.height)});
   root_.cursor_changed = [this](elements::CursorKind c) {
@@ -105,6 +126,7 @@ GtkWindowHost::~GtkWindowHost() {
   connections_.clear();
   for (auto& n : natives_) {
     if (GtkWidget* parent = gtk_widget_get_parent(n.widget.get())) gtk_container_remove(GTK_CONTAINER(parent), n.widget.get());
+    if (gtk_widget_get_parent(n.holder.get())) gtk_container_remove(GTK_CONTAINER(overlay_), n.holder.get());
   }
   natives_.clear();
   root_.set_content(nullptr);
@@ -202,7 +224,9 @@ void GtkWindowHost::on_before_paint(GdkFrameClock*, gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
   guarded("a frame", [&]() -> gboolean {
     h->root_.compose(h->frame_time());
+    h->update_plates();
     gtk_widget_queue_draw(h->area_);
+    gtk_widget_queue_draw(h->upper_);
     gtk_widget_queue_allocate(h->overlay_);
     return 0;
   });
@@ -219,6 +243,7 @@ void GtkWindowHost::on_after_paint(GdkFrameClock*, gpointer self) {
 gboolean GtkWindowHost::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
   return guarded("painting", [&]() -> gboolean {
+    if (h->holding_) return TRUE;  // the window keeps what it shows
     const double k = h->layout_factor();
     if (k != 1.0) cairo_scale(cr, k, k);
     // A failed context is logged by the root; GTK hands a fresh one for the
@@ -229,11 +254,159 @@ gboolean GtkWindowHost::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
   });
 }
 
-gboolean GtkWindowHost::on_button(GtkWidget* w, GdkEventButton* e, gpointer self) {
+elements::Rect GtkWindowHost::outer_bounds() const {
+  GdkWindow* w = gtk_widget_get_window(window_);
+  if (!w) return {};
+  GdkRectangle r;
+  gdk_window_get_frame_extents(w, &r);
+  const int k = gtk_widget_get_scale_factor(window_);
+  return {double(r.x) * k, double(r.y) * k, double(r.width) * k, double(r.height) * k};
+}
+
+elements::Size GtkWindowHost::client_size() const {
+  const int k = gtk_widget_get_scale_factor(window_);
+  return {double(gtk_widget_get_allocated_width(window_)) * k, double(gtk_widget_get_allocated_height(window_)) * k};
+}
+
+void GtkWindowHost::move_and_resize(elements::Rect client) {
+  const int k = std::max(1, gtk_widget_get_scale_factor(window_));
+  gtk_window_move(GTK_WINDOW(window_), composition::saturating_int(client.x / k), composition::saturating_int(client.y / k));
+  gtk_window_resize(GTK_WINDOW(window_), std::max(1, composition::saturating_int(client.width / k)),
+                    std::max(1, composition::saturating_int(client.height / k)));
+}
+
+void GtkWindowHost::maximize() { gtk_window_maximize(GTK_WINDOW(window_)); }
+void GtkWindowHost::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+void GtkWindowHost::restore() {
+  gtk_window_unmaximize(GTK_WINDOW(window_));
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  gtk_window_unfullscreen(GTK_WINDOW(window_));
+}
+
+void GtkWindowHost::set_minimum_size(elements::Size size) {
+  const int k = std::max(1, gtk_widget_get_scale_factor(window_));
+  GdkGeometry g{};
+  g.min_width = std::max(1, composition::saturating_int(size.width / k));
+  g.min_height = std::max(1, composition::saturating_int(size.height / k));
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &g, GDK_HINT_MIN_SIZE);
+}
+
+void GtkWindowHost::apply_restored_place(elements::Rect place, bool maximized) {
+  move_and_resize(place);
+  if (maximized) maximize();
+}
+
+void GtkWindowHost::set_owner(GtkWindowHost* owner) {
+  gtk_window_set_transient_for(GTK_WINDOW(window_), owner ? GTK_WINDOW(owner->window_) : nullptr);
+}
+
+void GtkWindowHost::set_enabled(bool enabled) {
+  enabled_ = enabled;
+  gtk_widget_set_sensitive(overlay_, enabled);
+  if (!enabled) {
+    root_.release_all_keys();
+    root_.pointer_canceled({});
+  }
+}
+
+void GtkWindowHost::hide() { gtk_widget_hide(window_); }
+
+bool GtkWindowHost::is_active() const { return gtk_window_is_active(GTK_WINDOW(window_)) != FALSE; }
+
+void GtkWindowHost::hold_presenting(bool hold) {
+  holding_ = hold;
+  if (!hold) gtk_widget_queue_draw(area_);
+}
+
+GtkWindowHost::PointerMetrics GtkWindowHost::pointer_metrics() const {
+  gint time = 400, distance = 5, threshold = 8;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &time, "gtk-double-click-distance", &distance,
+               "gtk-dnd-drag-threshold", &threshold, nullptr);
+  const double scale = window_scale();
+  return {time, distance / scale, threshold / scale};
+}
+
+gboolean GtkWindowHost::on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a window state", [&]() -> gboolean {
+    const GdkWindowState s = e->new_window_state;
+    const PresenterState next = s & GDK_WINDOW_STATE_ICONIFIED    ? PresenterState::Minimized
+                                : s & GDK_WINDOW_STATE_FULLSCREEN ? PresenterState::FullScreen
+                                : s & GDK_WINDOW_STATE_MAXIMIZED  ? PresenterState::Maximized
+                                                                  : PresenterState::Restored;
+    if (next != h->state_) {
+      h->state_ = next;
+      if (h->presenter_state_changed) h->presenter_state_changed(next);
+    }
+    return FALSE;
+  });
+}
+
+gboolean GtkWindowHost::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("a configure", [&]() -> gboolean {
+    GdkWindow* w = gtk_widget_get_window(h->window_);
+    const GdkWindowState s = w ? gdk_window_get_state(w) : GdkWindowState(0);
+    // Only a restored window's geometry is its place to come back to.
+    if (!(s & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN))) {
+      const int k = gtk_widget_get_scale_factor(h->window_);
+      gint x = e->x, y = e->y;
+      if (w) gdk_window_get_root_origin(w, &x, &y);  // the frame's origin, as a move takes it
+      h->restored_place_ = elements::Rect{double(x) * k, double(y) * k, double(e->width) * k, double(e->height) * k};
+    }
+    return FALSE;
+  });
+}
+
+void GtkWindowHost::on_active(GObject*, GParamSpec*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("an activation", [&]() -> gboolean {
+    if (h->active_changed) h->active_changed(h->is_active());
+    return FALSE;
+  });
+}
+
+gboolean GtkWindowHost::on_draw_upper(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  return guarded("painting the upper layer", [&]() -> gboolean {
+    const double k = h->layout_factor();
+    if (k != 1.0) cairo_scale(cr, k, k);
+    h->root_.paint_upper(cr);
+    return TRUE;
+  });
+}
+
+void GtkWindowHost::update_plates() {
+  GdkWindow* w = gtk_widget_get_window(upper_);
+  if (!w) return;
+  std::vector<elements::Rect> plates = root_.plates();
+  if (plates_set_ && plates == plates_) return;
+  plates_ = std::move(plates);
+  plates_set_ = true;
+  const double k = layout_factor();
+  cairo_region_t* region = cairo_region_create();
+  for (const elements::Rect& p : plates_) {
+    const int x1 = composition::saturating_int(std::floor(p.x * k));
+    const int y1 = composition::saturating_int(std::floor(p.y * k));
+    const int x2 = composition::saturating_int(std::ceil((p.x + p.width) * k));
+    const int y2 = composition::saturating_int(std::ceil((p.y + p.height) * k));
+    const cairo_rectangle_int_t r{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+    cairo_region_union_rectangle(region, &r);
+  }
+  // Both the area's window and the window the overlay made to hold it are
+  // shaped: input outside the plates finds the natives and the base area.
+  gdk_window_input_shape_combine_region(w, region, 0, 0);
+  if (GdkWindow* holder = gtk_widget_get_parent_window(upper_); holder && holder != gtk_widget_get_window(overlay_)) {
+    gdk_window_input_shape_combine_region(holder, region, 0, 0);
+  }
+  cairo_region_destroy(region);
+}
+
+gboolean GtkWindowHost::on_button(GtkWidget*, GdkEventButton* e, gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
   return guarded("a button", [&]() -> gboolean {
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;  // double-click extras
-    if (e->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(w);
+    if (e->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(h->area_);
     elements::PointerRoutedEventArgs a;
     const double k = h->layout_factor();
     a.position = {e->x / k, e->y / k};
@@ -270,12 +443,13 @@ gboolean GtkWindowHost::on_scroll(GtkWidget*, GdkEventScroll* e, gpointer self) 
     switch (e->direction) {
       case GDK_SCROLL_UP: a.wheel_delta = 120; break;
       case GDK_SCROLL_DOWN: a.wheel_delta = -120; break;
-      case GDK_SCROLL_LEFT: a.wheel_delta = 120, a.horizontal_wheel = true; break;
-      case GDK_SCROLL_RIGHT: a.wheel_delta = -120, a.horizontal_wheel = true; break;
+      // Horizontal turns are positive to the right.
+      case GDK_SCROLL_LEFT: a.wheel_delta = -120, a.horizontal_wheel = true; break;
+      case GDK_SCROLL_RIGHT: a.wheel_delta = 120, a.horizontal_wheel = true; break;
       case GDK_SCROLL_SMOOTH:
         if (e->delta_x != 0) {
           a.horizontal_wheel = true;
-          a.wheel_delta = -e->delta_x * 120;
+          a.wheel_delta = e->delta_x * 120;
         } else {
           a.wheel_delta = -e->delta_y * 120;
         }
@@ -329,31 +503,131 @@ gboolean GtkWindowHost::on_popup_menu(GtkWidget*, gpointer self) {
   });
 }
 
-gboolean GtkWindowHost::on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* out, gpointer self) {
+gboolean GtkWindowHost::on_query_tooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip,
+                                         gpointer self) {
   auto* h = static_cast<GtkWindowHost*>(self);
-  for (const Native& n : h->natives_) {
-    if (n.widget.get() != widget) continue;
+  return guarded("a tool tip", [&]() -> gboolean {
     const double k = h->layout_factor();
-    // Follows the root visual's translation.
-    const composition::Vector3 o = h->root_.root_visual().offset();
-    out->x = composition::saturating_int(std::round((n.frame.x + o.x) * k));
-    out->y = composition::saturating_int(std::round((n.frame.y + o.y) * k));
-    out->width = std::max(1, composition::saturating_int(std::round(n.frame.width * k)));
-    out->height = std::max(1, composition::saturating_int(std::round(n.frame.height * k)));
+    const auto tip = h->root_.tool_tip_at(keyboard ? std::nullopt : std::optional<elements::Vector2>({x / k, y / k}));
+    if (!tip) return FALSE;
+    gtk_tooltip_set_text(tooltip, tip->text.c_str());
+    // The tip stays while the pointer stays on the element.
+    const int x1 = composition::saturating_int(std::floor(tip->area.x * k));
+    const int y1 = composition::saturating_int(std::floor(tip->area.y * k));
+    const int x2 = composition::saturating_int(std::ceil((tip->area.x + tip->area.width) * k));
+    const int y2 = composition::saturating_int(std::ceil((tip->area.y + tip->area.height) * k));
+    const GdkRectangle area{x1, y1, std::max(1, x2 - x1), std::max(1, y2 - y1)};
+    gtk_tooltip_set_tip_area(tooltip, &area);
     return TRUE;
-  }
-  return FALSE;
+  });
 }
 
+GtkWindowHost::Native* GtkWindowHost::find_native(GtkWidget* widget) {
+  for (Native& n : natives_) {
+    if (n.widget.get() == widget) return &n;
+  }
+  return nullptr;
+}
+
+const GtkWindowHost::Native* GtkWindowHost::find_holder(GtkWidget* holder) const {
+  for (const Native& n : natives_) {
+    if (n.holder.get() == holder) return &n;
+  }
+  return nullptr;
+}
+
+GtkWidget* GtkWindowHost::native_holder(GtkWidget* widget) const {
+  for (const Native& n : natives_) {
+    if (n.widget.get() == widget) return n.holder.get();
+  }
+  return nullptr;
+}
+
+std::pair<GdkRectangle, GdkRectangle> GtkWindowHost::native_rects(const Native& n) const {
+  const double k = layout_factor();
+  // Both follow the root visual's translation.
+  const composition::Vector3 o = root_.root_visual().offset();
+  auto pixels = [&](const elements::Rect& r) {
+    const int x1 = composition::saturating_int(std::round((r.x + o.x) * k));
+    const int y1 = composition::saturating_int(std::round((r.y + o.y) * k));
+    const int x2 = composition::saturating_int(std::round((r.x + r.width + o.x) * k));
+    const int y2 = composition::saturating_int(std::round((r.y + r.height + o.y) * k));
+    return GdkRectangle{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+  };
+  GdkRectangle frame = pixels(n.frame);
+  frame.width = std::max(1, frame.width);
+  frame.height = std::max(1, frame.height);
+  GdkRectangle window = frame;
+  if (n.clip) {
+    const GdkRectangle clip = pixels(*n.clip);
+    if (!gdk_rectangle_intersect(&frame, &clip, &window)) window = {frame.x, frame.y, 0, 0};
+  }
+  return {frame, window};
+}
+
+void GtkWindowHost::update_native_visibility(Native& n) {
+  const auto [frame, window] = native_rects(n);
+  gtk_widget_set_visible(n.holder.get(), !n.captured && window.width > 0 && window.height > 0);
+}
+
+gboolean GtkWindowHost::on_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* out, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  const Native* n = h->find_holder(widget);
+  if (!n) return FALSE;
+  const auto [frame, window] = h->native_rects(*n);
+  *out = window;
+  out->width = std::max(1, out->width);
+  out->height = std::max(1, out->height);
+  return TRUE;
+}
+
+void GtkWindowHost::on_holder_allocate(GtkWidget* holder, GdkRectangle*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("placing a native", [&]() -> gboolean {
+    const Native* n = h->find_holder(holder);
+    if (!n) return FALSE;
+    const auto [frame, window] = h->native_rects(*n);
+    // The layout gave the native its preferred size; it takes its frame,
+    // placed relative to the clip window, which cuts what lies outside.
+    GtkAllocation a{frame.x - window.x, frame.y - window.y, frame.width, frame.height};
+    gtk_layout_move(GTK_LAYOUT(holder), n->widget.get(), a.x, a.y);
+    gtk_layout_set_size(GTK_LAYOUT(holder), std::max(1, a.x + a.width), std::max(1, a.y + a.height));
+    gtk_widget_size_allocate(n->widget.get(), &a);
+    return FALSE;
+  });
+}
+
+GtkWindowHost::Native::Native(GtkWidget* w, elements::Rect f)
+    : widget(GTK_WIDGET(g_object_ref_sink(w))),
+      holder(GTK_WIDGET(g_object_ref_sink(gtk_layout_new(nullptr, nullptr)))),
+      frame(f) {}
+
 void GtkWindowHost::add_native(GtkWidget* widget, elements::Rect frame) {
-  natives_.push_back({GObjectHolder<GtkWidget>(GTK_WIDGET(g_object_ref_sink(widget))), frame});
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), widget);
+  Native& n = natives_.emplace_back(widget, frame);
+  GtkWidget* holder = n.holder.get();
+  // The host decides when the clip window shows; showing the window must
+  // not show a hidden or captured native.
+  gtk_widget_set_no_show_all(holder, TRUE);
+  gtk_layout_put(GTK_LAYOUT(holder), widget, 0, 0);
+  n.placed = SignalConnection(holder, g_signal_connect_after(holder, "size-allocate", G_CALLBACK(on_holder_allocate), this));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), holder);
+  gtk_overlay_reorder_overlay(GTK_OVERLAY(overlay_), upper_, -1);
   gtk_widget_show(widget);
+  update_native_visibility(n);
 }
 
 void GtkWindowHost::set_native_frame(GtkWidget* widget, elements::Rect frame) {
-  for (Native& n : natives_) {
-    if (n.widget.get() == widget) n.frame = frame;
+  if (Native* n = find_native(widget)) {
+    n->frame = frame;
+    update_native_visibility(*n);
+  }
+  gtk_widget_queue_resize(overlay_);
+}
+
+void GtkWindowHost::set_native_clip(GtkWidget* widget, std::optional<elements::Rect> clip) {
+  if (Native* n = find_native(widget)) {
+    n->clip = clip;
+    update_native_visibility(*n);
   }
   gtk_widget_queue_resize(overlay_);
 }
@@ -365,9 +639,36 @@ void GtkWindowHost::set_native_opacity(GtkWidget* widget, double opacity) {
 void GtkWindowHost::remove_native(GtkWidget* widget) {
   for (auto it = natives_.begin(); it != natives_.end(); ++it) {
     if (it->widget.get() != widget) continue;
-    if (gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(overlay_), widget);
+    if (gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(it->holder.get()), widget);
+    if (gtk_widget_get_parent(it->holder.get())) gtk_container_remove(GTK_CONTAINER(overlay_), it->holder.get());
     natives_.erase(it);
     return;
+  }
+}
+
+composition::CairoSurfaceHolder GtkWindowHost::capture_native(GtkWidget* widget) {
+  Native* n = find_native(widget);
+  if (!n || !gtk_widget_get_realized(widget)) return {};
+  const double scale = window_scale();
+  composition::CairoSurfaceHolder picture = composition::make_image(n->frame.width, n->frame.height, scale);
+  {
+    composition::CairoHolder cr(cairo_create(picture.get()));
+    // The widget draws in its own pixels; the picture is in layout units.
+    const double k = 1.0 / layout_factor();
+    cairo_scale(cr.get(), k, k);
+    gtk_widget_draw(widget, cr.get());
+  }
+  cairo_surface_flush(picture.get());
+  n->captured = true;
+  update_native_visibility(*n);
+  return picture;
+}
+
+void GtkWindowHost::release_native_capture(GtkWidget* widget) {
+  if (Native* n = find_native(widget)) {
+    n->captured = false;
+    update_native_visibility(*n);
+    gtk_widget_queue_resize(overlay_);
   }
 }
 

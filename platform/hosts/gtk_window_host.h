@@ -4,8 +4,10 @@
 // on the GdkFrameClock (before-paint composes the frame with the clock's
 // frame time; the draw signal paints; after-paint raises Rendered). Native
 // widgets (text fields, web views, video) sit above it in a GtkOverlay at
-// frames our layout computes; they follow translation, visibility and
-// opacity only. Pointer, wheel, key and focus events of the drawing area go
+// frames our layout computes; they follow translation, a rectangular clip
+// (each sits in a clip window of its own), visibility and opacity only. A
+// native may be captured into a picture and hidden while the picture is
+// shown in its place (a fade of one picture), then shown again. Pointer, wheel, key and focus events of the drawing area go
 // to the element root.
 //
 // Drawing thread only (the thread running the GTK main context).
@@ -13,7 +15,9 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +61,20 @@ class SignalConnection {
   SignalConnection() = default;
   SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
   SignalConnection(SignalConnection&& o) noexcept : instance_(o.instance_), id_(o.id_) { o.id_ = 0; }
-  SignalConnection& operator=(SignalConnection&&) = delete;
+  SignalConnection& operator=(SignalConnection&& o) noexcept {
+    if (this != &o) {
+      disconnect();
+      instance_ = o.instance_;
+      id_ = o.id_;
+      o.id_ = 0;
+    }
+    return *this;
+  }
   SignalConnection(const SignalConnection&) = delete;
-  ~SignalConnection() {
+  ~SignalConnection() { disconnect(); }
+  void disconnect() {
     if (id_ && instance_ && g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
+    id_ = 0;
   }
 
  private:
@@ -85,6 +99,9 @@ class GtkWindowHost {
   [[nodiscard]] elements::ElementRoot& root() { return root_; }
   [[nodiscard]] GtkWindow* window() const { return GTK_WINDOW(window_); }
   [[nodiscard]] GtkWidget* drawing_area() const { return area_; }
+  // The upper drawing area above the natives: it paints the root's upper
+  // layer and takes input only on its plates.
+  [[nodiscard]] GtkWidget* upper_area() const { return upper_; }
   [[nodiscard]] GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
 
   void show();
@@ -105,6 +122,42 @@ class GtkWindowHost {
   [[nodiscard]] bool animations_enabled() const;
   std::function<void(bool)> animations_enabled_changed;
 
+  // ---- the window itself (device pixels of the screen)
+  enum class PresenterState { Restored, Minimized, Maximized, FullScreen };
+  // The frame's outer rectangle (decorations included) and the client size.
+  [[nodiscard]] elements::Rect outer_bounds() const;
+  [[nodiscard]] elements::Size client_size() const;
+  // Moves the window's frame to (x, y) and sizes its client area.
+  void move_and_resize(elements::Rect place);
+  [[nodiscard]] PresenterState presenter_state() const { return state_; }
+  std::function<void(PresenterState)> presenter_state_changed;
+  void maximize();
+  void minimize();
+  void restore();
+  // The smallest client size the window manager lets the user give it.
+  void set_minimum_size(elements::Size size);
+  // The last place (the frame's origin, the client size) seen while restored.
+  [[nodiscard]] std::optional<elements::Rect> restored_place() const { return restored_place_; }
+  // Gives back a restored place: move and resize, then maximize when asked.
+  void apply_restored_place(elements::Rect place, bool maximized);
+  // An owned window stays above its owner (none: free again).
+  void set_owner(GtkWindowHost* owner);
+  // A disabled window drops its input and shows as insensitive.
+  void set_enabled(bool enabled);
+  [[nodiscard]] bool is_enabled() const { return enabled_; }
+  void hide();
+  [[nodiscard]] bool is_active() const;
+  std::function<void(bool)> active_changed;
+  // While held, frames are composed but the window keeps its last picture
+  // (the background first); released, painting resumes.
+  void hold_presenting(bool hold);
+  struct PointerMetrics {
+    int double_click_time_ms = 400;
+    double double_click_distance = 5;  // layout units
+    double drag_threshold = 8;          // layout units
+  };
+  [[nodiscard]] PointerMetrics pointer_metrics() const;
+
   // The drawing area's accessible object (of the type that lists the
   // accessibility tree's peers as its children).
   [[nodiscard]] AtkObject* accessible() const;
@@ -114,14 +167,41 @@ class GtkWindowHost {
   void add_native(GtkWidget* widget, elements::Rect frame);
   void set_native_frame(GtkWidget* widget, elements::Rect frame);
   void set_native_opacity(GtkWidget* widget, double opacity);
+  // Clips the native to `clip` (layout units of the root); none shows all
+  // of its frame. A clip that misses the frame hides the native.
+  void set_native_clip(GtkWidget* widget, std::optional<elements::Rect> clip);
   void remove_native(GtkWidget* widget);
+  // Draws the native as it looks now into a premultiplied ARGB32 picture of
+  // its frame at device pixels, and hides it until `release_native_capture`.
+  // Nothing when the widget is not a realized native of this host.
+  [[nodiscard]] composition::CairoSurfaceHolder capture_native(GtkWidget* widget);
+  void release_native_capture(GtkWidget* widget);
+  // The clip window holding a native (tests read its allocation).
+  [[nodiscard]] GtkWidget* native_holder(GtkWidget* widget) const;
 
  private:
   struct Native {
+    Native(GtkWidget* w, elements::Rect f);
     GObjectHolder<GtkWidget> widget;
+    GObjectHolder<GtkWidget> holder;  // the clip window, a child of the overlay
+    SignalConnection placed;
     elements::Rect frame;
+    std::optional<elements::Rect> clip;
+    bool captured = false;
   };
+  [[nodiscard]] Native* find_native(GtkWidget* widget);
+  [[nodiscard]] const Native* find_holder(GtkWidget* holder) const;
+  // The frame and the clip window's rectangle in widget pixels of the
+  // overlay; the window is empty when the clip misses the frame.
+  [[nodiscard]] std::pair<GdkRectangle, GdkRectangle> native_rects(const Native& n) const;
+  void update_native_visibility(Native& n);
+  static void on_holder_allocate(GtkWidget*, GdkRectangle*, gpointer self);
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static void on_active(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_draw_upper(GtkWidget*, cairo_t* cr, gpointer self);
+  void update_plates();
   static void on_before_paint(GdkFrameClock*, gpointer self);
   static void on_after_paint(GdkFrameClock*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
@@ -134,6 +214,7 @@ class GtkWindowHost {
   static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean on_popup_menu(GtkWidget*, gpointer self);
+  static gboolean on_query_tooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip*, gpointer self);
   static void on_animations_setting(GObject*, GParamSpec*, gpointer self);
   static gboolean on_child_position(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer self);
   composition::FrameTime frame_time() const;
@@ -145,9 +226,16 @@ class GtkWindowHost {
   GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list; destroyed in our destructor
   GtkWidget* overlay_ = nullptr;
   GtkWidget* area_ = nullptr;
+  GtkWidget* upper_ = nullptr;
+  std::vector<elements::Rect> plates_;
+  PresenterState state_ = PresenterState::Restored;
+  std::optional<elements::Rect> restored_place_;
+  bool enabled_ = true;
+  bool holding_ = false;
+  bool plates_set_ = false;
   std::vector<SignalConnection> connections_;
   std::vector<SignalConnection> clock_connections_;
-  std::vector<Native> natives_;
+  std::list<Native> natives_;
   std::uint64_t frames_painted_ = 0;
 };
 

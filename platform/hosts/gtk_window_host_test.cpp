@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,21 +25,13 @@
 #include <sys/stat.h>
 #include <fstream>
 #include "platform/hosts/testing/image_compare.h"
+#include "platform/hosts/testing/main_loop.h"
 #include "platform/hosts/testing/scenes.h"
 
 namespace tavrin::platform::hosts {
 namespace {
 
-// Runs the main context until `done` holds or `bound` of real time passed
-// (a window manager and an X server answer in their own time).
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(15)) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
-  return true;
-}
+using testing::pump_until;
 
 std::string run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
@@ -68,6 +63,21 @@ class GtkWindowHostTest : public ::testing::Test {
              a.height == 180;
     }));
     return s;
+  }
+
+  // A screenshot of the whole window (natives included), as an image.
+  static composition::CairoSurfaceHolder screenshot(GtkWindowHost& host, const std::string& name) {
+    const std::string shot = temp(name + ".png");
+    EXPECT_EQ(run({"import", "-window", std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()))),
+                   "PNG24:" + shot}),
+              "");
+    return composition::CairoSurfaceHolder(cairo_image_surface_create_from_png(shot.c_str()));
+  }
+
+  // Waits until the host painted `n` more frames.
+  static bool settle(GtkWindowHost& host, std::uint64_t n = 3) {
+    const auto target = host.frames_painted() + n;
+    return pump_until([&] { return host.frames_painted() >= target; });
   }
 
   static std::string temp(const std::string& name) {
@@ -288,6 +298,337 @@ TEST_F(GtkWindowHostTest, AccessibilityPeers_UnderTheDrawingArea) {
   AtkObject* e = atk_object_ref_accessible_child(g, 2);
   EXPECT_EQ(e, gtk_widget_get_accessible(entry));  // the lent control's own accessible
   for (AtkObject* o : {b, g, t, s, e}) g_object_unref(o);
+}
+
+// The 0xRRGGBB of a pixel of an image.
+std::uint32_t rgb_at(cairo_surface_t* image, int x, int y) {
+  cairo_surface_flush(image);
+  const auto* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+  std::uint32_t p;
+  std::memcpy(&p, row + x * 4, 4);
+  return p & 0xffffff;
+}
+
+// The clip window of a native in the drawing area's pixels.
+elements::Rect window_of(GtkWindowHost& host, GtkWidget* native) {
+  GtkWidget* holder = host.native_holder(native);
+  gint x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(holder, host.drawing_area(), 0, 0, &x, &y)) return {};
+  return {double(x), double(y), double(gtk_widget_get_allocated_width(holder)),
+          double(gtk_widget_get_allocated_height(holder))};
+}
+
+// A native widget painting one flat colour.
+GtkWidget* flat_widget(double r, double g, double b) {
+  GtkWidget* w = gtk_drawing_area_new();
+  auto* colour = new std::array<double, 3>{r, g, b};
+  g_object_set_data_full(G_OBJECT(w), "colour", colour, [](gpointer p) { delete static_cast<std::array<double, 3>*>(p); });
+  gboolean (*draw)(GtkWidget*, cairo_t*, gpointer) = [](GtkWidget* self, cairo_t* cr, gpointer) -> gboolean {
+    auto* c = static_cast<std::array<double, 3>*>(g_object_get_data(G_OBJECT(self), "colour"));
+    cairo_set_source_rgb(cr, (*c)[0], (*c)[1], (*c)[2]);
+    cairo_paint(cr);
+    return TRUE;
+  };
+  g_signal_connect(w, "draw", G_CALLBACK(draw), nullptr);
+  return w;
+}
+
+TEST_F(GtkWindowHostTest, NativeWidgets_ClipToTheirWindow_AndHideWhileCaptured) {
+  GtkWindowHost host({240, 180, "natives"});
+  GtkWidget* red = flat_widget(1, 0, 0);
+  host.add_native(red, {40, 40, 100, 60});
+  host.set_native_clip(red, elements::Rect{60, 50, 40, 30});
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red) && window_of(host, red) == elements::Rect{60, 50, 40, 30}; }));
+  GtkAllocation inner;
+  gtk_widget_get_allocation(red, &inner);
+  EXPECT_EQ(inner.width, 100);  // the native keeps its frame; the window cuts it
+  EXPECT_EQ(inner.height, 60);
+  ASSERT_TRUE(settle(host));
+  {
+    auto shot = screenshot(host, "clipped");
+    ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(rgb_at(shot.get(), 70, 60), 0xff0000u);
+    EXPECT_EQ(rgb_at(shot.get(), 99, 79), 0xff0000u);
+    EXPECT_EQ(rgb_at(shot.get(), 45, 45), 0xffffffu);   // inside the frame, outside the clip
+    EXPECT_EQ(rgb_at(shot.get(), 100, 60), 0xffffffu);
+    EXPECT_EQ(rgb_at(shot.get(), 130, 90), 0xffffffu);
+  }
+  // A clip that misses the frame hides the native; none shows it whole.
+  host.set_native_clip(red, elements::Rect{0, 0, 20, 20});
+  EXPECT_FALSE(gtk_widget_get_visible(host.native_holder(red)));
+  host.set_native_clip(red, std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red) && window_of(host, red) == elements::Rect{40, 40, 100, 60}; }));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "whole").get(), 45, 45), 0xff0000u);
+
+  // Captured, the native's look is a picture and the live widget is hidden
+  // until the capture is released.
+  auto picture = host.capture_native(red);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(cairo_image_surface_get_width(picture.get()), 100);
+  EXPECT_EQ(rgb_at(picture.get(), 50, 30), 0xff0000u);
+  EXPECT_FALSE(gtk_widget_get_visible(host.native_holder(red)));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "captured").get(), 45, 45), 0xffffffu);
+  host.release_native_capture(red);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red); }));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "released").get(), 45, 45), 0xff0000u);
+  // A widget the host does not hold cannot be captured.
+  GtkWidget* stranger = g_object_ref_sink(gtk_label_new("x"));
+  EXPECT_FALSE(host.capture_native(stranger));
+  g_object_unref(stranger);
+  host.remove_native(red);
+  EXPECT_EQ(host.native_holder(red), nullptr);
+}
+
+// The text of the first label under `w`, or nothing.
+std::string label_text(GtkWidget* w) {
+  if (GTK_IS_LABEL(w)) return gtk_label_get_text(GTK_LABEL(w));
+  if (!GTK_IS_CONTAINER(w)) return {};
+  std::string found;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* k = kids; k && found.empty(); k = k->next) found = label_text(GTK_WIDGET(k->data));
+  g_list_free(kids);
+  return found;
+}
+
+// The text of a mapped tool tip window, or nothing.
+std::string shown_tool_tip() {
+  std::string text;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* t = tops; t; t = t->next) {
+    GtkWidget* w = GTK_WIDGET(t->data);
+    if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(w) &&
+        std::string(G_OBJECT_TYPE_NAME(w)) == "GtkTooltipWindow") {
+      text = label_text(w);
+    }
+  }
+  g_list_free(tops);
+  return text;
+}
+
+TEST_F(GtkWindowHostTest, ToolTipShowsWhileThePointerRestsOnTheElement) {
+  GtkWindowHost host({240, 180, "tips"});
+  auto panel = std::make_shared<elements::FramePanel>(host.compositor());
+  auto button = std::make_shared<elements::Border>(host.compositor());
+  button->background = composition::Color{255, 0, 120, 215};
+  button->tool_tip = "Send now";
+  panel->add(button, {60, 60, 80, 30});
+  host.root().set_content(panel);
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(host.drawing_area()) && host.frames_painted() > 2; }));
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 90), std::to_string(oy + 70)}), "");
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 92), std::to_string(oy + 72)}), "");
+  EXPECT_TRUE(pump_until([] { return shown_tool_tip() == "Send now"; }));
+  // Off the element, the tip goes.
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 10), std::to_string(oy + 10)}), "");
+  ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(ox + 12), std::to_string(oy + 12)}), "");
+  EXPECT_TRUE(pump_until([] { return shown_tool_tip().empty(); }));
+}
+
+TEST_F(GtkWindowHostTest, UpperArea_PaintsAboveNatives_AndTakesInputOnlyOnItsPlates) {
+  GtkWindowHost host({240, 180, "upper"});
+  auto panel = std::make_shared<elements::FramePanel>(host.compositor());
+  int base_presses = 0, plate_presses = 0, native_presses = 0;
+  panel->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { ++base_presses; }, false});
+  host.root().set_content(panel);
+  GtkWidget* red = flat_widget(1, 0, 0);
+  gtk_widget_add_events(red, GDK_BUTTON_PRESS_MASK);
+  gboolean (*pressed)(GtkWidget*, GdkEventButton*, gpointer) = [](GtkWidget*, GdkEventButton*, gpointer n) -> gboolean {
+    ++*static_cast<int*>(n);
+    return TRUE;
+  };
+  g_signal_connect(red, "button-press-event", G_CALLBACK(pressed), &native_presses);
+  host.add_native(red, {40, 40, 100, 60});
+  auto plate = std::make_shared<elements::Border>(host.compositor());
+  plate->background = composition::Color{255, 0, 0, 255};
+  plate->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { ++plate_presses; }, false});
+  host.root().lift(plate, {60, 50, 40, 30});
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(red) && gtk_widget_get_mapped(host.upper_area()); }));
+  ASSERT_TRUE(settle(host));
+  auto shot = screenshot(host, "upper");
+  EXPECT_EQ(rgb_at(shot.get(), 70, 60), 0x0000ffu);   // the plate, above the native
+  EXPECT_EQ(rgb_at(shot.get(), 45, 45), 0xff0000u);   // the native shows through elsewhere
+  EXPECT_EQ(rgb_at(shot.get(), 10, 10), 0xffffffu);
+
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  auto click = [&](int x, int y) {
+    return run({"xdotool", "mousemove", "--sync", std::to_string(ox + x), std::to_string(oy + y), "click", "1"});
+  };
+  ASSERT_EQ(click(70, 60), "");
+  EXPECT_TRUE(pump_until([&] { return plate_presses == 1; }));
+  ASSERT_EQ(click(45, 45), "");
+  EXPECT_TRUE(pump_until([&] { return native_presses == 1; }));
+  ASSERT_EQ(click(10, 10), "");
+  EXPECT_TRUE(pump_until([&] { return base_presses == 1; }));
+  EXPECT_EQ(plate_presses, 1);
+  // A native added later still lies under the upper area.
+  GtkWidget* green = flat_widget(0, 1, 0);
+  host.add_native(green, {50, 40, 100, 60});
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(green); }));
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(rgb_at(screenshot(host, "upper-again").get(), 70, 60), 0x0000ffu);
+}
+
+TEST_F(GtkWindowHostTest, DragOut_HandsTheReadOnlyCopyToAnotherWindow) {
+  namespace fs = std::filesystem;
+  const fs::path dir = temp("drag");
+  fs::create_directories(dir);
+  const fs::path file = dir / "photo.txt";
+  std::ofstream(file) << "pixels";
+  GtkWindowHost source({200, 150, "drag source"});
+  GtkWindowHost target({200, 150, "drop target"});
+  DragSource from(source, dir / "cache");
+  DragSource to(target, dir / "cache-target");
+  std::vector<fs::path> dropped;
+  to.dropped = [&](std::vector<fs::path> files) { dropped = std::move(files); };
+  int motions = 0;
+  gboolean (*motion)(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer) =
+      [](GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer n) -> gboolean {
+    ++*static_cast<int*>(n);
+    return FALSE;
+  };
+  g_signal_connect(target.drawing_area(), "drag-motion", G_CALLBACK(motion), &motions);
+  g_signal_connect(target.upper_area(), "drag-motion", G_CALLBACK(motion), &motions);
+
+  // The drag starts from the first move with the button down.
+  auto panel = std::make_shared<elements::FramePanel>(source.compositor());
+  bool down = false, started = false;
+  std::optional<bool> taken;
+  panel->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { down = true; }, false});
+  panel->pointer_moved.push_back({[&](elements::PointerRoutedEventArgs& a) {
+                                    if (!down || started) return;
+                                    started = true;
+                                    DragOutRequest r;
+                                    r.file = file;
+                                    r.private_target = "Platform.DragOut";
+                                    r.private_value = 1;
+                                    auto result = from.start(std::move(r), a.position, [&](bool ok) { taken = ok; });
+                                    EXPECT_TRUE(result) << result.error().message;
+                                  },
+                                  false});
+  source.root().set_content(panel);
+  source.show();
+  target.show();
+  gtk_window_move(source.window(), 0, 0);
+  gtk_window_move(target.window(), 400, 0);
+  ASSERT_TRUE(pump_until([&] {
+    gint x = 0, y = 0;
+    if (!gtk_widget_get_mapped(target.drawing_area())) return false;
+    gdk_window_get_origin(gtk_widget_get_window(target.drawing_area()), &x, &y);
+    return x >= 400 && source.frames_painted() > 2;
+  }));
+  gint sx = 0, sy = 0, tx = 0, ty = 0;
+  gdk_window_get_origin(gtk_widget_get_window(source.drawing_area()), &sx, &sy);
+  gdk_window_get_origin(gtk_widget_get_window(target.drawing_area()), &tx, &ty);
+  const auto at = [](gint ox, gint oy, int x, int y) {
+    return std::vector<std::string>{"xdotool", "mousemove", "--sync", std::to_string(ox + x), std::to_string(oy + y)};
+  };
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync",
+                 std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(source.window())))}),
+            "");
+  ASSERT_EQ(run(at(sx, sy, 50, 50)), "");
+  ASSERT_EQ(run({"xdotool", "mousedown", "1"}), "");
+  ASSERT_TRUE(pump_until([&] { return down; }));
+  ASSERT_EQ(run(at(sx, sy, 70, 60)), "");
+  ASSERT_TRUE(pump_until([&] { return started; }));
+  // Over the other window the drop target hears the drag move.
+  for (int step = 0; step < 20 && motions == 0; ++step) {
+    ASSERT_EQ(run(at(tx, ty, 60 + step, 60)), "");
+    pump_until([&] { return motions > 0; }, std::chrono::seconds(1));
+  }
+  ASSERT_GT(motions, 0);
+  ASSERT_EQ(run({"xdotool", "mouseup", "1"}), "");
+  ASSERT_TRUE(pump_until([&] { return taken.has_value() && !dropped.empty(); }));
+  EXPECT_TRUE(*taken);
+  ASSERT_EQ(dropped.size(), 1u);
+  // What arrived is the read-only copy in a folder of its own, never the original.
+  EXPECT_NE(dropped[0], file);
+  EXPECT_EQ(dropped[0].filename(), "photo.txt");
+  EXPECT_EQ(dropped[0].parent_path().parent_path(), dir / "cache");
+  struct stat st{};
+  ASSERT_EQ(::stat(dropped[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  fs::remove_all(dir);
+}
+
+TEST_F(GtkWindowHostTest, WindowPlacementStatesOwnersAndInput) {
+  GtkWindowHost host({240, 180, "placement"});
+  auto panel = std::make_shared<elements::FramePanel>(host.compositor());
+  int presses = 0;
+  panel->pointer_pressed.push_back({[&](elements::PointerRoutedEventArgs&) { ++presses; }, false});
+  host.root().set_content(panel);
+  std::vector<GtkWindowHost::PresenterState> states;
+  host.presenter_state_changed = [&](GtkWindowHost::PresenterState s) { states.push_back(s); };
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(host.drawing_area()) && host.frames_painted() > 1; }));
+
+  // Moved and resized, the window's restored place follows its client area.
+  host.move_and_resize({100, 120, 300, 200});
+  const bool placed = pump_until([&] {
+    const auto p = host.restored_place();
+    return p && p->x == 100 && p->y == 120 && p->width == 300 && p->height == 200;
+  });
+  ASSERT_TRUE(placed) << (host.restored_place() ? host.restored_place()->x : -1) << ","
+                      << (host.restored_place() ? host.restored_place()->y : -1) << " "
+                      << host.client_size().width << "x" << host.client_size().height;
+  EXPECT_TRUE(pump_until([&] { return host.client_size() == elements::Size{300, 200}; }));
+  const auto outer = host.outer_bounds();
+  EXPECT_LE(outer.x, 100);  // the frame holds the client area
+  EXPECT_GE(outer.width, 300);
+
+  // Maximized, the state is told and the restored place stays.
+  host.maximize();
+  ASSERT_TRUE(pump_until([&] { return host.presenter_state() == GtkWindowHost::PresenterState::Maximized; }));
+  ASSERT_TRUE(pump_until([&] { return host.client_size().width > 300; }));
+  EXPECT_EQ(host.restored_place(), (elements::Rect{100, 120, 300, 200}));
+  host.restore();
+  ASSERT_TRUE(pump_until([&] { return host.presenter_state() == GtkWindowHost::PresenterState::Restored; }));
+  EXPECT_EQ(states, (std::vector<GtkWindowHost::PresenterState>{GtkWindowHost::PresenterState::Maximized,
+                                                                 GtkWindowHost::PresenterState::Restored}));
+
+  // The minimum size holds against a smaller request.
+  host.set_minimum_size({260, 190});
+  host.move_and_resize({100, 120, 100, 100});
+  ASSERT_TRUE(pump_until([&] { return host.client_size().width == 260 && host.client_size().height == 190; }));
+
+  // An owned window stays with its owner.
+  GtkWindowHost owned({120, 80, "owned"});
+  owned.set_owner(&host);
+  EXPECT_EQ(gtk_window_get_transient_for(owned.window()), host.window());
+  owned.set_owner(nullptr);
+  EXPECT_EQ(gtk_window_get_transient_for(owned.window()), nullptr);
+
+  // A disabled window drops clicks; enabled again, it takes them.
+  ASSERT_TRUE(settle(host));
+  const auto xid = GtkWindowHost::x11_window_id(GTK_WIDGET(host.window()));
+  ASSERT_EQ(run({"xdotool", "windowactivate", "--sync", std::to_string(xid)}), "");
+  gint ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(host.drawing_area()), &ox, &oy);
+  const std::vector<std::string> click = {"xdotool", "mousemove", "--sync", std::to_string(ox + 30),
+                                          std::to_string(oy + 30), "click", "1"};
+  host.set_enabled(false);
+  ASSERT_EQ(run(click), "");
+  ASSERT_TRUE(settle(host));
+  EXPECT_EQ(presses, 0);
+  host.set_enabled(true);
+  ASSERT_EQ(run(click), "");
+  EXPECT_TRUE(pump_until([&] { return presses == 1; }));
+
+  // Pointer metrics come from the settings, in layout units.
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", 321, "gtk-dnd-drag-threshold", 6, nullptr);
+  EXPECT_EQ(host.pointer_metrics().double_click_time_ms, 321);
+  EXPECT_EQ(host.pointer_metrics().drag_threshold, 6);
 }
 
 }  // namespace

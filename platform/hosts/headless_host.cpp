@@ -37,6 +37,9 @@ void HeadlessHost::tick() {
     frame_ = composition::make_image(options_.width, options_.height, options_.scale);
     composition::CairoHolder again(cairo_create(frame_.get()));
     root_.paint(again.get(), options_.background);
+    root_.paint_upper(again.get());
+  } else {
+    root_.paint_upper(cr.get());
   }
   root_.finish_frame(now);
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -408,6 +409,106 @@ TEST(HeadlessHost, Focus_MovesByTab_AndGettingFocusMayCancelOrRedirect) {
   stops[1]->is_enabled = true;
   EXPECT_TRUE(root.try_focus(stops[1].get(), elements::FocusState::Programmatic));
   EXPECT_EQ(root.focused_element(), stops[2].get());
+}
+
+TEST(ToolTips, ComeFromTheNearestElementWithATip_OrTheFocusedOneForKeys) {
+  Fixture f;
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto button = std::make_shared<elements::Border>(c);
+  button->tool_tip = "Send now";
+  button->is_tab_stop = true;
+  auto icon = std::make_shared<elements::Border>(c);
+  button->set_child(icon);
+  button->padding = {4, 4, 4, 4};
+  panel->add(button, {100, 50, 40, 20});
+  f.host.root().set_content(panel);
+  f.host.root().root_visual().set_offset({5, 0, 0});  // tips follow the root's translation
+  f.host.tick();
+  const auto on_icon = f.host.root().tool_tip_at(composition::Vector2{115, 60});
+  ASSERT_TRUE(on_icon);
+  EXPECT_EQ(on_icon->text, "Send now");
+  EXPECT_EQ(on_icon->area, (elements::Rect{105, 50, 40, 20}));
+  EXPECT_FALSE(f.host.root().tool_tip_at(composition::Vector2{20, 20}));
+  EXPECT_FALSE(f.host.root().tool_tip_at(std::nullopt));  // nothing focused
+  f.host.root().try_focus(button.get(), elements::FocusState::Keyboard);
+  ASSERT_TRUE(f.host.root().tool_tip_at(std::nullopt));
+  EXPECT_EQ(f.host.root().tool_tip_at(std::nullopt)->text, "Send now");
+}
+
+TEST(RichText, SpansAndPositionsCountUtf16Units) {
+  Fixture f({400, 200});
+  auto& c = f.host.compositor();
+  auto rich = std::make_shared<elements::RichTextBlock>(c);
+  // "😀 가나 bold": the emoji is two units, "bold" starts at unit 6.
+  const std::string first = "\xF0\x9F\x98\x80 \xEA\xB0\x80\xEB\x82\x98 bold";
+  text::TextSpan bold;
+  bold.start = 6;
+  bold.end = 10;
+  bold.weight = 700;
+  rich->paragraph_spacing = 10;
+  rich->set_paragraphs({{first, {bold}, 0}, {"xyz", {}, 20}});
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  panel->add(rich, {0, 0, 400, 200});
+  f.host.root().set_content(panel);
+  f.host.tick();
+  // The same text with the span in bytes lays out the same.
+  text::TextSpan bold_bytes = bold;
+  bold_bytes.start = 12;
+  bold_bytes.end = 16;
+  const auto twin = text::TextComposer::shared().compose(first, rich->format, 400, {bold_bytes});
+  for (std::size_t unit : {0u, 2u, 3u, 6u, 9u}) {
+    const std::size_t byte = unit == 0 ? 0 : unit == 2 ? 4 : unit == 3 ? 5 : unit == 6 ? 12 : 15;
+    const auto a = rich->character_rect(0, unit), b = twin.character_rect(byte);
+    EXPECT_DOUBLE_EQ(a.x, b.x) << unit;
+    EXPECT_DOUBLE_EQ(a.width, b.width) << unit;
+  }
+  // The bold span is wider than the same word unspanned.
+  const auto plain = text::TextComposer::shared().compose(first, rich->format, 400);
+  EXPECT_GT(rich->character_rect(0, 10).x - rich->character_rect(0, 6).x,
+            plain.character_rect(16).x - plain.character_rect(12).x);
+  // Points map back to units; the second paragraph is indented and below the gap.
+  const auto on_b = rich->character_rect(0, 6);
+  EXPECT_EQ(rich->position_at({on_b.x + 1, on_b.y + 1}), (elements::RichTextBlock::TextPosition{0, 6}));
+  const auto on_y = rich->character_rect(1, 1);
+  EXPECT_GE(on_y.x, 20);
+  EXPECT_GE(on_y.y, twin.size().y + 10);
+  EXPECT_EQ(rich->position_at({on_y.x + 1, on_y.y + 1}), (elements::RichTextBlock::TextPosition{1, 1}));
+}
+
+TEST(UpperLayer, LiftedElementsPaintAboveTheContent_AndTakeHitsOnlyOnTheirPlates) {
+  Fixture f({200, 100});
+  auto& c = f.host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  auto base = std::make_shared<elements::Border>(c);
+  base->background = composition::Color{255, 255, 0, 0};
+  panel->add(base, {0, 0, 200, 100});
+  f.host.root().set_content(panel);
+  auto plate = std::make_shared<elements::Border>(c);
+  plate->background = composition::Color{255, 0, 0, 255};
+  f.host.root().lift(plate, {50, 20, 40, 30});
+  f.host.tick();
+  auto pixel = [&](int x, int y) {
+    cairo_surface_flush(f.host.frame());
+    std::uint32_t p;
+    std::memcpy(&p, cairo_image_surface_get_data(f.host.frame()) + y * cairo_image_surface_get_stride(f.host.frame()) + x * 4, 4);
+    return p & 0xffffff;
+  };
+  EXPECT_EQ(pixel(60, 30), 0x0000ffu);
+  EXPECT_EQ(pixel(10, 10), 0xff0000u);
+  EXPECT_EQ(f.host.root().plates(), (std::vector<elements::Rect>{{50, 20, 40, 30}}));
+  EXPECT_EQ(f.host.root().hit_test({60, 30}), plate.get());
+  EXPECT_EQ(f.host.root().hit_test({10, 10}), base.get());
+  // Lifting again moves the plate; lowering takes it out.
+  f.host.root().lift(plate, {100, 20, 40, 30});
+  f.host.tick();
+  EXPECT_EQ(pixel(60, 30), 0xff0000u);
+  EXPECT_EQ(pixel(110, 30), 0x0000ffu);
+  f.host.root().lower(*plate);
+  f.host.tick();
+  EXPECT_TRUE(f.host.root().plates().empty());
+  EXPECT_EQ(pixel(110, 30), 0xff0000u);
+  EXPECT_EQ(f.host.root().hit_test({110, 30}), base.get());
 }
 
 }  // namespace

@@ -58,14 +58,19 @@ DragSource::DragSource(GtkWindowHost& host, fs::path cache_root) : host_(host), 
   connect("drag-data-get", G_CALLBACK(on_data_get));
   connect("drag-end", G_CALLBACK(on_end));
   connect("drag-failed", G_CALLBACK(on_failed));
-  connect("drag-data-received", G_CALLBACK(on_received));
   static GtkTargetEntry drops[] = {{const_cast<gchar*>("text/uri-list"), 0, kUriList}};
-  gtk_drag_dest_set(area, GTK_DEST_DEFAULT_ALL, drops, 1, GDK_ACTION_COPY);
+  // Drops land on the window: the base area, or the upper area that lies
+  // above it (GTK finds the drop site by widget, not by input shape).
+  for (GtkWidget* site : {area, host_.upper_area()}) {
+    connections_.emplace_back(site, g_signal_connect(site, "drag-data-received", G_CALLBACK(on_received), this));
+    gtk_drag_dest_set(site, GTK_DEST_DEFAULT_ALL, drops, 1, GDK_ACTION_COPY);
+  }
 }
 
 DragSource::~DragSource() {
   connections_.clear();
   gtk_drag_dest_unset(host_.drawing_area());
+  gtk_drag_dest_unset(host_.upper_area());
 }
 
 Expected<void> DragSource::start(DragOutRequest request, elements::Vector2 at, std::function<void(bool)> done) {

@@ -2,11 +2,8 @@
 
 // A web view to lend into a window: a WebKitGTK 4.1 view shown as a native
 // widget of the host's overlay. Loads report their end on the drawing
-// thread.
-//
-// TODO: no test yet: under Xvfb here the web process starts but a load
-// never reports its end (seen with and without the sandbox and compositing
-// switches); the cause is not found.
+// thread, from the GLib main context the window runs on: the view must be
+// in a shown window and the context turning for a load to end.
 
 #include <gtk/gtk.h>
 

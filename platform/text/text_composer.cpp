@@ -127,17 +127,60 @@ TextComposer::~TextComposer() {
   if (font_map_) g_object_unref(static_cast<PangoFontMap*>(font_map_));
 }
 
-TextLayout TextComposer::compose(std::string_view text, const TextFormat& format, double max_width,
-                                 const std::vector<TextSpan>& spans) const {
-  PangoLayout* layout = pango_layout_new(context_);
-  // Pango wants valid UTF-8; invalid bytes are drawn as replacement marks.
+std::string valid_utf8(std::string_view text) {
   std::string valid(text);
-  const char* end = nullptr;
+  const gchar* end = nullptr;
   if (!g_utf8_validate(valid.data(), static_cast<gssize>(valid.size()), &end)) {
     gchar* fixed = g_utf8_make_valid(valid.data(), static_cast<gssize>(valid.size()));
     valid = fixed;
     g_free(fixed);
   }
+  return valid;
+}
+
+Utf16Offsets::Utf16Offsets(std::string_view utf8) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    std::uint8_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + width > utf8.size()) width = static_cast<std::uint8_t>(utf8.size() - i);  // a cut last character
+    const std::uint8_t units = width == 4 ? 2 : 1;
+    if (runs_.empty() || runs_.back().bytes_per_char != width || runs_.back().units_per_char != units) {
+      runs_.push_back({units_, i, width, units});
+    }
+    i += width;
+    units_ += units;
+  }
+  bytes_ = utf8.size();
+}
+
+std::size_t Utf16Offsets::byte_of(std::size_t unit) const {
+  if (unit >= units_) return bytes_;
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), unit, [](std::size_t u, const Run& r) { return u < r.unit; });
+  const Run& r = *std::prev(it);
+  return r.byte + (unit - r.unit) / r.units_per_char * r.bytes_per_char;
+}
+
+std::size_t Utf16Offsets::unit_of(std::size_t byte) const {
+  if (byte >= bytes_) return units_;
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), byte, [](std::size_t b, const Run& r) { return b < r.byte; });
+  const Run& r = *std::prev(it);
+  return r.unit + (byte - r.byte) / r.bytes_per_char * r.units_per_char;
+}
+
+std::vector<TextSpan> Utf16Offsets::to_bytes(std::vector<TextSpan> spans) const {
+  for (TextSpan& span : spans) {
+    span.start = byte_of(span.start);
+    span.end = byte_of(span.end);
+  }
+  return spans;
+}
+
+TextLayout TextComposer::compose(std::string_view text, const TextFormat& format, double max_width,
+                                 const std::vector<TextSpan>& spans) const {
+  PangoLayout* layout = pango_layout_new(context_);
+  // Pango wants valid UTF-8; invalid bytes are drawn as replacement marks.
+  const std::string valid = valid_utf8(text);
   pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
 
   PangoFontDescription* desc = pango_font_description_new();

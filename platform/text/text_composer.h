@@ -9,6 +9,7 @@
 // Drawing thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,40 @@ struct TextSpan {
   std::optional<Color> foreground;
   bool underline = false;
   bool strikethrough = false;
+};
+
+// The text as valid UTF-8: invalid bytes become replacement marks, as the
+// composer draws them.
+[[nodiscard]] std::string valid_utf8(std::string_view text);
+
+// Offsets into a valid UTF-8 text counted in UTF-16 code units (as peers
+// count them) mapped to byte offsets and back. The table holds one entry
+// per run of characters of the same width, so ASCII or Hangul stretches
+// cost one entry each.
+class Utf16Offsets {
+ public:
+  Utf16Offsets() = default;
+  explicit Utf16Offsets(std::string_view utf8);
+  // The byte where the character holding UTF-16 unit `unit` starts (the
+  // second half of a surrogate pair maps to its character); the text's
+  // length from its end on.
+  [[nodiscard]] std::size_t byte_of(std::size_t unit) const;
+  // The UTF-16 unit where the character holding `byte` starts; the unit
+  // count from the end on.
+  [[nodiscard]] std::size_t unit_of(std::size_t byte) const;
+  [[nodiscard]] std::size_t units() const { return units_; }
+  [[nodiscard]] std::size_t bytes() const { return bytes_; }
+  [[nodiscard]] std::size_t runs() const { return runs_.size(); }
+  // Spans counted in UTF-16 units turned into byte spans.
+  [[nodiscard]] std::vector<TextSpan> to_bytes(std::vector<TextSpan> spans) const;
+
+ private:
+  struct Run {
+    std::size_t unit = 0, byte = 0;  // where the run starts
+    std::uint8_t bytes_per_char = 1, units_per_char = 1;
+  };
+  std::vector<Run> runs_;
+  std::size_t units_ = 0, bytes_ = 0;
 };
 
 struct TextRect {

@@ -121,5 +121,35 @@ TEST(TextComposer, DrawingAtAnyScale_KeepsTheMeasuredWidth) {
   }
 }
 
+TEST(Utf16Offsets, MapUnitsToBytesAndBack) {
+  // "a", "가" (3 bytes, 1 unit), "😀" (4 bytes, a surrogate pair), "é" (2 bytes).
+  const std::string text = "ab\xEA\xB0\x80\xF0\x9F\x98\x80\xC3\xA9z";
+  const Utf16Offsets o(text);
+  EXPECT_EQ(o.units(), 7u);
+  EXPECT_EQ(o.bytes(), text.size());
+  EXPECT_EQ(o.runs(), 5u);  // "ab", "가", "😀", "é", "z"
+  struct Case {
+    std::size_t unit, byte;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 5}, Case{5, 9}, Case{6, 11}, Case{7, 12}}) {
+    EXPECT_EQ(o.byte_of(c.unit), c.byte) << c.unit;
+    EXPECT_EQ(o.unit_of(c.byte), c.unit) << c.byte;
+  }
+  // Inside a character: the start of that character.
+  EXPECT_EQ(o.byte_of(4), 5u);   // the second half of the pair
+  EXPECT_EQ(o.unit_of(3), 2u);   // inside "가"
+  EXPECT_EQ(o.unit_of(7), 3u);   // inside "😀"
+  // Past the end: the end.
+  EXPECT_EQ(o.byte_of(99), text.size());
+  EXPECT_EQ(o.unit_of(99), 7u);
+  // Long runs of one width cost one entry.
+  EXPECT_EQ(Utf16Offsets(std::string(1000, 'x') + "\xEA\xB0\x80\xEA\xB0\x80").runs(), 2u);
+  EXPECT_EQ(Utf16Offsets("").byte_of(0), 0u);
+  // Invalid bytes are replacement marks, counted as the composer draws them.
+  const std::string fixed = valid_utf8("a\xFF" "b");
+  EXPECT_EQ(fixed, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf16Offsets(fixed).byte_of(2), 4u);
+}
+
 }  // namespace
 }  // namespace tavrin::platform::text
