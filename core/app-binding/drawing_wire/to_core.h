@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-binding/drawing_wire/instance_reports.h"
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/cbor_reader.h"
 #include "core/interpreter/src/readers/placement.h"
@@ -229,7 +230,7 @@ class ToCore {
                             UpdateCheck, UpdateInstall, UpdateLater, WindowOpened, WindowMetrics,
                             WindowClosed, WindowCommandPressed, WindowCommandAvailable, DefaultAction,
                             WindowTabTitles, PaneWidthDrag, ModalCardPlacement, CenteredColumnPartFrames,
-                            CenteredColumnPartFittingHeight, UntypedMessage>;
+                            CenteredColumnPartFittingHeight, UntypedMessage, InstanceReport>;
 
   ToCore(std::uint64_t kind, Case message) : kind_(kind), message_(std::move(message)) {}
 
