@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-binding/drawing_wire/feature_answers.h"
 #include "core/base/cbor_writer.h"
 #include "core/interpreter/src/readers/placement.h"
 
@@ -125,7 +126,8 @@ class ToCoreAnswer {
  public:
   using Value = std::variant<StartOutcome, OptionalTextAnswer, TextListAnswer, OptionalU32Answer,
                              U32Answer, FlagAnswer, UpdateInstallStart, WindowReportAnswer,
-                             DefaultActionAnswer, ModalPlacesAnswer, ColumnPlacesAnswer, F64Answer>;
+                             DefaultActionAnswer, ModalPlacesAnswer, ColumnPlacesAnswer, F64Answer,
+                             FeatureAnswer>;
 
   ToCoreAnswer(std::uint64_t kind, Value value) : kind_(kind), value_(std::move(value)) {}
 
