@@ -19,6 +19,7 @@
 #include "core/app-binding/drawing_wire/pure_questions.h"
 #include "core/app-binding/drawing_wire/to_core.h"
 #include "core/base/diagnostic_log.h"
+#include "core/native-strings/native_strings.h"
 #include "core/base/panic.h"
 #include "core/runtime/clock.h"
 #include "native/boundary/drawing_queue.h"
@@ -381,10 +382,11 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_app(NativeSession& sessi
 std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCore& message) {
   constexpr std::string_view kSend = "tavrin_send";
   const std::uint64_t kind = message.kind();
-  if (message.get_if<dw::NativeText>()) {
-    // TODO: the string tables of the localized text system; until they are
-    // built no `native.` key has a text, which answers none.
-    return dw::ToCoreAnswer(12, dw::OptionalTextAnswer{});
+  if (const auto* asked = message.get_if<dw::NativeText>()) {
+    // The key's text in the session's language, or none for a key the
+    // tables do not hold or arguments that do not fit it.
+    return dw::ToCoreAnswer(
+        12, dw::OptionalTextAnswer{native_strings::text_by_key(asked->key, asked->arguments, session.host.language)});
   }
   if (const auto* install = message.get_if<dw::UpdateInstall>()) {
     // No updater runs in this process (Linux has no application package):

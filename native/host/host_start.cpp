@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/app-language/app_language.h"
 #include "core/base/cbor_reader.h"
 #include "core/base/diagnostic_log.h"
 #include "core/base/thread_name.h"
@@ -148,6 +149,13 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch)
   if (!data_folder) return tl::unexpected(StartRefusal::native(data_folder.error().message));
   parts.app_data_folder = *std::move(data_folder);
   parts.paths = app_data_paths(parts.app_data_folder);
+  // The run's language: this desktop has no per-app language setting, so the
+  // user's locale decides.
+  parts.language = app_language::language_from_environment();
+  diagnostic_log::log("native", "application_languages chosen=none");
+  diagnostic_log::log("native", "app_language language=" +
+                                    std::string(app_language::Language::get(parts.language).tag()) +
+                                    " source=device_language");
   // The last-run-end write place.
   // The previous run's records are read and removed first; then this run's
   // writers, the fatal-signal and terminate ones among them, take the place.

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/native-strings/native_strings.h"
 #include "native/tavrin_native.h"
 
 namespace {
@@ -280,6 +281,84 @@ TEST(BoundaryExports, SessionCallsOfARunningCore) {
   EXPECT_NE(outcome.error_output.find("tavrin native update none reason=no_package"), std::string::npos);
   // The start says which store keeps the device-only secrets.
   EXPECT_NE(outcome.error_output.find("tavrin native device_only_secrets store="), std::string::npos);
+}
+
+// A CBOR text head and its bytes.
+Bytes cbor_text(std::string_view text) {
+  Bytes bytes;
+  if (text.size() < 24) {
+    bytes.push_back(static_cast<std::uint8_t>(0x60 + text.size()));
+  } else if (text.size() <= 0xFF) {
+    bytes.insert(bytes.end(), {0x78, static_cast<std::uint8_t>(text.size())});
+  } else {
+    bytes.insert(bytes.end(), {0x79, static_cast<std::uint8_t>(text.size() >> 8), static_cast<std::uint8_t>(text.size())});
+  }
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return bytes;
+}
+
+// Kind 12 answers every key of the tables in the session's language, which
+// follows the user's locale; arguments that do not fit the key answer none.
+TEST(BoundaryExports, NativeTextAnswersInTheLanguageOfTheLocale) {
+  using tavrin::native_strings::ArgumentKind;
+  const char* locales[] = {"en_US.UTF-8", "ko_KR.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8", "zh_TW.UTF-8"};
+  for (std::uint8_t language = 0; language < 5; ++language) {
+    const Outcome outcome = run_child([&](const Api& api) {
+      unsetenv("LANGUAGE");
+      unsetenv("LC_ALL");
+      unsetenv("LC_MESSAGES");
+      setenv("LANG", locales[language], 1);
+      const std::uint64_t handle = start_product(api);
+      TavrinSlice slice{};
+      for (const auto& entry : tavrin::native_strings::table()) {
+        std::vector<tavrin::native_strings::ArgumentValue> values;
+        Bytes message = {0x83, 0x03, 0x00, 0x83, 0x0C};
+        const Bytes key = cbor_text(entry.key);
+        message.insert(message.end(), key.begin(), key.end());
+        message.push_back(static_cast<std::uint8_t>(0x80 + entry.argument_count));
+        for (const auto& argument : entry.argument_list()) {
+          const Bytes value = argument.kind == ArgumentKind::text ? cbor_text("서울") : f64(2);
+          message.insert(message.end(), value.begin(), value.end());
+          if (argument.kind == ArgumentKind::text) {
+            values.emplace_back(std::string("서울"));
+          } else {
+            values.emplace_back(std::int64_t{2});
+          }
+        }
+        api.send(&slice, handle, message.data(), message.size());
+        if (slice_bytes(slice) != answer_batch(12, cbor_text(tavrin::native_strings::text(
+                                                       tavrin::native_strings::NativeTextId{
+                                                           static_cast<tavrin::native_strings::NativeKey>(
+                                                               &entry - tavrin::native_strings::table().data()),
+                                                           values},
+                                                       language)))) {
+          std::fprintf(stderr, "wrong text for %.*s\n", static_cast<int>(entry.key.size()), entry.key.data());
+          return 10;
+        }
+      }
+      // A number where the key takes a text, and a key in other letter case.
+      Bytes wrong = {0x83, 0x03, 0x00, 0x83, 0x0C};
+      const Bytes ago = cbor_text("native.Feed.agoLong");
+      wrong.insert(wrong.end(), ago.begin(), ago.end());
+      wrong.push_back(0x82);
+      for (const Bytes& value : {f64(5), f64(1)}) wrong.insert(wrong.end(), value.begin(), value.end());
+      api.send(&slice, handle, wrong.data(), wrong.size());
+      if (slice_bytes(slice) != answer_batch(12, {0xF6})) return 11;
+      Bytes upper = {0x83, 0x03, 0x00, 0x83, 0x0C};
+      const Bytes cancel = cbor_text("native.common.cancel");
+      upper.insert(upper.end(), cancel.begin(), cancel.end());
+      upper.push_back(0x80);
+      api.send(&slice, handle, upper.data(), upper.size());
+      if (slice_bytes(slice) != answer_batch(12, {0xF6})) return 12;
+      api.stop(handle);
+      return 0;
+    });
+    EXPECT_EQ(outcome.exit_code, 0) << locales[language] << "\n" << outcome.error_output;
+    const char* tags[] = {"en", "ko", "ja", "tr", "zh-Hant"};
+    EXPECT_NE(outcome.error_output.find(std::string("tavrin native app_language language=") + tags[language] +
+                                        " source=device_language"),
+              std::string::npos);
+  }
 }
 
 // The lines of `text` that start with `prefix`, in order.

@@ -169,6 +169,8 @@ void encode_value(const ColumnPlacesAnswer& value, cbor_out::Output& out) {
 
 void encode_value(const F64Answer& value, cbor_out::Output& out) { cbor_out::write_f64(out, value.value); }
 
+void encode_value(const FeatureAnswer& value, cbor_out::Output& out) { encode_feature_answer(value, out); }
+
 }  // namespace
 
 void ToCoreAnswer::encode_fields(cbor_out::Output& out) const {

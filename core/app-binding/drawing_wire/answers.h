@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app-binding/drawing_wire/app_answers.h"
+#include "core/app-binding/drawing_wire/feature_answers.h"
 #include "core/base/cbor_writer.h"
 #include "core/interpreter/src/readers/placement.h"
 
@@ -127,7 +128,7 @@ class ToCoreAnswer {
   using Value = std::variant<StartOutcome, OptionalTextAnswer, TextListAnswer, OptionalU32Answer,
                              U32Answer, FlagAnswer, UpdateInstallStart, WindowReportAnswer,
                              DefaultActionAnswer, ModalPlacesAnswer, ColumnPlacesAnswer, F64Answer,
-                             LinkOutcomeAnswer, WindowPlaceAnswer>;
+                             LinkOutcomeAnswer, WindowPlaceAnswer, FeatureAnswer>;
 
   ToCoreAnswer(std::uint64_t kind, Value value) : kind_(kind), value_(std::move(value)) {}
 

@@ -170,6 +170,10 @@ Decoded decode_app(std::uint64_t kind, Reader& reader, Places& places) {
       return ToCore::Case(DrawingFault{std::string(fault)});
     }
     default:
+      if (is_instance_report_kind(kind)) {
+        TAVRIN_TRY_ASSIGN(InstanceReport report, read_instance_report(kind, reader, places));
+        return ToCore::Case(std::move(report));
+      }
       return decode_app_kinds(kind, reader, places);
   }
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/app-binding/drawing_wire/app_kinds.h"
+#include "core/app-binding/drawing_wire/instance_reports.h"
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/cbor_reader.h"
 #include "core/interpreter/src/readers/placement.h"
@@ -232,7 +233,7 @@ class ToCore {
                             CenteredColumnPartFittingHeight, WindowVisible, WindowBlockers, LinkReceived,
                             WindowPlaceAsked, WindowPlaceSettled, WindowKey, WindowCaptureExclusion,
                             AlertAnswered, CaptureDefinitionFaults, CaptureReadiness, AppLockUnlock,
-                            AppLockSignOut, UntypedMessage>;
+                            AppLockSignOut, UntypedMessage, InstanceReport>;
 
   ToCore(std::uint64_t kind, Case message) : kind_(kind), message_(std::move(message)) {}
 
