@@ -48,6 +48,11 @@ std::string sample(const vocabulary::PropDeclaration& prop) {
     case PropKind::Segments: return R"([{"value": "a", "label": "A"}])";
     case PropKind::Format: return R"({"kind": "ellipsis"})";
     case PropKind::WritePath: return "\"local.on\"";
+    case PropKind::Press: return "\"plain\"";
+    case PropKind::ShadowName: return "\"card\"";
+    case PropKind::MotionRef: return "\"arrive\"";
+    case PropKind::GlyphName:
+      return "\"" + desktop()->enum_group(vocabulary::EnumGroupId::Glyph).names().front() + "\"";
     default: return "\"x ${params.label}\"";
   }
 }
@@ -66,7 +71,8 @@ std::string vocabulary_definition() {
       text += (first_prop ? "\"" : ", \"") + name + "\": " + sample(prop);
       first_prop = false;
     }
-    text += "}}";
+    // A QR code draws in a square box.
+    text += atom == "qr_code" ? R"(}, "style": {"width": 40, "height": 40}})" : "}}";
   }
   return text + "]}";
 }
@@ -78,7 +84,7 @@ std::string thousand_nodes() {
     text += group ? ", " : "";
     text += R"({"type": "stack", "props": {"axis": "h"}, "style": {"padding_horizontal": 12, "corner_radius": 8,
       "background": "#F0F0F0", "opacity": "params.dim ? 0.5 : 1"}, "visible": "data.count > )" + std::to_string(group) +
-            R"(", "children": [
+            R"x(", "children": [
       {"type": "text", "props": {"content": "Row ${params.title} ${data.count}"}, "style": {"font_size": 15}},
       {"type": "image", "props": {"asset": "icon_${params.kind}"}, "style": {"width": 24, "height": 24}},
       {"type": "button", "on": {"tap": [{"action": "push_screen", "route": "settings", "params": {"id": "${params.id}"}}]},
@@ -86,7 +92,7 @@ std::string thousand_nodes() {
       {"type": "stack", "props": {"axis": "v"}, "repeat": {"source": "data.items", "item_name": "item"},
        "children": [{"type": "text", "props": {"content": "${item.name} (${item_index})"}},
                     {"type": "spacer"}]},
-      {"type": "spacer"}]})";
+      {"type": "spacer"}]})x";
   }
   return text + "]}";
 }
@@ -94,6 +100,17 @@ std::string thousand_nodes() {
 compile::CompileContext make_context() {
   compile::CompileContext context;
   context.vocabulary = desktop();
+  static const auto tokens = [] {
+    auto made = std::make_shared<compile::DesignTokens>();
+    made->shadows.insert("card", std::make_shared<const std::vector<compile::ShadowLayer>>(
+                                     std::vector<compile::ShadowLayer>{compile::ShadowLayer{compile::Rgba{}, 8, 0, 2, 0}}));
+    return made;
+  }();
+  static const auto atoms = std::make_shared<const motion::MotionAtoms>(*motion::read_motion_section(*tavrin::json::parse(
+      R"({"arrive": {"kind": "appear_offset", "scalars": {"offset": 8},
+                     "curves": {"main": {"type": "ease", "kind": "out", "duration": 0.2}}}})")));
+  context.tokens = tokens;
+  context.motion_atoms = atoms;
   context.clock_place = compile::ClockMode::Reactive;
   return context;
 }
