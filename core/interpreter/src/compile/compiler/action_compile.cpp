@@ -1,5 +1,7 @@
 // Actions and action lists against the vocabulary's actions and system actions.
 
+#include <algorithm>
+
 #include "core/interpreter/src/compile/compiler/compile.h"
 
 namespace tavrin::interpreter::compile::action {
@@ -326,4 +328,84 @@ ActionList open_url_node(const VocabularyDocument& vocabulary, std::string_view 
   return std::make_shared<const std::vector<CompiledAction>>(std::vector<CompiledAction>{std::move(action)});
 }
 
+CompiledAction bare(std::string_view name) {
+  CompiledAction action;
+  action.name = std::string(name);
+  action.on_success = empty_list();
+  action.on_failure = empty_list();
+  return action;
+}
+
+ExpressionBox expression_param(const CompiledAction& action, std::string_view name) {
+  const ActionParamValue* param = action.params.find(name);
+  if (param == nullptr) return nullptr;
+  if (const auto* tree = std::get_if<ActionParamValue::Template>(&param->value)) return tree->expression;
+  if (const auto* tree = std::get_if<ActionParamValue::Expression>(&param->value)) return tree->expression;
+  return nullptr;
+}
+
+std::optional<double> number_param(const CompiledAction& action, std::string_view name) {
+  const ActionParamValue* param = action.params.find(name);
+  const double* number = param ? std::get_if<double>(&param->value) : nullptr;
+  return number ? std::optional<double>(*number) : std::nullopt;
+}
+
+std::optional<std::string_view> text_param(const CompiledAction& action, std::string_view name) {
+  const ActionParamValue* param = action.params.find(name);
+  const std::string* text = param ? std::get_if<std::string>(&param->value) : nullptr;
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+namespace {
+
+// "http" or "https" in any case, "://", then a host closed by "/", "?" or "#".
+bool begins_with_web_origin(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(text.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (scheme != "http" && scheme != "https") return false;
+  const std::string_view rest = text.substr(colon + 1);
+  if (rest.substr(0, 2) != "//") return false;
+  return rest.substr(2).find_first_of("/?#") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::uint8_t open_url_check(const CompiledAction& action) {
+  if (action.name != "open_url") return 255;
+  ExpressionBox url = expression_param(action, "url");
+  if (!url) return 255;
+  bool fixed = false;
+  if (const auto* tree = std::get_if<expression::Template>(&url->node)) {
+    const auto& pieces = tree->pieces;
+    auto literal = [](const expression::TemplatePiece& piece) {
+      return std::get_if<std::shared_ptr<const std::string>>(&piece.piece);
+    };
+    const bool all_literal = std::all_of(pieces.begin(), pieces.end(), [&](const auto& piece) { return literal(piece); });
+    if (pieces.empty() || all_literal) {
+      fixed = true;
+    } else if (const auto* first = literal(pieces.front()); first && begins_with_web_origin(**first)) {
+      fixed = true;
+    } else if (pieces.size() == 1) {
+      fixed = expr::is_literal_tree(*std::get<ExpressionBox>(pieces.front().piece));
+    }
+  } else {
+    fixed = expr::is_literal_tree(*url);
+  }
+  if (!fixed) return 2;
+  return text_param(action, "presentation") == "in_app" ? 0 : 1;
+}
+
 }  // namespace tavrin::interpreter::compile::action
+
+namespace tavrin::interpreter::compile::expr {
+
+bool is_literal_tree(const expression::Expression& tree) {
+  if (std::holds_alternative<expression::Literal>(tree.node)) return true;
+  const auto* conditional = std::get_if<expression::Conditional>(&tree.node);
+  return conditional != nullptr && is_literal_tree(*conditional->then_branch) &&
+         is_literal_tree(*conditional->else_branch);
+}
+
+}  // namespace tavrin::interpreter::compile::expr

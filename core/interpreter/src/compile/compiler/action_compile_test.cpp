@@ -123,3 +123,47 @@ TEST(OpenUrlNode, BuiltAction) {
 
 }  // namespace
 }  // namespace tavrin::interpreter::compile
+
+namespace tavrin::interpreter::compile {
+namespace {
+
+class OpenUrlChecks : public ::testing::Test, public testing::CompileFixture {
+ protected:
+  std::uint8_t check(std::string_view action_json) {
+    auto compiled = action::compile(context, testing::json_of(action_json), scope, false);
+    EXPECT_TRUE(compiled) << (compiled ? "" : compiled.error());
+    return compiled ? action::open_url_check(*compiled) : 254;
+  }
+};
+
+TEST_F(OpenUrlChecks, OriginFixedAtCompileTime) {
+  declare_owner();
+  const std::pair<const char*, std::uint8_t> cases[] = {
+      {R"({"action": "push_screen", "route": "settings"})", 255},
+      {R"({"action": "open_url", "url": "https://a.example/x"})", 1},
+      {R"({"action": "open_url", "url": "https://a.example/x", "presentation": "in_app"})", 0},
+      {R"({"action": "open_url", "url": "${params.host}/path"})", 2},
+      {R"({"action": "open_url", "url": "https://a.example${params.path}"})", 2},
+      {R"({"action": "open_url", "url": "https://a.example/${params.path}", "presentation": "in_app"})", 0},
+      {R"({"action": "open_url", "url": "HTTP://a.example?${params.q}"})", 1},
+      {R"({"action": "open_url", "url": "${params.on ? 'https://a/' : 'https://b/'}"})", 1},
+      {R"({"action": "open_url", "url": ""})", 1},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(check(text), expected) << text;
+
+  auto action = action::compile(context, testing::json_of(R"({"action": "delay", "ms": 5, "motion_scalar": "x"})"),
+                                scope, false);
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action::number_param(*action, "ms"), 5);
+  EXPECT_FALSE(action::text_param(*action, "motion_scalar"));
+  EXPECT_TRUE(action::expression_param(*action, "motion_scalar"));
+  EXPECT_FALSE(action::expression_param(*action, "ms"));
+  const CompiledAction bare = action::bare("reload");
+  EXPECT_EQ(bare.name, "reload");
+  EXPECT_TRUE(bare.params.empty());
+  EXPECT_TRUE(bare.on_success->empty());
+  EXPECT_EQ(action::open_url_check(bare), 255);
+}
+
+}  // namespace
+}  // namespace tavrin::interpreter::compile

@@ -91,7 +91,22 @@ namespace action {
 // The built-in action that opens `url` in the app; an empty list when the
 // vocabulary has no "open_url".
 [[nodiscard]] ActionList open_url_node(const VocabularyDocument& vocabulary, std::string_view url);
+// An action with the name and nothing else.
+[[nodiscard]] CompiledAction bare(std::string_view name);
+// A Template or Expression param's expression; none for other cases.
+[[nodiscard]] ExpressionBox expression_param(const CompiledAction& action, std::string_view name);
+[[nodiscard]] std::optional<double> number_param(const CompiledAction& action, std::string_view name);
+[[nodiscard]] std::optional<std::string_view> text_param(const CompiledAction& action, std::string_view name);
+// How an open_url action may be presented: 0 in the app with an origin fixed
+// at compile time, 1 a fixed origin presented otherwise, 2 an origin not
+// fixed at compile time, 255 not an open_url action or no "url".
+[[nodiscard]] std::uint8_t open_url_check(const CompiledAction& action);
 }  // namespace action
+
+namespace expr {
+// A literal, or a conditional whose two branches are literal trees.
+[[nodiscard]] bool is_literal_tree(const expression::Expression& tree);
+}  // namespace expr
 
 namespace text_run {
 [[nodiscard]] Compiled<TextRun> compile(CompileContext& context, const JsonObject& run,
