@@ -389,30 +389,30 @@ class StyleCompiler {
   }
 
   Expected<void, std::string> number_value(std::string_view name, const JsonValue& value, StyleTarget target) {
-    if (auto number = value.as_number()) {
-      apply(style_, target, *number);
-      return {};
-    }
     auto text = value.as_str();
-    if (!text) return fault(std::string(name) + " must be a number");
-    if (!text->empty() && text->front() == '@') {
+    if (text && !text->empty() && text->front() == '@') {
       TAVRIN_TRY_ASSIGN(double number, numeric_token(name, *text));
       apply(style_, target, number);
       return {};
     }
-    TAVRIN_TRY_ASSIGN(ExpressionBox compiled, expr::compile(context_, *text, scope_));
-    bound_.push_back(BoundStyleValue{target, std::move(compiled)});
-    return {};
+    if (!value.is_number() && !text) return fault(std::string(name) + " must be a number");
+    return number_or_bound(value, target);
   }
 
   Expected<void, std::string> fraction_value(std::string_view name, const JsonValue& value, StyleTarget target) {
+    if (!value.is_number() && !value.is_string()) {
+      return fault(std::string(name) + ".fraction must be a number or expression");
+    }
+    return number_or_bound(value, target);
+  }
+
+  // A number lands now; a text is an expression evaluated later.
+  Expected<void, std::string> number_or_bound(const JsonValue& value, StyleTarget target) {
     if (auto number = value.as_number()) {
       apply(style_, target, *number);
       return {};
     }
-    auto text = value.as_str();
-    if (!text) return fault(std::string(name) + ".fraction must be a number or expression");
-    TAVRIN_TRY_ASSIGN(ExpressionBox compiled, expr::compile(context_, *text, scope_));
+    TAVRIN_TRY_ASSIGN(ExpressionBox compiled, expr::compile(context_, *value.as_str(), scope_));
     bound_.push_back(BoundStyleValue{target, std::move(compiled)});
     return {};
   }

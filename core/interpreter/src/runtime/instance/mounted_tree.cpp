@@ -94,6 +94,30 @@ bool same_contents(const NodeValue& a, const NodeValue& b) {
   }
 }
 
+std::shared_ptr<const Route> slot_route_of(const MountedSlot& slot, std::uint64_t id) {
+  if (const auto* single = std::get_if<std::unique_ptr<MountedNode>>(&slot.content)) {
+    return *single ? (*single)->route_of(id) : nullptr;
+  }
+  for (const MountedItem& item : std::get<std::vector<MountedItem>>(slot.content)) {
+    if (!item.node) continue;
+    if (auto route = item.node->route_of(id)) return route;
+  }
+  return nullptr;
+}
+
+// A mark of the planned record of the node with the id.
+std::uint8_t planned_mark(const MountedNode& start, std::uint64_t id, std::uint8_t not_found,
+                          std::uint8_t unplanned, std::uint8_t PlannedNode::*mark) {
+  std::uint8_t answer = not_found;
+  auto match = [&](const MountedNode& node, const ScopePath&) {
+    if (node.render_id != id) return false;
+    answer = node.planned ? (*node.planned).*mark : unplanned;
+    return true;
+  };
+  walk_from(start, match);
+  return answer;
+}
+
 }  // namespace
 
 // ---- Node queries ----
@@ -104,54 +128,26 @@ bool MountedNode::holds(std::uint64_t id) const {
 }
 
 std::shared_ptr<const Route> MountedNode::route_of(std::uint64_t id) const {
-  if (const StackEntry* top = top_of(*this); top != nullptr) {
-    if (top->node->holds(id)) return top->route;
-    // The stack covers the slots, and nothing under its top holds the node.
-    for (const auto& child : children) {
-      if (!child) continue;
-      if (auto route = child->route_of(id)) return route;
-    }
-    return nullptr;
-  }
+  const StackEntry* top = top_of(*this);
+  if (top != nullptr && top->node->holds(id)) return top->route;
   for (const auto& child : children) {
     if (!child) continue;
     if (auto route = child->route_of(id)) return route;
   }
+  // A stack covers the slots, and nothing under its top holds the node.
+  if (top != nullptr) return nullptr;
   for (const MountedSlot& slot : slots) {
-    if (const auto* single = std::get_if<std::unique_ptr<MountedNode>>(&slot.content)) {
-      if (*single) {
-        if (auto route = (*single)->route_of(id)) return route;
-      }
-      continue;
-    }
-    for (const MountedItem& item : std::get<std::vector<MountedItem>>(slot.content)) {
-      if (!item.node) continue;
-      if (auto route = item.node->route_of(id)) return route;
-    }
+    if (auto route = slot_route_of(slot, id)) return route;
   }
   return nullptr;
 }
 
 std::uint8_t MountedNode::content_mark_of(std::uint64_t id) const {
-  std::uint8_t mark = 255;
-  auto match = [&](const MountedNode& node, const ScopePath&) {
-    if (node.render_id != id) return false;
-    mark = node.planned ? node.planned->content_mark : 0;
-    return true;
-  };
-  walk_from(*this, match);
-  return mark;
+  return planned_mark(*this, id, 255, 0, &PlannedNode::content_mark);
 }
 
 std::uint8_t MountedNode::host_mark_of(std::uint64_t id) const {
-  std::uint8_t mark = 254;
-  auto match = [&](const MountedNode& node, const ScopePath&) {
-    if (node.render_id != id) return false;
-    mark = node.planned ? node.planned->host_mark : 255;
-    return true;
-  };
-  walk_from(*this, match);
-  return mark;
+  return planned_mark(*this, id, 254, 255, &PlannedNode::host_mark);
 }
 
 std::optional<std::pair<std::string, std::string>> MountedNode::find_bound_locals(std::string_view type,
@@ -298,16 +294,7 @@ std::uint8_t MountedNode::disabled_state(std::uint64_t id) const {
 // ---- Instance queries ----
 
 std::shared_ptr<const Route> MountedInstance::route_of(std::uint64_t id) const {
-  if (const auto* single = std::get_if<std::unique_ptr<MountedNode>>(&root.content)) {
-    if (*single) {
-      if (auto route = (*single)->route_of(id)) return route;
-    }
-  } else {
-    for (const MountedItem& item : std::get<std::vector<MountedItem>>(root.content)) {
-      if (!item.node) continue;
-      if (auto route = item.node->route_of(id)) return route;
-    }
-  }
+  if (auto route = slot_route_of(root, id)) return route;
   for (const OverlayRoot& overlay : overlays) {
     if (!overlay.node) continue;
     if (auto route = overlay.node->route_of(id)) return route;
