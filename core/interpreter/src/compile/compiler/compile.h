@@ -78,6 +78,9 @@ namespace node_motion {
 enum class Mode : std::uint8_t { Node = 0, MotionRef = 1 };
 [[nodiscard]] Compiled<NodeMotion> compile(CompileContext& context, const JsonValue& value,
                                            const CompileScope& scope, Mode mode);
+// What a node's entrance needs of its compiled motion: a literal duration or
+// delay, and a transition anchor compiled from an alignment name.
+[[nodiscard]] motion::NodeMotionView view_of(const NodeMotion& motion);
 // "fade" 0, "move_bottom" 1, "move_bottom_fade" 2, "move_leading_fade" 3,
 // "move_top_fade" 4, "move_trailing_fade" 5.
 [[nodiscard]] std::optional<std::uint8_t> parse_transition(std::string_view text);
@@ -139,6 +142,12 @@ namespace node {
                                         NodeKind kind);
 [[nodiscard]] Compiled<NodeBox> compile_within(CompileContext& context, const JsonValue& value,
                                                const CompileScope& scope, NodeKind kind);
+}  // namespace node
+
+namespace node {
+// Whether the compiled node takes press motion (a button or tap menu, a
+// "press" prop naming a press atom, or a style press motion).
+[[nodiscard]] bool takes_press_motion(const CompiledNode& node);
 }  // namespace node
 
 namespace overlay {

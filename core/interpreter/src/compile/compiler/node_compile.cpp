@@ -192,6 +192,14 @@ bool is_bare_local_path(std::string_view text) {
 
 namespace node {
 
+bool takes_press_motion(const CompiledNode& node) {
+  const CompiledProp* press = node.prop("press");
+  const auto* value = press ? std::get_if<PressValue>(&press->value) : nullptr;
+  const bool press_atom =
+      value != nullptr && std::holds_alternative<std::shared_ptr<const motion::MotionAtom>>(value->press);
+  return motion::takes_press_motion(node.atom, press_atom, node.look.press_motion.has_value());
+}
+
 Compiled<NodeBox> compile(CompileContext& context, const JsonValue& value, const CompileScope& scope, NodeKind kind) {
   SavedPlace saved(context);
   context.reads = ReadsRecord{};

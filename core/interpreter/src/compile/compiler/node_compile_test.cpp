@@ -119,6 +119,11 @@ TEST_F(NodeCompile, TreeShape) {
   EXPECT_TRUE(button.look.has_mark(NodeMark::HoldsPressSurface));
   EXPECT_FALSE(root->look.has_mark(NodeMark::HoldsPressSurface));  // The button itself is a press target.
 
+  EXPECT_TRUE(node::takes_press_motion(button));
+  EXPECT_FALSE(node::takes_press_motion(greeting));
+  EXPECT_TRUE(node::takes_press_motion(*node(R"({"type": "stack", "props": {"axis": "v"},
+      "style": {"press_motion": {"atom": "tapBounce", "active": "true"}}})")));
+
   const auto reads = context.field_reads->snapshot();
   EXPECT_EQ(reads.at("profile"), (std::set<std::string>{"display_name", "handle"}));
 }

@@ -54,6 +54,20 @@ Expected<std::optional<NodeMotionTransition>, std::string> compile_transition(Co
 
 }  // namespace
 
+motion::NodeMotionView view_of(const NodeMotion& motion) {
+  motion::NodeMotionView view;
+  view.atom = motion.atom.get();
+  view.curve = motion.curve;
+  if (const double* duration = std::get_if<double>(&motion.duration.value)) view.duration = *duration;
+  if (const double* delay = std::get_if<double>(&motion.delay.value)) view.delay = *delay;
+  if (motion.transition_anchor) {
+    if (const auto* literal = std::get_if<expression::Literal>(&motion.transition_anchor->node)) {
+      if (auto name = literal->value.as_str()) view.transition_anchor = motion::parse_alignment(*name);
+    }
+  }
+  return view;
+}
+
 std::optional<std::uint8_t> parse_transition(std::string_view text) {
   static constexpr std::string_view kNames[] = {"fade",          "move_bottom",       "move_bottom_fade",
                                                 "move_leading_fade", "move_top_fade", "move_trailing_fade"};

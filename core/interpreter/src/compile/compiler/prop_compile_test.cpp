@@ -264,6 +264,14 @@ TEST_F(PropCompile, NodeMotion) {
   EXPECT_FALSE(full->exit_transition);
   auto off = node_motion::compile(context, json_of(R"({"atom": "rise", "haptic": false})"), scope, node_motion::Mode::Node);
   EXPECT_EQ(off->haptic, HapticMode::Off);
+
+  // The entrance reads literal overrides and a constant anchor.
+  const motion::NodeMotionView view = node_motion::view_of(*full);
+  EXPECT_EQ(view.atom, &context.motion_atoms->at("rise"));
+  EXPECT_EQ(view.duration, 0.25);
+  EXPECT_FALSE(view.delay);
+  EXPECT_EQ(view.transition_anchor, 4);
+  EXPECT_EQ(view.curve, context.motion_atoms->at("rise").curves.at("slow"));
 }
 
 }  // namespace
