@@ -1,0 +1,67 @@
+#include "core/interpreter/src/runtime/instance/instance_handle.h"
+
+#include "core/interpreter/src/runtime/instance/picture_side.h"
+
+namespace tavrin::interpreter::instance {
+
+std::uint8_t KernelInput::case_number() const noexcept {
+  static constexpr std::uint8_t kCases[] = {10, 12, 13, 14, 15, 16, 18, 22, 23};
+  return kCases[input.index()];
+}
+
+std::uint8_t InstanceHandle::take(decltype(KernelInput::input) input) {
+  return kernel_->take_input(KernelInput{instance_, std::move(input)});
+}
+
+std::uint8_t InstanceHandle::holds_node(std::uint64_t render_id) {
+  const auto holds = kernel_->holds_node(instance_, render_id);
+  if (!holds) return 255;
+  return *holds ? 1 : 0;
+}
+
+bool InstanceHandle::set_region(double width, double height) {
+  return take(KernelInput::SetRegion{width, height}) == 1;
+}
+
+std::uint8_t InstanceHandle::deliver_report(std::uint64_t word, std::shared_ptr<const ReportRecord> report) {
+  const std::uint8_t answer = take(KernelInput::DeliverReport{word, std::move(report)});
+  return answer == 255 ? 0 : answer;
+}
+
+bool InstanceHandle::report_case(std::uint64_t word, std::uint32_t number) {
+  return take(KernelInput::ReportCase{word, number}) == 2;
+}
+
+std::uint8_t InstanceHandle::set_local(std::uint64_t target, std::string name, json::JsonValue value) {
+  return take(KernelInput::SetLocal{target, std::move(name), std::move(value)});
+}
+
+std::uint8_t InstanceHandle::images_shown(const std::vector<std::pair<std::string, std::uint32_t>>& images) {
+  KernelInput::ImagesShown shown;
+  for (const auto& [picture, side] : images) {
+    if (side == 0) continue;
+    shown.images.emplace_back(picture, picture::side_step(side));
+  }
+  return take(std::move(shown));
+}
+
+std::uint8_t InstanceHandle::nodes_visible(const std::vector<std::pair<std::uint64_t, double>>& nodes) {
+  KernelInput::NodesVisible visible;
+  for (const auto& [id, fraction] : nodes) {
+    if (fraction > 0 && fraction <= 1) visible.nodes.emplace_back(id, fraction);
+  }
+  return take(std::move(visible));
+}
+
+bool InstanceHandle::report_measures(std::uint64_t word, std::shared_ptr<const MeasuresRecord> measures) {
+  return take(KernelInput::ReportMeasures{word, std::move(measures)}) == 2;
+}
+
+bool InstanceHandle::complete(std::uint64_t word) { return take(KernelInput::Complete{word}) == 1; }
+
+std::uint8_t InstanceHandle::deliver_value(std::uint64_t word, json::JsonValue value, std::string text) {
+  const std::uint8_t answer = take(KernelInput::DeliverValue{word, std::move(value), std::move(text)});
+  return answer == 255 ? 0 : answer;
+}
+
+}  // namespace tavrin::interpreter::instance
