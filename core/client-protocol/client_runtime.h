@@ -99,9 +99,8 @@ class AccountRuntime {
   // Readiness: whether the account scope reports the account able to begin
   // a backend session.
   void set_ready(bool ready) { ready_.send(ready); }
+  // Closes when the account runtime goes.
   [[nodiscard]] runtime::WatchReceiver<bool> watch_ready() const { return ready_.subscribe(); }
-  // Closes the readiness watch: waiters for readiness give up.
-  void close_ready() { ready_.drop(); }
 
  private:
   std::string account_id_;
@@ -150,7 +149,9 @@ struct SessionRecordNone {};
 struct SessionRecordWaiting {
   std::uint64_t generation = 0;
   SharedAccount account;
-  runtime::AbortOnDrop waiter;
+  // Behind a pointer: the record moves, and a moved-from `AbortOnDrop` must
+  // not abort the task it gave away.
+  std::unique_ptr<runtime::AbortOnDrop> waiter;
 };
 struct SessionRecordBegun {
   SharedAccount account;

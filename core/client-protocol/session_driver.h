@@ -98,10 +98,8 @@ class SessionHost {
   virtual void record_event(std::string name, std::vector<std::pair<std::string, std::string>> fields) = 0;
 };
 
-// "slow", "failed", "established", "abandoned", "standby" by milestone;
 // "launch", "foreground", "agent_lost", "room_disconnected",
 // "transport_dead", "user_retry", "world_ready", "room_demand" by cause.
-[[nodiscard]] const char* milestone_text(Milestone milestone);
 [[nodiscard]] const char* cause_text(AttemptCause cause);
 
 // The published phase numbers.
