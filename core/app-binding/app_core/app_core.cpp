@@ -159,7 +159,7 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   std::shared_ptr<Kernel> kernel = StandInKernel::start();
   if (!kernel) return AppStartFailure{3, "timers: the timer thread did not start"};
   // The client runtime.
-  auto composed = compose_client_runtime(record.local_backend);
+  auto composed = compose_client_runtime(record.local_backend, record.data_folder, running->runtime->handle());
   if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
     (void)kernel->stop_timers();
     return AppStartFailure{failure->kind, failure->message};
