@@ -1,5 +1,7 @@
 #include "core/app-binding/client_runtime.h"
 
+#include "core/client-protocol/client_runtime.h"
+
 namespace tavrin::app_binding {
 
 ClientRuntime::ClientRuntime()
@@ -16,8 +18,23 @@ void ClientRuntime::set_pane_width(double width) {
 }
 
 void ClientRuntime::set_app_locked(bool locked) {
+  std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend;
+  {
+    std::lock_guard lock(mutex_);
+    app_locked_ = locked;
+    backend = backend_;
+  }
+  if (backend) backend->set_app_locked(locked);
+}
+
+void ClientRuntime::attach(std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend) {
   std::lock_guard lock(mutex_);
-  app_locked_ = locked;
+  backend_ = std::move(backend);
+}
+
+std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> ClientRuntime::backend() const {
+  std::lock_guard lock(mutex_);
+  return backend_;
 }
 
 bool ClientRuntime::app_locked() const {

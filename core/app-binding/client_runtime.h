@@ -2,11 +2,12 @@
 
 // The client runtime's handle as the app core and the binding read it: who is
 // signed in, the account runtime it carries (its root state), the session
-// and its flags, two device values and its orderly stop.
-// TODO: the client runtime component replaces this file with its own handle
-// (opening account runtimes, the session driver, the host facts, the device
-// values on file); until then this handle holds no account, nobody signs in
-// and its stop has nothing to settle.
+// and its flags, two device values and its orderly stop. It holds the backend
+// client's runtime (session driver, session room, account session record),
+// which the composition builds, and forwards the host facts it is told.
+// TODO: the account runtimes the backend client opens on sign-in replace this
+// record's root state and login state; until the sign-in side opens them this
+// handle holds no account, nobody signs in and its stop has nothing to settle.
 //
 // Any thread.
 
@@ -22,6 +23,10 @@
 #include "core/app-binding/client_runtime_fwd.h"
 #include "core/runtime/async.h"
 #include "core/runtime/watch.h"
+
+namespace tavrin::client_protocol::client_runtime {
+class RuntimeHandle;
+}  // namespace tavrin::client_protocol::client_runtime
 
 namespace tavrin::app_binding {
 
@@ -93,7 +98,12 @@ class ClientRuntime {
   // The orderly stop: the number of chat withdrawals still unsettled.
   runtime::Async<std::uint64_t> stop();
 
+  // The backend client's runtime, set once by the composition.
+  void attach(std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend);
+  [[nodiscard]] std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend() const;
+
  private:
+  std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend_;
   runtime::WatchSender<LoginState> login_;
   runtime::WatchSender<RootState> root_state_;
   runtime::WatchSender<std::uint8_t> session_;

@@ -33,16 +33,6 @@ const char* timer_name(SessionTimer timer) {
   return "?";
 }
 
-const char* milestone_name(Milestone milestone) {
-  switch (milestone) {
-    case Milestone::slow: return "slow";
-    case Milestone::failed: return "failed";
-    case Milestone::established: return "established";
-    case Milestone::abandoned: return "abandoned";
-    case Milestone::standby: return "standby";
-  }
-  return "?";
-}
 
 std::string number_text(double value) {
   std::ostringstream out;
@@ -113,7 +103,7 @@ std::string describe(const SessionEffect& effect) {
                    "," + number_text(e.fail_after) + ")";
           },
           [](const effect::AttemptMilestone& e) {
-            return std::string("AttemptMilestone(") + milestone_name(e.milestone) + "," +
+            return std::string("AttemptMilestone(") + milestone_text(e.milestone) + "," +
                    std::to_string(static_cast<int>(e.cause)) + ")";
           },
           [](const effect::OnboardingNotice&) { return std::string("OnboardingNotice"); },
@@ -754,6 +744,17 @@ std::vector<SessionEffect> SessionMachine::step(const SessionInput& input, doubl
     step.emit(effect::Telemetry{"session_lifecycle", {{"from", phase_text(before)}, {"to", phase_text(after)}}});
   }
   return step.take();
+}
+
+const char* milestone_text(Milestone milestone) {
+  switch (milestone) {
+    case Milestone::slow: return "slow";
+    case Milestone::failed: return "failed";
+    case Milestone::established: return "established";
+    case Milestone::abandoned: return "abandoned";
+    case Milestone::standby: return "standby";
+  }
+  return "?";
 }
 
 }  // namespace tavrin::client_protocol::session

@@ -126,6 +126,8 @@ enum class SessionTimer : std::uint8_t { Retry = 0, Poll = 1, Slow = 2, Fail = 3
 inline constexpr int kSessionTimerCount = 6;
 
 enum class Milestone : std::uint8_t { slow = 0, failed = 1, established = 2, abandoned = 3, standby = 4 };
+// "slow", "failed", "established", "abandoned" or "standby".
+[[nodiscard]] const char* milestone_text(Milestone milestone);
 
 namespace input {
 struct Start {

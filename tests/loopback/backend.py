@@ -38,6 +38,7 @@ Paths (GET unless said):
                                auth_expires_in=S (from now on the authorization
                                answer carries "expires_in": S)
   /_test/requests              the raw heads of every earlier request, as JSON
+  /api/session...              the session routes of session_routes.py
 Every answer carries "x-protocol" (h2 or http/1.1) and "x-connection" (a number
 per accepted connection).
 """
@@ -51,6 +52,7 @@ import ssl
 import struct
 
 from peer_life import serve_until_released
+import session_routes
 import urllib.parse
 
 RECORDED = []
@@ -61,7 +63,7 @@ RESET_KEYS = set()
 CONNECTIONS = [0]
 
 
-def route(method, target, head_text):
+def route(method, target, head_text, body=b""):
     """Returns an action: ("answer", status, headers, body, delay_s),
     ("stall",), ("stall_body", n), ("reset",), ("raw", bytes),
     ("drip", n, chunk, delay_s) or ("events", query)."""
@@ -70,6 +72,9 @@ def route(method, target, head_text):
     path = url.path
     if path != "/_test/requests":
         RECORDED.append(head_text)
+    session_action = session_routes.route(method, path, query, body)
+    if session_action is not None:
+        return session_action
     if path == "/_test/requests":
         body = json.dumps(RECORDED).encode()
         return ("answer", 200, [("content-type", "application/json")], body, 0)
@@ -205,12 +210,13 @@ async def serve_http1(reader, writer, conn_id):
         for line in lines[1:]:
             if line.lower().startswith("content-length:"):
                 length = int(line.split(":", 1)[1].strip() or "0")
+        body = b""
         if length:
             try:
-                await reader.readexactly(length)
+                body = await reader.readexactly(length)
             except (asyncio.IncompleteReadError, ConnectionError):
                 return
-        action = route(method, target, text)
+        action = route(method, target, text, body)
         base = [("x-protocol", "http/1.1"), ("x-connection", str(conn_id))]
         kind = action[0]
         if kind == "answer":
@@ -367,8 +373,9 @@ async def main():
         finally:
             writer.transport.abort()
 
-    server = await asyncio.start_server(on_client, args.host, 0, ssl=context,
-                                        ssl_handshake_timeout=10)
+    # The handshake limit only applies (and is only accepted) with TLS.
+    tls_options = {"ssl": context, "ssl_handshake_timeout": 10} if context else {}
+    server = await asyncio.start_server(on_client, args.host, 0, **tls_options)
     await serve_until_released(server.sockets[0].getsockname()[1], args.lifetime)
 
 

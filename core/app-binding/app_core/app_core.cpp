@@ -172,7 +172,7 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   if (!stand_in) return AppStartFailure{3, "timers: the timer thread did not start"};
   std::shared_ptr<Kernel> kernel = stand_in;
   // The client runtime.
-  auto composed = compose_client_runtime(record.local_backend);
+  auto composed = compose_client_runtime(record.local_backend, record.data_folder, running->runtime->handle());
   if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
     (void)kernel->stop_timers();
     return AppStartFailure{failure->kind, failure->message};

@@ -1,6 +1,7 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
 #include "core/app-binding/client_runtime.h"
+#include "core/client-protocol/client_runtime.h"
 
 #include <cstdlib>
 
@@ -72,9 +73,13 @@ bool is_loopback_backend(std::string_view address) {
 }
 
 std::variant<std::shared_ptr<ClientRuntime>, CompositionFailure> compose_client_runtime(
-    const std::optional<std::string>& local_backend) {
+    const std::optional<std::string>& local_backend, const std::string& data_folder,
+    const runtime::RuntimeHandle& runtime_handle) {
   if (local_backend && !is_loopback_backend(*local_backend)) return CompositionFailure{2, "local_address"};
   auto runtime = std::make_shared<ClientRuntime>();
+  client_protocol::client_runtime::RuntimeConfig config;
+  config.data_folder = data_folder;
+  runtime->attach(client_protocol::client_runtime::RuntimeHandle::start(std::move(config), runtime_handle));
   // No login session store exists yet: nobody can be signed in.
   runtime->login().send(app_binding::LoginState::signed_out);
   return runtime;

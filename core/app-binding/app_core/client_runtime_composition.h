@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "core/app-binding/client_runtime_fwd.h"
+#include "core/runtime/runtime.h"
 
 namespace tavrin::app_core {
 
@@ -27,12 +28,14 @@ struct CompositionFailure {
 // zero and an optional "http://" scheme.
 [[nodiscard]] bool is_loopback_backend(std::string_view address);
 
-// Composes the client runtime.
-// TODO: the client runtime, the call stack and the chat mirror store join
-// here once they are built; until then the composition checks the
-// environment choice and answers a client runtime that holds no account and
-// reports nobody signed in.
+// Composes the client runtime: checks the environment choice and starts the
+// backend client's runtime (its session driver and session room) on
+// `runtime` over the data folder.
+// TODO: the call stack's room connector and the chat mirror store join here
+// once they are built; until then room connects fail, and the runtime holds
+// no account and reports nobody signed in.
 [[nodiscard]] std::variant<std::shared_ptr<ClientRuntime>, CompositionFailure> compose_client_runtime(
-    const std::optional<std::string>& local_backend);
+    const std::optional<std::string>& local_backend, const std::string& data_folder,
+    const runtime::RuntimeHandle& runtime);
 
 }  // namespace tavrin::app_core

@@ -1,0 +1,285 @@
+#pragma once
+
+// The client runtime: the backend client's long-lived core, one per core
+// session, built by the app core at start and held as a `RuntimeHandle`. It
+// keeps the current account runtime and the watches that publish it, the
+// account session record that ties the signed-in account to the backend
+// session, the host facts the driver needs, and the session driver with the
+// session room as its host.
+//
+// Locks nest only in this order: the session lock, then the host lock, then
+// the session room's lock or the current-account watch's lock. No lock is held
+// across a network wait.
+//
+// Any thread: every operation. `RuntimeHandle::start` needs the core's runtime.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/client-protocol/active_environment.h"
+#include "core/client-protocol/authorized_sender.h"
+#include "core/client-protocol/http_request.h"
+#include "core/client-protocol/random_source.h"
+#include "core/client-protocol/session_driver.h"
+#include "core/client-protocol/tasks.h"
+#include "core/runtime/runtime.h"
+#include "core/runtime/watch.h"
+
+namespace tavrin::client_protocol {
+class Telemetry;
+}
+
+namespace tavrin::client_protocol::client_runtime {
+
+struct SessionAnswer;
+class SessionRoom;
+class RoomConnector;
+
+// The client identity the session request sends.
+struct ClientIdentity {
+  std::string platform = "windows";
+  std::string app_version;
+  std::string app_build;
+};
+
+// What the account's backend requests need.
+struct AccountRequestContext {
+  std::shared_ptr<ActiveEnvironment> environment;
+  std::shared_ptr<AuthorizedSender> sender;
+  std::shared_ptr<RandomSource> random;
+  std::shared_ptr<const LocaleSource> locale;
+  std::uint64_t device_memory_bytes = 0;
+  ClientIdentity identity;
+};
+
+// Notices the account's host listener gets: 38 screen usable, 39 app active,
+// 40 present, 41 app locked, 42 hold, 43 calendar changed.
+enum class HostNotice : std::uint8_t {
+  screen_usable = 38,
+  app_active = 39,
+  present = 40,
+  app_locked = 41,
+  hold = 42,
+  calendar_changed = 43,
+};
+
+// The receivers an account runtime hands the session's results to. Empty
+// functions drop what they are given.
+struct AccountReceivers {
+  // A session answer was applied: its account part goes to the scope, its
+  // room to the chat mirror session, its values to the session values.
+  std::function<void(std::shared_ptr<const SessionAnswer>)> session_answer;
+  // The account scope is asked for a pass.
+  std::function<void()> pass_requested;
+  // A host notice with its flag byte.
+  std::function<void(HostNotice, bool)> host_notice;
+};
+
+// The runtime of the signed-in account.
+// TODO: the account's scope executor, event stream and distribution, chat
+// mirror session, relations, pictures, attachment stores and followers join
+// here with the account runtime's opening; until then it carries the account
+// id, the request context, the readiness watch, its task set and the
+// receivers the opener gives it.
+class AccountRuntime {
+ public:
+  AccountRuntime(std::string account_id, AccountRequestContext context, AccountReceivers receivers = {});
+
+  [[nodiscard]] const std::string& account_id() const { return account_id_; }
+  [[nodiscard]] const AccountRequestContext& context() const { return context_; }
+  [[nodiscard]] const AccountReceivers& receivers() const { return receivers_; }
+  [[nodiscard]] const Tasks& tasks() const { return tasks_; }
+
+  // Readiness: whether the account scope reports the account able to begin
+  // a backend session.
+  void set_ready(bool ready) { ready_.send(ready); }
+  // Closes when the account runtime goes.
+  [[nodiscard]] runtime::WatchReceiver<bool> watch_ready() const { return ready_.subscribe(); }
+
+ private:
+  std::string account_id_;
+  AccountRequestContext context_;
+  AccountReceivers receivers_;
+  Tasks tasks_;
+  runtime::WatchSender<bool> ready_{false};
+};
+
+using SharedAccount = std::shared_ptr<AccountRuntime>;
+
+// 255 none, else a deletion under way, done or failed.
+inline constexpr std::uint8_t kNoAccountDeletion = 255;
+
+// One call entry of the app core: three bytes.
+struct CallEntry {
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+  std::uint8_t third = 0;
+};
+// The call-demand flag of a list: forced, or an entry whose third byte is 1,
+// or an entry whose first byte is 0 and third byte 255.
+[[nodiscard]] bool call_demand(const std::vector<CallEntry>& entries, bool forced);
+// The byte the call session gets: 0 when forced; otherwise, from the last
+// entry backwards, the second byte of the first entry whose second byte is
+// not 2, where an entry with first byte 1 and second byte 2 stops the search
+// with 2; 2 when no entry decides.
+[[nodiscard]] std::uint8_t call_entry_byte(const std::vector<CallEntry>& entries, bool forced);
+
+// What the runtime is built with.
+struct RuntimeConfig {
+  // The application's data folder; the client folder is its
+  // "client-protocol" folder.
+  std::string data_folder;
+  std::shared_ptr<RandomSource> random;
+  // The running build, compared with a session answer's minimum build.
+  std::string client_build;
+  // Where telemetry events go; none drops them.
+  std::shared_ptr<Telemetry> telemetry;
+  // Joins the call room. None: every connect fails.
+  std::shared_ptr<RoomConnector> room_connector;
+};
+
+// The record of the account session.
+struct SessionRecordNone {};
+struct SessionRecordWaiting {
+  std::uint64_t generation = 0;
+  SharedAccount account;
+  // Behind a pointer: the record moves, and a moved-from `AbortOnDrop` must
+  // not abort the task it gave away.
+  std::unique_ptr<runtime::AbortOnDrop> waiter;
+};
+struct SessionRecordBegun {
+  SharedAccount account;
+};
+struct SessionRecordDeferred {
+  SharedAccount account;
+};
+using SessionRecord = std::variant<SessionRecordNone, SessionRecordWaiting, SessionRecordBegun, SessionRecordDeferred>;
+
+// The shared record of the runtime.
+class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
+ public:
+  RuntimeShared(RuntimeConfig config, runtime::RuntimeHandle runtime);
+
+  [[nodiscard]] const std::string& client_folder() const { return client_folder_; }
+  [[nodiscard]] const RuntimeConfig& config() const { return config_; }
+  [[nodiscard]] const runtime::RuntimeHandle& runtime() const { return runtime_; }
+
+  // The current account runtime, or none.
+  [[nodiscard]] SharedAccount current_account() const;
+  // Installs an account runtime: brings its host listener up to date, hands
+  // it to the session room and publishes it.
+  void set_current_account(SharedAccount account);
+  // Clears the current account (the account was closed).
+  void clear_current_account();
+  // Clears the session record (aborting a waiting task) and ends the session.
+  void end_session();
+  // Starts the account session of `account` (see `RuntimeHandle`).
+  void begin_session(const SharedAccount& account);
+
+  // The app-locked flag; a change is told to the current account.
+  void set_app_locked(bool locked);
+  [[nodiscard]] bool app_locked() const;
+  // The host's foreground state and network reachability, as the host model
+  // tells them.
+  void set_foreground(bool foreground);
+  void set_network_reachable(bool reachable);
+  void set_call_demand(bool demand);
+
+  void set_account_deletion(std::uint8_t state);
+
+  [[nodiscard]] runtime::WatchReceiver<SharedAccount> watch_current_account() const {
+    return current_account_.subscribe();
+  }
+  [[nodiscard]] runtime::WatchReceiver<std::uint8_t> watch_account_deletion() const {
+    return account_deletion_.subscribe();
+  }
+  [[nodiscard]] runtime::WatchReceiver<session::SessionStatus> watch_session_status() const;
+  [[nodiscard]] const session::DriverInbox& driver_inbox() const;
+  [[nodiscard]] std::shared_ptr<SessionRoom> session_room() const { return room_; }
+
+  // The session record's state (tests and logs): 0 none, 1 waiting, 2 begun,
+  // 3 deferred.
+  [[nodiscard]] std::size_t session_record_kind() const;
+
+  // Records one telemetry event with the wall clock of the runtime.
+  void record_event(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields) const;
+
+ private:
+  friend class RuntimeHandle;
+  void send_begin_locked(const SharedAccount& account);
+  static runtime::Async<void> wait_until_ready(std::weak_ptr<RuntimeShared> self, SharedAccount account,
+                                               std::uint64_t generation);
+
+  RuntimeConfig config_;
+  runtime::RuntimeHandle runtime_;
+  std::string client_folder_;
+  Tasks tasks_;
+
+  runtime::WatchSender<SharedAccount> current_account_{nullptr};
+  runtime::WatchSender<std::uint8_t> account_deletion_{kNoAccountDeletion};
+
+  mutable std::mutex session_mutex_;
+  SessionRecord session_record_;
+  std::uint64_t session_generation_ = 0;
+
+  mutable std::mutex host_mutex_;
+  bool foreground_ = false;
+  bool network_reachable_ = true;
+  bool app_locked_ = false;
+  bool call_demand_ = false;
+
+  std::shared_ptr<SessionRoom> room_;
+  std::optional<session::DriverHandle> driver_;
+};
+
+// What the app core holds.
+class RuntimeHandle {
+ public:
+  // Builds the runtime on `runtime` and starts its session driver.
+  [[nodiscard]] static std::shared_ptr<RuntimeHandle> start(RuntimeConfig config,
+                                                            const runtime::RuntimeHandle& runtime);
+
+  [[nodiscard]] const std::shared_ptr<RuntimeShared>& shared() const { return shared_; }
+
+  // Starts the account session of `account` when it is the current account
+  // and no session is recorded: deferred while an account deletion state is
+  // set; otherwise begun at once when the account is ready, else once it
+  // reports ready.
+  void session_started(const SharedAccount& account);
+  // Ends the account session when it is `account`'s.
+  void session_ended(const SharedAccount& account);
+  // Stores the app-locked flag; a change is told to the current account.
+  void set_app_locked(bool locked) { shared_->set_app_locked(locked); }
+  // Sets the call-demand flag and tells the driver.
+  void set_call_entries(const std::vector<CallEntry>& entries, bool forced);
+  // The network's reachability changed.
+  void network_path_changed(bool reachable);
+  // The host came to the foreground or went to the background.
+  void foreground_changed(bool foreground);
+  // The login session was reset: the driver starts over.
+  void restart_session();
+  // The backend refused this build.
+  void build_refused();
+
+  [[nodiscard]] runtime::WatchReceiver<SharedAccount> watch_root_state() const {
+    return shared_->watch_current_account();
+  }
+  [[nodiscard]] runtime::WatchReceiver<std::uint8_t> watch_account_deletion() const {
+    return shared_->watch_account_deletion();
+  }
+  [[nodiscard]] runtime::WatchReceiver<session::SessionStatus> watch_session_status() const {
+    return shared_->watch_session_status();
+  }
+
+ private:
+  explicit RuntimeHandle(std::shared_ptr<RuntimeShared> shared) : shared_(std::move(shared)) {}
+  std::shared_ptr<RuntimeShared> shared_;
+};
+
+}  // namespace tavrin::client_protocol::client_runtime
