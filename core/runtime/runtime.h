@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <type_traits>
 
@@ -92,7 +93,8 @@ class AbortOnDrop {
  public:
   AbortOnDrop() = default;
   explicit AbortOnDrop(TaskHandle task) : task_(std::move(task)) {}
-  AbortOnDrop(AbortOnDrop&&) noexcept = default;
+  // The moved-from owner holds nothing, so dropping it aborts nothing.
+  AbortOnDrop(AbortOnDrop&& other) noexcept : task_(std::exchange(other.task_, std::nullopt)) {}
   AbortOnDrop& operator=(AbortOnDrop&& other) noexcept;
   AbortOnDrop(const AbortOnDrop&) = delete;
   AbortOnDrop& operator=(const AbortOnDrop&) = delete;

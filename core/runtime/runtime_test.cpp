@@ -166,6 +166,21 @@ TEST(Runtime, AbortOnDropAbortsAndReleaseDetaches) {
   EXPECT_FALSE(kept.join_blocking(std::chrono::milliseconds(1)));
   kept.abort();
   EXPECT_EQ(kept.join_blocking(std::chrono::seconds(20)), TaskEnd::aborted);
+
+  // A moved-from owner is empty: dropping it neither crashes nor aborts the
+  // task, which the new owner still aborts when it goes.
+  TaskHandle moved = rt.handle().spawn(pending());
+  {
+    AbortOnDrop first(moved);
+    AbortOnDrop second(std::move(first));
+    EXPECT_FALSE(first.task().has_value());  // NOLINT(bugprone-use-after-move)
+    ASSERT_TRUE(second.task().has_value());
+    {
+      AbortOnDrop gone(std::move(first));
+    }
+    EXPECT_FALSE(moved.join_blocking(std::chrono::milliseconds(1)));
+  }
+  EXPECT_EQ(moved.join_blocking(std::chrono::seconds(20)), TaskEnd::aborted);
 }
 
 TEST(Runtime, RunBlockingRunsOffTheWorkersAndStartsThreadsOnDemand) {
