@@ -31,9 +31,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/base/expected.h"
 #include "core/runtime/async.h"
