@@ -149,8 +149,7 @@ struct SessionRecordNone {};
 struct SessionRecordWaiting {
   std::uint64_t generation = 0;
   SharedAccount account;
-  // Behind a pointer: the record moves, and a moved-from `AbortOnDrop` must
-  // not abort the task it gave away.
+  // The waiting task, aborted when the record is dropped.
   std::unique_ptr<runtime::AbortOnDrop> waiter;
 };
 struct SessionRecordBegun {

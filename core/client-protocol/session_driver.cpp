@@ -98,7 +98,6 @@ Async<void> room_runner(std::shared_ptr<SessionHost> host, runtime::UnboundedRec
         // The limit counts from the start of the connect.
         const auto deadline =
             runtime::RuntimeHandle::current().clock()->deadline_after(seconds(kRoomConnectLimitSeconds));
-        // Built in place: a moved-from `AbortOnDrop` must not be destroyed.
         current.emplace();
         current->epoch = command->epoch;
         current->reconnect = command->reconnect;
