@@ -16,12 +16,7 @@ constexpr std::array<std::uint16_t, 41> kNotToCore = {
 constexpr std::array<std::uint8_t, 30> kFamilyKinds = {4,  13, 14, 22, 23, 24, 25, 27, 29, 40, 41, 42, 43, 44, 45,
                                                       52, 53, 54, 55, 57, 58, 60, 62, 66, 69, 77, 80, 81, 82, 83};
 
-std::uint64_t case_number(R& reader, std::uint64_t last, const char* sentence) {
-  const std::int32_t at = reader.position();
-  const std::uint64_t n = read::unsigned64(reader);
-  if (n > last) throw R::malformed(at, sentence);
-  return n;
-}
+using read::case_number;
 
 std::vector<std::uint8_t> copied_bytes(R& reader) { return read::owned_bytes(reader); }
 
