@@ -94,6 +94,11 @@ std::uint64_t DrawingWirePlaces::read_unsigned(DrawingWireReader& reader) {
   return read::unsigned64(reader);
 }
 
+std::string DrawingWirePlaces::read_text(DrawingWireReader& reader) {
+  next(reader);
+  return reader.read_text();
+}
+
 void DrawingWirePlaces::close(DrawingWireReader& reader) {
   while (left_ > 0) {
     --left_;

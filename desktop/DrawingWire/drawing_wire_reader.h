@@ -93,6 +93,7 @@ class DrawingWirePlaces {
   std::uint64_t left() const { return left_; }
   void next(DrawingWireReader& reader);
   std::uint64_t read_unsigned(DrawingWireReader& reader);
+  std::string read_text(DrawingWireReader& reader);
   // Skips the unread places and leaves the array.
   void close(DrawingWireReader& reader);
 
