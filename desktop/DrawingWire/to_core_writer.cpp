@@ -111,6 +111,8 @@ const AnswerForm<std::optional<ChatFileItemHandOver>> chat_file_shared_item{123,
 const AnswerForm<std::optional<ChatFileItemHandOver>> chat_photo_drag_item{214, decode::optional_item};
 const AnswerForm<std::optional<std::vector<std::string>>> chat_file_text_pieces{176, decode::optional_pieces};
 const AnswerForm<std::optional<ChatFileTextFound>> chat_file_text_find{177, decode::optional_found};
+const AnswerForm<ProtectedAttach> protected_attach{80, decode::protected_attach};
+const AnswerForm<ProtectedAttach> protected_panel_attach{219, decode::protected_panel_attach};
 const AnswerForm<ChatCardAttachOutcome> chat_card_attach{48, decode::card_attached};
 const AnswerForm<ChatRoomTextPaste> chat_composer_paste_text{134, decode::text_paste};
 const AnswerForm<WindowReport> window_opened{2, decode::window_report};

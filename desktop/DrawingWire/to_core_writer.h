@@ -128,6 +128,8 @@ extern const AnswerForm<std::optional<ChatFileItemHandOver>> chat_file_shared_it
 extern const AnswerForm<std::optional<ChatFileItemHandOver>> chat_photo_drag_item;  // 214
 extern const AnswerForm<std::optional<std::vector<std::string>>> chat_file_text_pieces;  // 176
 extern const AnswerForm<std::optional<ChatFileTextFound>> chat_file_text_find;  // 177
+extern const AnswerForm<ProtectedAttach> protected_attach;  // 80
+extern const AnswerForm<ProtectedAttach> protected_panel_attach;  // 219
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
 // TODO: the forms of the other asked kinds come with their families' readers.
