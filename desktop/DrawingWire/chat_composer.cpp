@@ -5,12 +5,7 @@ namespace {
 
 using R = DrawingWireReader;
 
-std::uint64_t case_number(R& reader, std::uint64_t last, const char* sentence) {
-  const std::int32_t at = reader.position();
-  const std::uint64_t n = read::unsigned64(reader);
-  if (n > last) throw R::malformed(at, sentence);
-  return n;
-}
+using read::case_number;
 
 ChatRoomComposerAttachment attachment(R& reader) {
   auto record = DrawingWireRecord::read(reader);
@@ -26,7 +21,7 @@ ChatRoomComposerAttachment attachment(R& reader) {
       case 3:
         state = static_cast<ChatRoomComposerAttachmentState>(case_number(reader, 4, "a case of a queued attachment's state"));
         break;
-      case 4: family = static_cast<std::uint8_t>(case_number(reader, 9, "a case of a file's family")); break;
+      case 4: family = static_cast<std::uint8_t>(file_family(reader)); break;
       case 5: a.first_flag = reader.read_bool(); break;
       case 6: mark = reader.read_text(); break;
       case 7: a.second_flag = reader.read_bool(); break;
@@ -113,10 +108,7 @@ ChatRoomComposerState state(R& reader) {
     switch (*key) {
       case 0: placeholder = reader.read_text(); break;
       case 1: input = static_cast<ChatRoomComposerInput>(case_number(reader, 2, "a case of the composer's input")); break;
-      case 2:
-        reader.skip();  // TODO: the reply's record, once rows are read
-        s.has_reply = true;
-        break;
+      case 2: s.reply = chat_reply(reader); break;
       case 3: {
         static constexpr ChatRoomComposerSend kByWire[] = {ChatRoomComposerSend::Absent, ChatRoomComposerSend::Available,
                                                            ChatRoomComposerSend::AwaitingRow, ChatRoomComposerSend::Disabled};

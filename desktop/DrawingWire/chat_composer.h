@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "desktop/DrawingWire/chat_rows.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
 
 namespace tavrin::desktop::drawing_wire {
@@ -50,9 +51,7 @@ struct ChatRoomComposerDictation {
 struct ChatRoomComposerState {
   std::string placeholder;
   ChatRoomComposerInput input{};
-  // TODO: the reply record belongs to the chat rows, not read yet; only its
-  // presence is kept.
-  bool has_reply = false;
+  std::optional<ChatRowReply> reply;
   ChatRoomComposerSend send{};
   ChatRoomComposerCall call{};
   std::optional<ChatRoomComposerAlert> alert;

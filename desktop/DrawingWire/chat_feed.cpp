@@ -6,25 +6,11 @@ namespace {
 
 using R = DrawingWireReader;
 
-std::uint64_t case_number(R& reader, std::uint64_t last, const char* sentence) {
-  const std::int32_t at = reader.position();
-  const std::uint64_t n = read::unsigned64(reader);
-  if (n > last) throw R::malformed(at, sentence);
-  return n;
-}
+using read::case_number;
 
 ChatRowId row_id(R& reader) { return ChatRowId{reader.read_text()}; }
 
-// TODO: read each row (its id, kind, side, card and the rest); for now the
-// rows are checked against the format, counted and skipped.
-ChatRoomRowsNotRead rows(R& reader) {
-  const std::uint64_t count = reader.enter_array();
-  const std::uint64_t left = static_cast<std::uint64_t>(reader.remaining());
-  if (count > left) throw R::truncated(reader.position());
-  for (std::uint64_t i = 0; i < count; ++i) reader.skip();
-  reader.leave();
-  return ChatRoomRowsNotRead{count};
-}
+std::vector<ChatRoomRow> rows(R& reader) { return read::list<ChatRoomRow>(reader, chat_row); }
 
 ChatRoomRowEdit edit(R& reader) {
   return read::places(reader, [](DrawingWirePlaces& p, R& r) -> ChatRoomRowEdit {
@@ -44,7 +30,7 @@ ChatRoomRowEdit edit(R& reader) {
     RowEditUpdate update;
     update.at = read::unsigned32(r);
     p.next(r);
-    r.skip();  // TODO: the row itself, once rows are read
+    update.row = chat_row(r);
     return update;
   });
 }
@@ -222,17 +208,21 @@ ChatToDrawing chat_message(std::uint64_t kind, DrawingWirePlaces& p, R& r) {
       p.next(r);
       m.thumbnail = read::unsigned64(r);
       p.next(r);
-      m.chip = read::places(r, [](DrawingWirePlaces& q, R& rr) {
-        ChatPhotoQrChip chip;
-        q.next(rr);
-        chip.captions = read::texts(rr);
-        q.next(rr);
-        chip.text = rr.read_text();
-        return chip;
-      });
+      m.chip = photo_qr_chip(r);
       return m;
     }
   }
+}
+
+ChatPhotoQrChip photo_qr_chip(R& reader) {
+  return read::places(reader, [](DrawingWirePlaces& q, R& r) {
+    ChatPhotoQrChip chip;
+    q.next(r);
+    chip.captions = read::texts(r);
+    q.next(r);
+    chip.text = r.read_text();
+    return chip;
+  });
 }
 
 ChatFeedOpened chat_feed_opened(R& reader) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/DrawingWire/chat_composer.h"
+#include "desktop/DrawingWire/chat_rows.h"
 #include "desktop/DrawingWire/chat_search.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
 
@@ -20,10 +21,6 @@ struct ChatFeedIdTag { static constexpr const char* name = "ChatFeedId"; };
 struct ChatFeedId {
   std::uint64_t raw_value = 0;
   bool operator==(const ChatFeedId&) const = default;
-};
-struct ChatRowId {
-  std::string text;
-  bool operator==(const ChatRowId&) const = default;
 };
 struct ChatPhotoFilm {
   ChatRowId row;
@@ -37,24 +34,18 @@ struct ChatPhotoQrChip {
   bool operator==(const ChatPhotoQrChip&) const = default;
 };
 
-// TODO: the records of a chat row are not read yet. Until they are, each is checked against the format and skipped,
-// and the update keeps only how many rows an edit carried.
-struct ChatRoomRowsNotRead {
-  std::uint64_t count = 0;
-  bool operator==(const ChatRoomRowsNotRead&) const = default;
-};
-
 struct RowEditReset {
-  ChatRoomRowsNotRead rows;
+  std::vector<ChatRoomRow> rows;
   bool operator==(const RowEditReset&) const = default;
 };
 struct RowEditSplice {
   std::uint32_t at = 0, removed = 0;
-  ChatRoomRowsNotRead rows;
+  std::vector<ChatRoomRow> rows;
   bool operator==(const RowEditSplice&) const = default;
 };
 struct RowEditUpdate {
   std::uint32_t at = 0;
+  ChatRoomRow row;
   bool operator==(const RowEditUpdate&) const = default;
 };
 using ChatRoomRowEdit = std::variant<RowEditReset, RowEditSplice, RowEditUpdate>;
@@ -172,6 +163,8 @@ namespace decode {
 ChatToDrawing chat_message(std::uint64_t kind, DrawingWirePlaces& places, DrawingWireReader& reader);
 ChatRoomFeedUpdate feed_update(DrawingWireReader& reader);
 ChatFeedOpened chat_feed_opened(DrawingWireReader& reader);
+// [captions (texts), text]
+ChatPhotoQrChip photo_qr_chip(DrawingWireReader& reader);
 ChatCardAttachOutcome card_attached(DrawingWireReader& reader);
 ChatRoomTextPaste text_paste(DrawingWireReader& reader);
 }  // namespace decode

@@ -14,6 +14,15 @@ using testing::C;
 
 C batch(std::vector<C> messages) { return C::arr({C::u(3), C::u(1), C::arr({C::null(), C::arr(messages)})}); }
 C status() { return C::map({{0, C::t("Room")}, {1, C::t("Mina")}, {3, C::u(2)}}); }
+// A caption row with only the fields every row must carry.
+C caption_row(const std::string& id) {
+  return C::map({{0, C::t(id)},
+                 {1, C::arr({C::u(0), C::t("caption " + id)})},
+                 {2, C::arr({C::u(0)})},
+                 {3, C::u(0)},
+                 {4, C::arr({C::u(0), C::u(0), C::u(0)})},
+                 {11, C::map({})}});
+}
 C search() { return C::map({{0, C::arr({C::u(0)})}, {2, C::map({})}}); }
 
 std::variant<std::vector<ToDrawing>, DrawingWireFault> decode(const C& c) {
@@ -48,7 +57,7 @@ TEST(ChatFeedDecoder, EditsStepsArrivalsAndResponses) {
   C arrival = C::map({{0, C::t("r1")}, {1, C::u(1)}, {2, C::f(0.5)}, {3, C::b(true)}, {4, C::f(1)}, {5, C::f(2)}});
   C response = C::map({{0, C::arr({C::u(2), C::t("search")})}, {1, C::u(1)}});
   C full_status = C::map({{0, C::t("Room")}, {1, C::t("Mina")}, {3, C::u(2)}, {4, response}});
-  C update = C::map({{0, C::arr({C::arr({C::u(1), C::u(0), C::u(1), C::arr({C::map({}), C::map({})})})})},
+  C update = C::map({{0, C::arr({C::arr({C::u(1), C::u(0), C::u(1), C::arr({caption_row("a"), caption_row("b")})})})},
                      {1, full_status},
                      {2, C::arr({C::arr({C::u(0), C::arr({C::u(2), C::t("r1"), C::u(1)})})})},
                      {3, C::arr({C::u(0)})},
@@ -57,7 +66,12 @@ TEST(ChatFeedDecoder, EditsStepsArrivalsAndResponses) {
   auto got = decode(batch({C::arr({C::u(20), C::u(7), update})}));
   ASSERT_TRUE(std::holds_alternative<std::vector<ToDrawing>>(got)) << to_string(std::get<DrawingWireFault>(got));
   const auto& u = std::get<chat::FeedUpdate>(only_chat(got)).update;
-  EXPECT_EQ(u.edits.at(0), ChatRoomRowEdit(RowEditSplice{0, 1, ChatRoomRowsNotRead{2}}));
+  const auto& splice = std::get<RowEditSplice>(u.edits.at(0));
+  EXPECT_EQ(splice.at, 0u);
+  EXPECT_EQ(splice.removed, 1u);
+  ASSERT_EQ(splice.rows.size(), 2u);
+  EXPECT_EQ(splice.rows[1].id, ChatRowId{"b"});
+  EXPECT_EQ(splice.rows[1].kind, ChatRoomRowKind(row_kind::Caption{"caption b"}));
   EXPECT_EQ(u.steps.at(0), ChatRoomStand(StandCenter{ChatRowId{"r1"}, ChatStandMotion::Animated}));
   EXPECT_EQ(u.arrivals.at(0), (ChatRowArrival{ChatRowId{"r1"}, ChatArrivalRise::Received, 0.5, true, 1, 2}));
   ASSERT_TRUE(u.status.response);

@@ -13,15 +13,10 @@ constexpr std::array<std::uint16_t, 41> kNotToCore = {
     133, 140, 141, 142, 143, 144, 156, 157, 158, 165, 167, 168, 169, 170, 183, 184, 198, 199, 200, 217};
 
 // Kinds that a family decoder reads; see `to_drawing::FamilyNotRead`.
-constexpr std::array<std::uint8_t, 30> kFamilyKinds = {4,  13, 14, 22, 23, 24, 25, 27, 29, 40, 41, 42, 43, 44, 45,
-                                                      52, 53, 54, 55, 57, 58, 60, 62, 66, 69, 77, 80, 81, 82, 83};
+constexpr std::array<std::uint8_t, 18> kFamilyKinds = {25, 27, 40, 41, 42, 43, 44, 45, 52,
+                                                      53, 54, 55, 57, 58, 60, 62, 66, 69};
 
-std::uint64_t case_number(R& reader, std::uint64_t last, const char* sentence) {
-  const std::int32_t at = reader.position();
-  const std::uint64_t n = read::unsigned64(reader);
-  if (n > last) throw R::malformed(at, sentence);
-  return n;
-}
+using read::case_number;
 
 std::vector<std::uint8_t> copied_bytes(R& reader) { return read::owned_bytes(reader); }
 
@@ -147,6 +142,9 @@ ToDrawing message(R& reader) {
         return to_drawing::LiveView{to_drawing::LiveViewDisplace{LiveConnectionNumber{read::unsigned64(r)}}};
       case 61: return to_drawing::AnswerLinkReceived{};
       case 20: case 21: case 48: case 65: case 78: return to_drawing::Chat{chat_message(kind, p, r)};
+      case 22: case 23: case 24: case 29: case 77: return to_drawing::ChatFile{chat_file_message(kind, p, r)};
+      case 4: case 13: case 14: return to_drawing::Protected{protected_message(kind, p, r)};
+      case 80: case 81: case 82: case 83: return to_drawing::ProtectedPanel{protected_panel_message(kind, p, r)};
       case 67: return to_drawing::Updater{to_drawing::UpdaterMessage::End};
       case 68: return to_drawing::Updater{to_drawing::UpdaterMessage::Required};
       case 84: return to_drawing::Updater{to_drawing::UpdaterMessage::Opened};

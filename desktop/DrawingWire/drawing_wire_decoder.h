@@ -19,6 +19,8 @@
 #include <tl/expected.hpp>
 
 #include "desktop/DrawingWire/chat_feed.h"
+#include "desktop/DrawingWire/chat_files.h"
+#include "desktop/DrawingWire/protected.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
 #include "desktop/DrawingWire/wire_records.h"
 
@@ -104,6 +106,20 @@ struct Chat {
   ChatToDrawing message;
   bool operator==(const Chat&) const = default;
 };
+// The chat file family: sheets, save dialogs, shares, photo originals, QR chips.
+struct ChatFile {
+  ChatFileToDrawing message;
+  bool operator==(const ChatFile&) const = default;
+};
+// Protected screens (kinds 4, 13, 14) and protected panels (kinds 80 to 83).
+struct Protected {
+  ProtectedToDrawing message;
+  bool operator==(const Protected&) const = default;
+};
+struct ProtectedPanel {
+  ProtectedPanelToDrawing message;
+  bool operator==(const ProtectedPanel&) const = default;
+};
 struct CaptureMounted {
   WindowId window;
   CaptureMount mount;
@@ -114,8 +130,7 @@ struct CaptureWindowVisibility {
   bool visible = false;
   bool operator==(const CaptureWindowVisibility&) const = default;
 };
-// TODO: the family decoders of the chat, chat file, protected screen and
-// panel, camera, artifact, live view (create, place, command), updater state,
+// TODO: the family decoders of the camera, artifact, live view (create, place, command), updater state,
 // text share, preview holder, issue media and agent page picture kinds are not
 // written yet. Until they are, such a message is accepted as this case: its
 // kind is kept and its fields are checked against the format and skipped.
@@ -131,7 +146,7 @@ using ToDrawing = std::variant<
     to_drawing::VeskFigureChanged, to_drawing::VeskCompositorBehind, to_drawing::AppLockCoverChanged,
     to_drawing::WindowAppearance, to_drawing::AppIcon, to_drawing::LiveView, to_drawing::Updater,
     to_drawing::ChatPhotoDragStaged, to_drawing::CaptureMounted, to_drawing::CaptureWindowVisibility,
-    to_drawing::FamilyNotRead>;
+    to_drawing::ChatFile, to_drawing::Protected, to_drawing::ProtectedPanel, to_drawing::FamilyNotRead>;
 
 // The answer to the launch.
 struct AppStartError {

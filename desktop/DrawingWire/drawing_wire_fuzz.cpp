@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the three batch entries. Whatever they accept must
+// Feeds arbitrary bytes to the batch entries and the document reader. Whatever they accept must
 // also be accepted by libcbor's cbor_load, as one whole item with nothing left
 // over; a refusal must be a fault value, never a crash.
 
@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::window_opened)) accepted = true;
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_feed_open)) accepted = true;
   if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::modal_card_placement)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_file_stream)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_file_text_find)) accepted = true;
+  // A chat file's markdown document: one whole value without an envelope.
+  if (auto got = read_viewed_document(bytes)) accepted = true;
   if (accepted) expect_libcbor_accepts(data, size);
   return 0;
 }

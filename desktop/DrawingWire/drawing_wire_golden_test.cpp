@@ -75,7 +75,7 @@ TEST(DrawingWireGoldens, AChatFeedUpdateWrittenByAnotherEncoder) {
   const auto& update = std::get<chat::FeedUpdate>(std::get<to_drawing::Chat>(got->at(0)).message).update;
   EXPECT_EQ(update.status.title, "Mina");
   EXPECT_EQ(update.status.response->activity, (ChatActivityValue{ChatActivityCase::Typing, ""}));
-  EXPECT_EQ(update.edits.at(0), ChatRoomRowEdit(RowEditReset{ChatRoomRowsNotRead{0}}));
+  EXPECT_EQ(update.edits.at(0), ChatRoomRowEdit(RowEditReset{}));
   EXPECT_EQ(update.steps.at(0), ChatRoomStand(StandTop{ChatRowId{"row-9"}}));
   ASSERT_TRUE(update.composer);
   EXPECT_EQ(update.composer->state.send, ChatRoomComposerSend::Available);
@@ -85,6 +85,42 @@ TEST(DrawingWireGoldens, AChatFeedUpdateWrittenByAnotherEncoder) {
   EXPECT_EQ(update.search.list_place, (ChatRoomList{ChatRoomListCase::Window, true}));
   EXPECT_TRUE(update.search.tail.second);
   EXPECT_EQ(update.arrivals.at(0), (ChatRowArrival{ChatRowId{"row-9"}, ChatArrivalRise::Sent, 0.25, false, 0.5, 1}));
+}
+
+TEST(DrawingWireGoldens, ChatRowsWrittenByAnotherEncoder) {
+  const auto goldens = load_goldens();
+  auto got = DrawingWireDecoder::messages(goldens.at("chat_feed_rows"));
+  ASSERT_TRUE(got) << to_string(got.error());
+  const auto& update = std::get<chat::FeedUpdate>(std::get<to_drawing::Chat>(got->at(0)).message).update;
+  const auto& rows = std::get<RowEditReset>(update.edits.at(0)).rows;
+  ASSERT_EQ(rows.size(), 3u);
+
+  const auto& text = std::get<row_kind::Text>(rows[0].kind);
+  EXPECT_EQ(text.side, ChatRowSide::Leading);
+  EXPECT_EQ(text.sender_label, std::optional<std::string>("Mina"));
+  const auto& paragraph = std::get<markdown::Paragraph>(text.blocks.at(0).value);
+  EXPECT_EQ(paragraph.text.runs.at(0), (ChatInlineRun{0, 5, {ChatInlineIntent::StronglyEmphasized}, std::nullopt}));
+  const auto& card = std::get<markdown::Card>(text.blocks.at(1).value);
+  EXPECT_EQ(card.numbers, std::vector<std::uint32_t>{4});
+  const auto& button = std::get<markdown::Buttons>(card.blocks.at(0).value).buttons.at(0);
+  EXPECT_EQ(button.action, ChatButtonKind(chat_button::Prompt{true}));
+  EXPECT_EQ(rows[0].gap, ChatRowGap(row_gap::After{ChatRowGapBase::Grouped, {ChatRowGapFloor::ElevatedCard,
+                                                                              ChatRowGapFloor::ReactionBadge}}));
+  EXPECT_TRUE(rows[0].joins_above());
+  EXPECT_FALSE(rows[0].joins_below());  // the row below is elevated
+  EXPECT_TRUE(rows[0].menu.offered);
+
+  const auto& user = std::get<row_kind::UserBubble>(rows[1].kind);
+  EXPECT_EQ(user.side, ChatRowSide::Trailing);
+  EXPECT_EQ(user.attachments.photos.at(0).name, "p.png");
+  EXPECT_EQ(user.reply, (ChatRowReply{"Mina", "Hello there", std::nullopt, false}));
+  EXPECT_EQ(user.delivery, (ChatDeliveryLabel{1, "Sent"}));
+  EXPECT_EQ(rows[1].time, std::optional<std::string>("10:04"));
+  EXPECT_EQ(rows[1].badges, (std::vector<ChatRowReactionBadge>{{"+1", "2"}}));
+
+  const auto& system = std::get<row_kind::System>(rows[2].kind);
+  EXPECT_EQ(system.card, (ChatRowCard{ScreenInstanceNumber{41}}));
+  EXPECT_EQ(system.continue_control, (ChatRowContinue{"Continue", 0, ChatRowContinueState::Ready}));
 }
 
 TEST(DrawingWireGoldens, AnswersWrittenByAnotherEncoder) {

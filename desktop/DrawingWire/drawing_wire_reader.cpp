@@ -6,162 +6,39 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/WireBytes/cbor_cursor_impl.h"
 #include "desktop/WireBytes/wire_bytes.h"
+
+namespace tavrin::desktop::drawing_wire {
+std::string description(const DrawingWireFault& fault) { return wire_bytes::fault_sentence(fault, "drawing wire"); }
+
+std::string to_string(const DrawingWireFault& fault) { return wire_bytes::fault_text(fault); }
+
+DrawingWireException::DrawingWireException(DrawingWireFault fault)
+    : DesktopFault(description(fault)), fault_(std::move(fault)) {}
+
+DrawingWireException DrawingWireFaults::truncated(std::int32_t offset) {
+  return DrawingWireException(Truncated{offset});
+}
+
+DrawingWireException DrawingWireFaults::malformed(std::int32_t offset, std::string expected) {
+  return DrawingWireException(Malformed{offset, std::move(expected)});
+}
+
+}  // namespace tavrin::desktop::drawing_wire
+
+namespace tavrin::desktop::wire_bytes {
+template class CborCursor<drawing_wire::DrawingWireFaults>;
+}
 
 namespace tavrin::desktop::drawing_wire {
 namespace {
 
 constexpr std::int32_t kDepthLimit = 128;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 }  // namespace
 
-std::string description(const DrawingWireFault& fault) {
-  return std::visit(
-      Overloaded{
-          [](const Truncated& f) {
-            return "the byte string ends inside a value: bytes are missing at byte " +
-                   std::to_string(f.offset);
-          },
-          [](const Malformed& f) {
-            return "expected " + f.expected + " at byte " + std::to_string(f.offset);
-          },
-          [](const UnsupportedVersion& f) {
-            return "unsupported drawing wire version " + std::to_string(f.version);
-          },
-          [](const UnknownKind& f) { return "unknown drawing wire kind " + std::to_string(f.kind); },
-          [](const TrailingBytes& f) {
-            return "bytes remain after the value at byte " + std::to_string(f.offset);
-          },
-      },
-      fault);
-}
-
-std::string to_string(const DrawingWireFault& fault) {
-  return std::visit(
-      Overloaded{
-          [](const Truncated& f) { return "Truncated { Offset = " + std::to_string(f.offset) + " }"; },
-          [](const Malformed& f) {
-            return "Malformed { Offset = " + std::to_string(f.offset) + ", Expected = " + f.expected +
-                   " }";
-          },
-          [](const UnsupportedVersion& f) {
-            return "UnsupportedVersion { Version = " + std::to_string(f.version) + " }";
-          },
-          [](const UnknownKind& f) { return "UnknownKind { Kind = " + std::to_string(f.kind) + " }"; },
-          [](const TrailingBytes& f) {
-            return "TrailingBytes { Offset = " + std::to_string(f.offset) + " }";
-          },
-      },
-      fault);
-}
-
-DrawingWireException::DrawingWireException(DrawingWireFault fault)
-    : DesktopFault(description(fault)), fault_(std::move(fault)) {}
-
-DrawingWireReader::DrawingWireReader(std::span<const std::uint8_t> bytes)
-    : bytes_(bytes.data()), size_(0) {
-  // Offsets are signed 32-bit; no batch that long can be read whole.
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw truncated(INT32_MAX);
-  size_ = static_cast<std::int32_t>(bytes.size());
-}
-
-DrawingWireException DrawingWireReader::malformed(std::int32_t offset, std::string expected) {
-  return DrawingWireException(Malformed{offset, std::move(expected)});
-}
-
-DrawingWireException DrawingWireReader::truncated(std::int32_t offset) {
-  return DrawingWireException(Truncated{offset});
-}
-
-DrawingWireHead DrawingWireReader::read_head() {
-  const std::int32_t p = position_;
-  if (p >= size_) throw truncated(p);
-  const std::uint8_t initial = bytes_[p];
-  position_ = p + 1;
-  const std::uint8_t major = initial >> 5;
-  const std::uint8_t low = initial & 0x1F;
-  DrawingWireForm form{};
-  switch (major) {
-    case 0: form = DrawingWireForm::Unsigned; break;
-    case 2: form = DrawingWireForm::Bytes; break;
-    case 3: form = DrawingWireForm::Text; break;
-    case 4: form = DrawingWireForm::Array; break;
-    case 5: form = DrawingWireForm::Map; break;
-    case 7: {
-      if (low == 20 || low == 21) return {DrawingWireForm::Bool, low};
-      if (low == 22) return {DrawingWireForm::Null, low};
-      if (low == 27) {
-        if (size_ - position_ < 8) throw truncated(position_);
-        std::uint64_t bits = 0;
-        for (int k = 0; k < 8; ++k) bits = (bits << 8) | bytes_[position_ + k];
-        position_ += 8;
-        return {DrawingWireForm::Float, bits};
-      }
-      throw malformed(p, "false, true, null or a 64-bit float");
-    }
-    default: throw malformed(p, "a value of the format");
-  }
-  if (low < 24) return {form, low};
-  if (low > 27) throw malformed(p, "a definite length or an integer");
-  const int extra = 1 << (low - 24);
-  if (size_ - position_ < extra) throw truncated(position_);
-  std::uint64_t argument = 0;
-  for (int k = 0; k < extra; ++k) argument = (argument << 8) | bytes_[position_ + k];
-  position_ += extra;
-  static constexpr std::uint64_t kFloor[] = {24, 256, 65536, 4294967296ULL};
-  if (argument < kFloor[low - 24]) throw malformed(p, "the shortest form of an integer or a length");
-  return {form, argument};
-}
-
-std::uint64_t DrawingWireReader::read_head_of(DrawingWireForm form, const char* sentence) {
-  const std::int32_t p = position_;
-  const DrawingWireHead head = read_head();
-  if (head.form != form) throw malformed(p, sentence);
-  return head.argument;
-}
-
-std::span<const std::uint8_t> DrawingWireReader::take(std::uint64_t length, std::int32_t fault_offset) {
-  if (length > static_cast<std::uint64_t>(size_ - position_)) throw truncated(fault_offset);
-  std::span<const std::uint8_t> out(bytes_ + position_, static_cast<std::size_t>(length));
-  position_ += static_cast<std::int32_t>(length);
-  return out;
-}
-
-std::string DrawingWireReader::read_text() {
-  const std::uint64_t length = read_head_of(DrawingWireForm::Text, "text");
-  const std::int32_t content = position_;
-  const auto span = take(length, content);
-  if (!wire_bytes::is_utf8(span)) throw malformed(content, "UTF-8 text");
-  return std::string(reinterpret_cast<const char*>(span.data()), span.size());
-}
-
-std::span<const std::uint8_t> DrawingWireReader::read_bytes() {
-  const std::uint64_t length = read_head_of(DrawingWireForm::Bytes, "a byte string");
-  return take(length, position_);
-}
-
-bool DrawingWireReader::read_bool() {
-  return read_head_of(DrawingWireForm::Bool, "a boolean") == 21;
-}
-
-double DrawingWireReader::read_float() {
-  return std::bit_cast<double>(read_head_of(DrawingWireForm::Float, "a 64-bit float"));
-}
-
-bool DrawingWireReader::try_read_null() {
-  if (position_ < size_ && bytes_[position_] == 0xF6) {
-    ++position_;
-    return true;
-  }
-  return false;
-}
+DrawingWireReader::DrawingWireReader(std::span<const std::uint8_t> bytes) : CborCursor(bytes) {}
 
 void DrawingWireReader::enter_container() {
   if (depth_ >= kDepthLimit) throw malformed(position_, "nesting within the limit of the format");
@@ -185,40 +62,8 @@ void DrawingWireReader::leave() {
   --depth_;
 }
 
-// Iterative: a stack of the values still owed by each open container, so a
-// deep value never deepens the call stack (the depth limit bounds the stack).
 void DrawingWireReader::skip() {
-  std::vector<std::uint64_t> owed;
-  std::uint64_t pending = 1;
-  for (;;) {
-    while (pending == 0) {
-      if (owed.empty()) return;
-      pending = owed.back();
-      owed.pop_back();
-      leave();
-    }
-    --pending;
-    const DrawingWireHead head = read_head();
-    switch (head.form) {
-      case DrawingWireForm::Array:
-      case DrawingWireForm::Map: {
-        enter_container();
-        const bool is_map = head.form == DrawingWireForm::Map;
-        if (is_map && head.argument > (UINT64_MAX / 2)) throw truncated(position_);
-        owed.push_back(pending);
-        pending = is_map ? head.argument * 2 : head.argument;
-        break;
-      }
-      case DrawingWireForm::Text: {
-        const std::int32_t content = position_;
-        const auto span = take(head.argument, content);
-        if (!wire_bytes::is_utf8(span)) throw malformed(content, "UTF-8 text");
-        break;
-      }
-      case DrawingWireForm::Bytes: take(head.argument, position_); break;
-      default: break;
-    }
-  }
+  CborCursor::skip([this] { enter_container(); }, [this] { leave(); });
 }
 
 void DrawingWireReader::finish() {
@@ -247,6 +92,11 @@ void DrawingWirePlaces::next(DrawingWireReader&) {
 std::uint64_t DrawingWirePlaces::read_unsigned(DrawingWireReader& reader) {
   next(reader);
   return read::unsigned64(reader);
+}
+
+std::string DrawingWirePlaces::read_text(DrawingWireReader& reader) {
+  next(reader);
+  return reader.read_text();
 }
 
 void DrawingWirePlaces::close(DrawingWireReader& reader) {
@@ -316,6 +166,13 @@ std::int32_t signed32(DrawingWireReader& reader, const char* sentence) {
     throw DrawingWireReader::malformed(s, sentence);
   }
   return static_cast<std::int32_t>(v);
+}
+
+std::uint64_t case_number(DrawingWireReader& reader, std::uint64_t last, const char* sentence) {
+  const std::int32_t at = reader.position();
+  const std::uint64_t n = unsigned64(reader);
+  if (n > last) throw DrawingWireReader::malformed(at, sentence);
+  return n;
 }
 
 Ticks milliseconds(std::uint64_t count) {

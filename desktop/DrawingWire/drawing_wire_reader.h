@@ -16,43 +16,24 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "desktop/WireBytes/cbor_cursor.h"
 #include "desktop/WireBytes/desktop_fault.h"
+#include "desktop/WireBytes/wire_fault.h"
 
 namespace tavrin::desktop::drawing_wire {
 
-enum class DrawingWireForm : std::uint8_t { Unsigned, Bytes, Text, Array, Map, Bool, Null, Float };
-
-struct DrawingWireHead {
-  DrawingWireForm form;
-  std::uint64_t argument;
-};
+using DrawingWireForm = wire_bytes::WireForm;
+using DrawingWireHead = wire_bytes::WireHead;
 
 // The faults of the drawing wire's decoders.
-struct Truncated {
-  std::int32_t offset = 0;
-  bool operator==(const Truncated&) const = default;
-};
-struct Malformed {
-  std::int32_t offset = 0;
-  std::string expected;
-  bool operator==(const Malformed&) const = default;
-};
-struct UnsupportedVersion {
-  std::uint64_t version = 0;
-  bool operator==(const UnsupportedVersion&) const = default;
-};
-struct UnknownKind {
-  std::uint64_t kind = 0;
-  bool operator==(const UnknownKind&) const = default;
-};
-struct TrailingBytes {
-  std::int32_t offset = 0;
-  bool operator==(const TrailingBytes&) const = default;
-};
-using DrawingWireFault = std::variant<Truncated, Malformed, UnsupportedVersion, UnknownKind, TrailingBytes>;
+using wire_bytes::Malformed;
+using wire_bytes::TrailingBytes;
+using wire_bytes::Truncated;
+using wire_bytes::UnknownKind;
+using wire_bytes::UnsupportedVersion;
+using DrawingWireFault = wire_bytes::WireFault;
 
 // The sentence of a fault, e.g. "expected text at byte 3".
 std::string description(const DrawingWireFault& fault);
@@ -68,24 +49,22 @@ class DrawingWireException : public DesktopFault {
   DrawingWireFault fault_;
 };
 
+// The drawing wire's faults for the shared cursor; byte strings are admitted.
+struct DrawingWireFaults {
+  static constexpr bool kByteStrings = true;
+  static DrawingWireException truncated(std::int32_t offset);
+  static DrawingWireException malformed(std::int32_t offset, std::string expected);
+};
+
 // A duration of 100-nanosecond ticks, as the wire's milliseconds are held.
 using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
 
-class DrawingWireReader {
+class DrawingWireReader : public wire_bytes::CborCursor<DrawingWireFaults> {
  public:
   explicit DrawingWireReader(std::span<const std::uint8_t> bytes);
 
-  std::int32_t position() const { return position_; }
   std::int32_t depth() const { return depth_; }
-  std::int32_t remaining() const { return size_ - position_; }
 
-  DrawingWireHead read_head();
-  std::uint64_t read_head_of(DrawingWireForm form, const char* sentence);
-  std::string read_text();
-  std::span<const std::uint8_t> read_bytes();
-  bool read_bool();
-  double read_float();
-  bool try_read_null();
   std::uint64_t enter_array();
   std::uint64_t enter_map();
   void leave();
@@ -93,16 +72,16 @@ class DrawingWireReader {
   // Demands that every entered container was left and no byte follows.
   void finish();
 
-  [[nodiscard]] static DrawingWireException malformed(std::int32_t offset, std::string expected);
-  [[nodiscard]] static DrawingWireException truncated(std::int32_t offset);
+  [[nodiscard]] static DrawingWireException malformed(std::int32_t offset, std::string expected) {
+    return DrawingWireFaults::malformed(offset, std::move(expected));
+  }
+  [[nodiscard]] static DrawingWireException truncated(std::int32_t offset) {
+    return DrawingWireFaults::truncated(offset);
+  }
 
  private:
   void enter_container();
-  std::span<const std::uint8_t> take(std::uint64_t length, std::int32_t fault_offset);
 
-  const std::uint8_t* bytes_;
-  std::int32_t size_;
-  std::int32_t position_ = 0;
   std::int32_t depth_ = 0;
 };
 
@@ -114,6 +93,7 @@ class DrawingWirePlaces {
   std::uint64_t left() const { return left_; }
   void next(DrawingWireReader& reader);
   std::uint64_t read_unsigned(DrawingWireReader& reader);
+  std::string read_text(DrawingWireReader& reader);
   // Skips the unread places and leaves the array.
   void close(DrawingWireReader& reader);
 
@@ -143,6 +123,14 @@ std::uint32_t unsigned32(DrawingWireReader& reader);
 std::uint16_t unsigned16(DrawingWireReader& reader);
 std::uint8_t unsigned8(DrawingWireReader& reader);
 std::int32_t signed32(DrawingWireReader& reader, const char* sentence);
+// An unsigned case number 0..last; a larger one is refused with `sentence` at
+// the number's offset.
+std::uint64_t case_number(DrawingWireReader& reader, std::uint64_t last, const char* sentence);
+// An enumeration read as its case number 0..last.
+template <class E>
+E case_of(DrawingWireReader& reader, std::uint64_t last, const char* sentence) {
+  return static_cast<E>(case_number(reader, last, sentence));
+}
 Ticks milliseconds(std::uint64_t count);
 std::optional<std::string> optional_text(DrawingWireReader& reader);
 std::vector<std::uint8_t> owned_bytes(DrawingWireReader& reader);

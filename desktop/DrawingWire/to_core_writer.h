@@ -122,6 +122,14 @@ extern const AnswerForm<std::optional<WindowPlace>> window_place;   // 25
 extern const AnswerForm<ModalPlaces> modal_card_placement;          // 23
 extern const AnswerForm<ColumnPlaces> centered_column_part_frames;  // 194
 extern const AnswerForm<double> centered_column_part_fitting_height;  // 195
+extern const AnswerForm<std::optional<ChatFileStreamHandOver>> chat_file_stream;  // 122
+extern const AnswerForm<std::optional<ChatFileStreamHandOver>> chat_photo_film_stream;  // 152
+extern const AnswerForm<std::optional<ChatFileItemHandOver>> chat_file_shared_item;  // 123
+extern const AnswerForm<std::optional<ChatFileItemHandOver>> chat_photo_drag_item;  // 214
+extern const AnswerForm<std::optional<std::vector<std::string>>> chat_file_text_pieces;  // 176
+extern const AnswerForm<std::optional<ChatFileTextFound>> chat_file_text_find;  // 177
+extern const AnswerForm<ProtectedAttach> protected_attach;  // 80
+extern const AnswerForm<ProtectedAttach> protected_panel_attach;  // 219
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
 // TODO: the forms of the other asked kinds come with their families' readers.

@@ -7,12 +7,7 @@ using R = DrawingWireReader;
 
 constexpr const char* kPixels = "a whole number of pixels that a signed integer of 32 bits holds";
 
-std::uint64_t case_number(R& reader, std::uint64_t last, const char* sentence) {
-  const std::int32_t at = reader.position();
-  const std::uint64_t n = read::unsigned64(reader);
-  if (n > last) throw R::malformed(at, sentence);
-  return n;
-}
+using read::case_number;
 
 std::int32_t extent(R& reader) {
   const std::int32_t at = reader.position();

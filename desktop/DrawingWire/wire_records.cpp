@@ -8,12 +8,7 @@ namespace {
 using R = DrawingWireReader;
 
 // Reads a case number as an unsigned integer; refuses numbers above `last`.
-std::uint64_t case_number(R& reader, std::uint64_t last, const char* sentence) {
-  const std::int32_t at = reader.position();
-  const std::uint64_t n = read::unsigned64(reader);
-  if (n > last) throw R::malformed(at, sentence);
-  return n;
-}
+using read::case_number;
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "desktop/WireBytes/desktop_fault.h"
+#include "desktop/RenderTree/atom_prop_reader.h"
 
 namespace tavrin::desktop::render_tree {
 namespace {
@@ -24,47 +24,6 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
-
-// Thrown inside this file only; `read_atom_props` hands the fault out.
-struct AtomPropsException : DesktopFault {
-  explicit AtomPropsException(AtomPropsFault f) : DesktopFault(description(f)), fault(std::move(f)) {}
-  AtomPropsFault fault;
-};
-
-class AtomPropReader {
- public:
-  AtomPropReader(std::string_view atom, const NameMap<RenderValue>& props) : atom_(atom), props_(props) {}
-
-  template <class Case>
-  const Case* as(std::string_view key) const {
-    const RenderValue* v = render_wire::find_name(props_, key);
-    if (!v) return nullptr;
-    const Case* c = std::get_if<Case>(v);
-    if (!c) throw AtomPropsException(MismatchedProp{atom_, std::string(key)});
-    return c;
-  }
-  std::optional<double> number(std::string_view key) const {
-    const auto* c = as<render_wire::value::Number>(key);
-    return c ? std::optional<double>(c->value) : std::nullopt;
-  }
-  std::optional<bool> boolean(std::string_view key) const {
-    const auto* c = as<render_wire::value::Bool>(key);
-    return c ? std::optional<bool>(c->value) : std::nullopt;
-  }
-  [[nodiscard]] AtomPropsException missing(std::string_view key) const {
-    return AtomPropsException(MissingProp{atom_, std::string(key)});
-  }
-
- private:
-  std::string atom_;
-  const NameMap<RenderValue>& props_;
-};
-
-template <class T>
-std::shared_ptr<const AtomProps> make(AtomName atom, T&& props) {
-  props.atom = atom;
-  return std::make_shared<const T>(std::forward<T>(props));
-}
 
 }  // namespace
 
@@ -110,27 +69,7 @@ tl::expected<std::shared_ptr<const AtomProps>, AtomPropsFault> read_atom_props(s
   const auto name = atom_named(atom);
   if (!name) return tl::unexpected(AtomPropsFault(UnknownAtom{std::string(atom)}));
   try {
-    const AtomPropReader reader(atom, props);
-    switch (*name) {
-      case AtomName::ChatSearchCalendar: return make(*name, ChatSearchCalendarProps{});
-      case AtomName::SystemSheet: return make(*name, SystemSheetProps{});
-      case AtomName::EmbeddedScreen: {
-        EmbeddedScreenProps p;
-        p.instance = reader.number("instance");
-        return make(*name, std::move(p));
-      }
-      case AtomName::Flow: {
-        FlowProps p;
-        p.spacing = reader.number("spacing");
-        return make(*name, std::move(p));
-      }
-      case AtomName::SystemCover: {
-        SystemCoverProps p;
-        p.when = reader.boolean("when");
-        return make(*name, std::move(p));
-      }
-      default: return make(*name, NotYetReadProps{});
-    }
+    return read_props_of(*name, AtomPropReader(atom, props));
   } catch (const AtomPropsException& e) {
     return tl::unexpected(e.fault);
   }

@@ -13,13 +13,13 @@ namespace tavrin::desktop::render_tree::testing {
 
 using desktop::testing::C;
 
-inline C node(std::uint64_t id, std::vector<C> children = {}, const char* atom = "stack") {
+inline C node(std::uint64_t id, std::vector<C> children = {}, const char* atom = "flow") {
   std::vector<C> items;
   for (auto& c : children) items.push_back(C::arr({C::u(0), c}));
   if (items.empty()) return C::map({{0, C::u(id)}, {1, C::t(atom)}});
   return C::map({{0, C::u(id)}, {1, C::t(atom)}, {12, C::arr(items)}});
 }
-inline C with_props(std::uint64_t id, C props, const char* atom = "stack") {
+inline C with_props(std::uint64_t id, C props, const char* atom = "flow") {
   return C::map({{0, C::u(id)}, {1, C::t(atom)}, {2, std::move(props)}});
 }
 inline C child(C n) { return C::arr({C::u(0), std::move(n)}); }

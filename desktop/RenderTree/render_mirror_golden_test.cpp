@@ -70,7 +70,8 @@ TEST(RenderMirrorGoldens, UpdatesWrittenByAnotherEncoder) {
       EXPECT_EQ(screen->motion->atom.kind, MotionKind::Pulse);
       EXPECT_EQ(screen->motion->playback, RenderPerpetualPlayback::Stopped);
       auto qr = std::get<std::shared_ptr<MirrorNode>>(mirror.members().at(RenderNodeId{8}));
-      const auto& symbol = std::get<value::QrSymbol>(*find_name(qr->values, "symbol")).value;
+      ASSERT_TRUE(qr->props) << to_string(qr->props.error());
+      const auto& symbol = dynamic_cast<const QrCodeProps&>(**qr->props).content;
       for (std::uint32_t r = 0; r < 3; ++r) {
         for (std::uint32_t c = 0; c < 3; ++c) EXPECT_EQ(symbol.dark(r, c), (r * 3 + c) % 2 == 0) << r << c;
       }

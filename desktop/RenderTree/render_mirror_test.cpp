@@ -115,7 +115,7 @@ TEST(RenderMirror, ChangesGoOnAfterAFault) {
 
 TEST(RenderMirror, StylesStayInsideTheDeclaredMembers) {
   RenderMirror m;
-  C declared = C::map({{0, C::u(1)}, {1, C::t("stack")}, {13, C::arr({C::u(15)})}});
+  C declared = C::map({{0, C::u(1)}, {1, C::t("flow")}, {13, C::arr({C::u(15)})}});
   apply(m, whole({child(declared)}));
   auto o = apply(m, transaction({update(1, C::map({{1, C::map({{0, C::f(3)}})}})),
                                  update(1, C::map({{1, C::map({{15, C::f(0.5)}})}}))}));
@@ -139,7 +139,7 @@ TEST(RenderMirror, UnreadablePropsStandAndAreReported) {
 
 TEST(RenderMirror, ScopesAndTheCurveOfTheLastChange) {
   RenderMirror m;
-  C container = C::map({{0, C::u(1)}, {1, C::t("stack")}, {14, C::b(true)}});
+  C container = C::map({{0, C::u(1)}, {1, C::t("flow")}, {14, C::b(true)}});
   apply(m, whole({child(container), child(node(5))}));
   auto scoped = [](std::uint64_t id, double duration) {
     return C::map({{4, C::arr({C::u(0), C::arr({C::arr({C::u(id), curve(duration)})})})}});
@@ -187,7 +187,7 @@ C destinations(std::vector<std::uint64_t> ids, int step) {
 
 TEST(RenderMirror, DestinationPropsPushPopAndClear) {
   RenderMirror m;
-  auto first = apply(m, whole({child(with_props(1, C::names({{"path", destinations({30, 10, 20}, 0)}}), "nested_nav"))}));
+  auto first = apply(m, whole({child(with_props(1, C::names({{"destinations", destinations({30, 10, 20}, 0)}}), "nested_nav"))}));
   EXPECT_EQ(lines(first), Lines{"Stood 1 @0"});
   auto owner = std::get<std::shared_ptr<MirrorNode>>(m.members().at(RenderNodeId{1}));
   Ids in_order;
@@ -195,23 +195,28 @@ TEST(RenderMirror, DestinationPropsPushPopAndClear) {
   EXPECT_EQ(in_order, (Ids{10, 20, 30}));
   auto kept = std::get<std::shared_ptr<MirrorNode>>(m.members().at(RenderNodeId{30}));
 
-  auto push = apply(m, transaction({update(1, C::map({{0, C::names({{"path", destinations({30, 10, 20, 40}, 1)}})}}))}));
+  auto push = apply(m, transaction({update(1, C::map({{0, C::names({{"destinations", destinations({30, 10, 20, 40}, 1)}})}}))}));
   EXPECT_EQ(lines(push), (Lines{"Stood 40", "PathChanged 1 before 20", "Updated 1"}));
   EXPECT_EQ(std::get<std::shared_ptr<MirrorNode>>(m.members().at(RenderNodeId{30})), kept);
 
-  auto pop = apply(m, transaction({update(1, C::map({{0, C::names({{"path", destinations({30, 10, 20}, 2)}})}}))}));
+  auto pop = apply(m, transaction({update(1, C::map({{0, C::names({{"destinations", destinations({30, 10, 20}, 2)}})}}))}));
   EXPECT_EQ(lines(pop), (Lines{"PathChanged 1 before 40", "Updated 1"}));
   EXPECT_TRUE(std::get<step::PathChanged>(pop.steps[0]).before->leaving);
 
-  auto drop = apply(m, transaction({update(1, C::map({{0, C::names({{"path", destinations({30, 10}, 0)}})}}))}));
+  auto drop = apply(m, transaction({update(1, C::map({{0, C::names({{"destinations", destinations({30, 10}, 0)}})}}))}));
   EXPECT_EQ(lines(drop), (Lines{"Gone 20", "PathChanged 1 before 20", "Updated 1"}));
 
-  auto twice = apply(m, transaction({update(1, C::map({{0, C::names({{"path", destinations({30, 50, 50}, 0)}})}}))}));
+  auto twice = apply(m, transaction({update(1, C::map({{0, C::names({{"destinations", destinations({30, 50, 50}, 0)}})}}))}));
   EXPECT_EQ(lines(twice), (Lines{"Updated 1", "DuplicateNode { Site = Change { Index = 0 }, Node = RenderNodeId { RawValue = 50 } }"}));
 
-  auto clear = apply(m, transaction({update(1, C::map({{0, C::names({{"path", C::null()}})}}))}));
-  EXPECT_EQ(lines(clear).size(), 3u);  // Gone for both roots, then Updated
-  EXPECT_EQ(lines(clear).back(), "Updated 1");
+  // Clearing the prop lets its roots go; a nested navigation without its
+  // destinations then stands with unreadable props.
+  auto clear = apply(m, transaction({update(1, C::map({{0, C::names({{"destinations", C::null()}})}}))}));
+  ASSERT_EQ(lines(clear).size(), 4u);  // Gone for both roots, then Updated and the fault
+  EXPECT_EQ(lines(clear)[2], "Updated 1");
+  EXPECT_EQ(lines(clear)[3],
+            "UnreadableProps { Site = Change { Index = 0 }, Node = RenderNodeId { RawValue = 1 }, "
+            "Fault = MissingProp { Atom = nested_nav, Prop = destinations } }");
   EXPECT_EQ(standing_ids(m), (Ids{1}));
 }
 

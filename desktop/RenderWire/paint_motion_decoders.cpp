@@ -316,6 +316,7 @@ RenderPressVisual press_visual(R& reader) {
 JsonValue json(R& reader) {
   const std::int32_t at = reader.position();
   switch (reader.peek_form()) {
+    case RenderWireForm::Bytes:  // the render wire's cursor never reports byte strings
     case RenderWireForm::Unsigned:
       reader.read_unsigned();
       throw R::malformed(at, "a JSON value");

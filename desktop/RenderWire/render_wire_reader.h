@@ -14,42 +14,23 @@
 #include <span>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "desktop/WireBytes/cbor_cursor.h"
 #include "desktop/WireBytes/desktop_fault.h"
+#include "desktop/WireBytes/wire_fault.h"
 
 namespace tavrin::desktop::render_wire {
 
-enum class RenderWireForm : std::uint8_t { Unsigned, Text, Array, Map, Bool, Null, Float };
+using RenderWireForm = wire_bytes::WireForm;
+using RenderWireHead = wire_bytes::WireHead;
 
-struct RenderWireHead {
-  RenderWireForm form;
-  std::uint64_t argument;
-};
-
-struct Truncated {
-  std::int32_t offset = 0;
-  bool operator==(const Truncated&) const = default;
-};
-struct Malformed {
-  std::int32_t offset = 0;
-  std::string expected;
-  bool operator==(const Malformed&) const = default;
-};
-struct UnsupportedVersion {
-  std::uint64_t version = 0;
-  bool operator==(const UnsupportedVersion&) const = default;
-};
-struct UnknownKind {
-  std::uint64_t kind = 0;
-  bool operator==(const UnknownKind&) const = default;
-};
-struct TrailingBytes {
-  std::int32_t offset = 0;
-  bool operator==(const TrailingBytes&) const = default;
-};
-using RenderWireFault = std::variant<Truncated, Malformed, UnsupportedVersion, UnknownKind, TrailingBytes>;
+using wire_bytes::Malformed;
+using wire_bytes::TrailingBytes;
+using wire_bytes::Truncated;
+using wire_bytes::UnknownKind;
+using wire_bytes::UnsupportedVersion;
+using RenderWireFault = wire_bytes::WireFault;
 
 std::string description(const RenderWireFault& fault);
 // e.g. "Malformed { Offset = 3, Expected = text }"
@@ -62,6 +43,13 @@ class RenderWireException : public DesktopFault {
 
  private:
   RenderWireFault fault_;
+};
+
+// The render wire's faults for the shared cursor; it has no byte strings.
+struct RenderWireFaults {
+  static constexpr bool kByteStrings = false;
+  static RenderWireException truncated(std::int32_t offset);
+  static RenderWireException malformed(std::int32_t offset, std::string expected);
 };
 
 // A text-keyed map held in the order of its encoded keys (shorter first, equal
@@ -77,22 +65,13 @@ const T* find_name(const NameMap<T>& map, std::string_view name) {
   return nullptr;
 }
 
-class RenderWireReader {
+class RenderWireReader : public wire_bytes::CborCursor<RenderWireFaults> {
  public:
   explicit RenderWireReader(std::span<const std::uint8_t> bytes);
 
-  std::int32_t position() const { return position_; }
-  std::int32_t remaining() const { return size_ - position_; }
   std::int32_t node_depth() const { return node_depth_; }
   std::int32_t value_depth() const { return value_depth_; }
 
-  RenderWireHead read_head();
-  std::uint64_t read_head_of(RenderWireForm form, const char* sentence);
-  RenderWireForm peek_form();
-  std::string read_text();
-  bool read_bool();
-  double read_float();
-  bool try_read_null();
   std::uint64_t read_unsigned();
   void enter_node();
   void leave_node() { --node_depth_; }
@@ -101,15 +80,14 @@ class RenderWireReader {
   void skip();
   void finish();
 
-  [[nodiscard]] static RenderWireException malformed(std::int32_t offset, std::string expected);
-  [[nodiscard]] static RenderWireException truncated(std::int32_t offset);
+  [[nodiscard]] static RenderWireException malformed(std::int32_t offset, std::string expected) {
+    return RenderWireFaults::malformed(offset, std::move(expected));
+  }
+  [[nodiscard]] static RenderWireException truncated(std::int32_t offset) {
+    return RenderWireFaults::truncated(offset);
+  }
 
  private:
-  std::span<const std::uint8_t> take(std::uint64_t length, std::int32_t fault_offset);
-
-  const std::uint8_t* bytes_;
-  std::int32_t size_;
-  std::int32_t position_ = 0;
   std::int32_t node_depth_ = 0;
   std::int32_t value_depth_ = 0;
 };

@@ -21,15 +21,15 @@ const title = node(3, 'text', [
   [13, [u(12), u(15), u(17)]],
   [17, rec([[0, u(0)], [1, u(0)], [2, 'Greeting']])],
 ]);
-const list = node(2, 'stack', [[12, [child(title), gate(4, node(5, 'spacer')), child(node(6, 'image'))]], [14, true]]);
-const qr = node(8, 'qr_code', [[2, names([['symbol', [u(22), rec([
+const list = node(2, 'stack', [[2, names([['axis', [u(3), 'v']]])], [12, [child(title), gate(4, node(5, 'spacer')), child(node(6, 'image'))]], [14, true]]);
+const qr = node(8, 'qr_code', [[2, names([['content', [u(22), rec([
   [0, u(3)], [1, [u(0xAA), u(0x80)]], [2, rec([[0, u(2)]])], [3, rec([[0, u(2)], [1, u(1)]])], [4, 'invite'],
 ])]]])]]);
 const screen = node(1, 'screen', [[12, [child(list), child(qr)]],
   [6, rec([[0, rec([[0, u(17)], [2, names([['low', 0.4]])]])], [1, ease(0.6)], [12, true]])]]);
 
 const updates = {
-  first_tree: [u(28), u(3), rec([[0, [child(screen)]], [1, [child(node(9, 'popover'))]], [3, u(0)]])],
+  first_tree: [u(28), u(3), rec([[0, [child(screen)]], [1, [child(node(9, 'popover', [[2, names([['presented_local', [u(8), false]]])]]))]], [3, u(0)]])],
   grow: update(rec([
     [0, [
       [u(7), [u(2), u(2)], u(1), child(node(10, 'button', [[2, names([['title', [u(3), 'Go']]])]]))],
