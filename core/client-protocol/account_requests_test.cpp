@@ -8,12 +8,7 @@
 namespace tavrin::client_protocol {
 namespace {
 
-HttpAnswer answer_of(std::uint16_t status, std::optional<std::string> body) {
-  HttpAnswer answer;
-  answer.head.status = status;
-  if (body) answer.body = std::vector<std::uint8_t>(body->begin(), body->end());
-  return answer;
-}
+using testing::answer_of;
 
 std::vector<std::string> names_of(const HeaderList& headers) {
   std::vector<std::string> names;

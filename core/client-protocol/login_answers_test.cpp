@@ -9,12 +9,7 @@
 namespace tavrin::client_protocol {
 namespace {
 
-HttpAnswer answer_of(std::uint16_t status, std::optional<std::string> body) {
-  HttpAnswer answer;
-  answer.head.status = status;
-  if (body) answer.body = std::vector<std::uint8_t>(body->begin(), body->end());
-  return answer;
-}
+using testing::answer_of;
 
 json::JsonObject object_of(std::string_view text) {
   auto parsed = json::parse(text);

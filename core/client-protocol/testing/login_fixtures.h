@@ -13,9 +13,18 @@
 
 #include "core/base/json_text.h"
 #include "core/client-protocol/device_secrets_port.h"
+#include "core/client-protocol/http_request.h"
 #include "core/client-protocol/jwt_claims.h"
 
 namespace tavrin::client_protocol::testing {
+
+// An answer with the status and body text; none: the body passed its bound.
+inline HttpAnswer answer_of(std::uint16_t status, std::optional<std::string> body) {
+  HttpAnswer answer;
+  answer.head.status = status;
+  if (body) answer.body = std::vector<std::uint8_t>(body->begin(), body->end());
+  return answer;
+}
 
 // A JWT whose payload is the given JSON object text.
 inline std::string jwt_with_payload(std::string_view payload_json) {
