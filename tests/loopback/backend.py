@@ -39,6 +39,9 @@ Paths (GET unless said):
                                answer carries "expires_in": S)
   /_test/requests              the raw heads of every earlier request, as JSON
   /api/session...              the session routes of session_routes.py
+  /api/login-sessions..., /api/account/..., /_test/login/...
+                               the login routes and bearer-checked account
+                               routes of login_backend.py
 Every answer carries "x-protocol" (h2 or http/1.1) and "x-connection" (a number
 per accepted connection).
 """
@@ -51,6 +54,7 @@ import socket
 import ssl
 import struct
 
+import login_backend
 from peer_life import serve_until_released
 import session_routes
 import urllib.parse
@@ -78,6 +82,8 @@ def route(method, target, head_text, body=b""):
     if path == "/_test/requests":
         body = json.dumps(RECORDED).encode()
         return ("answer", 200, [("content-type", "application/json")], body, 0)
+    if login_backend.handles(path):
+        return login_backend.route(method, path, query, head_text, body)
     if path == "/api/backend-endpoints":
         body = json.dumps({"version": 1, "environments": {}}).encode()
         return ("answer", 200, [("content-type", "application/json")], body, 0)
@@ -290,6 +296,7 @@ async def serve_h2(reader, writer, conn_id):
     conn.initiate_connection()
     writer.write(conn.data_to_send())
     heads = {}
+    bodies = {}
     lock = asyncio.Lock()
 
     async def flush():
@@ -308,7 +315,8 @@ async def serve_h2(reader, writer, conn_id):
             v = v.decode() if isinstance(v, bytes) else v
             if not k.startswith(":"):
                 text += "%s: %s\r\n" % (k, v)
-        action = route(h.get(":method"), h.get(":path"), text + "\r\n")
+        action = route(h.get(":method"), h.get(":path"), text + "\r\n",
+                       bodies.pop(stream_id, b""))
         base = [("x-protocol", "h2"), ("x-connection", str(conn_id))]
         if action[0] == "answer":
             _, status, hdrs, body, delay = action
@@ -338,6 +346,9 @@ async def serve_h2(reader, writer, conn_id):
         for event in conn.receive_data(data):
             if isinstance(event, h2.events.RequestReceived):
                 heads[event.stream_id] = event.headers
+            if isinstance(event, h2.events.DataReceived):
+                bodies[event.stream_id] = bodies.get(event.stream_id, b"") + event.data
+                conn.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
             if isinstance(event, h2.events.StreamEnded):
                 asyncio.ensure_future(respond(event.stream_id, heads.pop(event.stream_id, [])))
         await flush()
