@@ -148,13 +148,7 @@ std::optional<double> acorn_time_ns() {
       "console.log(best);";
   const std::string command = "NODE_PATH=" TAVRIN_SOURCE_DIR "/tests/oracles/node_modules node -e \"" + script +
                               "\" " + list_path;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  char buffer[64] = {};
-  const bool read = std::fgets(buffer, sizeof(buffer), pipe) != nullptr;
-  const int status = pclose(pipe);
-  if (!read || status != 0) return std::nullopt;
-  return std::strtod(buffer, nullptr);
+  return tavrin::bench::peer_number(command);
 }
 
 }  // namespace

@@ -50,13 +50,7 @@ std::optional<double> python_time_ns() {
       "    best = took if best is None or took < best else best\n"
       "print(best)\n";
   const std::string command = "/usr/bin/python3 -c \"" + script + "\"";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  char buffer[64] = {};
-  const bool read = std::fgets(buffer, sizeof(buffer), pipe) != nullptr;
-  const int status = pclose(pipe);
-  if (!read || status != 0) return std::nullopt;
-  return std::strtod(buffer, nullptr);
+  return tavrin::bench::peer_number(command);
 }
 
 }  // namespace

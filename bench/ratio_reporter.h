@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +46,18 @@ int run_with_ratios(int argc, char** argv, PrintRatios print_ratios) {
   print_ratios(reporter);
   benchmark::Shutdown();
   return 0;
+}
+
+// Runs a peer's command (a shell line the benchmark wrote itself, never outside
+// input) and reads the one number it prints; none when the peer could not run.
+inline std::optional<double> peer_number(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  char buffer[64] = {};
+  const bool read = std::fgets(buffer, sizeof(buffer), pipe) != nullptr;
+  const int status = pclose(pipe);
+  if (!read || status != 0) return std::nullopt;
+  return std::strtod(buffer, nullptr);
 }
 
 }  // namespace tavrin::bench
