@@ -152,7 +152,7 @@ Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections
   definition->tokens = section("tokens");
   definition->styles = section("styles");
   definition->motion = section("motion");
-  // TODO: the design sections reader checks tokens, styles and motion in full.
+  // TODO: the reader of the "design" chunk checks tokens, styles and motion in full.
   const JsonValue* colors = definition->tokens.get("color");
   if (!colors || !colors->get("surfaceScreen")) {
     return tl::unexpected(std::string("tokens.color: surfaceScreen is missing: the window's surface is required"));
