@@ -40,7 +40,9 @@ TEST_F(LoginRoutesTest, CreateSendsEveryClientHeaderInOrderAndReadsTheIssuedSess
                                    "X-Client-Timezone: Asia/Seoul", "X-Client-Device-Model: Test Model"});
   for (std::size_t i = 0; i < at.size(); ++i) {
     ASSERT_NE(at[i], std::string::npos) << i << "\n" << head;
-    if (i > 0) EXPECT_LT(at[i - 1], at[i]) << i;
+    if (i > 0) {
+      EXPECT_LT(at[i - 1], at[i]) << i;
+    }
   }
   EXPECT_EQ(head.find("Authorization"), std::string::npos);
 }

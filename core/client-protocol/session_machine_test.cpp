@@ -423,7 +423,9 @@ class ScriptDriver {
     std::array<bool, kSessionTimerCount> armed_this_step{};
     for (std::size_t i = 0; i < effects.size(); ++i) {
       const auto& e = effects[i];
-      if (i + 1 < effects.size()) EXPECT_FALSE(std::holds_alternative<effect::Telemetry>(e));
+      if (i + 1 < effects.size()) {
+        EXPECT_FALSE(std::holds_alternative<effect::Telemetry>(e));
+      }
       if (const auto* a = std::get_if<effect::ArmTimer>(&e)) {
         arm(a->timer, a->delay);
         armed_this_step[static_cast<int>(a->timer)] = true;
@@ -474,7 +476,9 @@ class ScriptDriver {
     const auto snapshot = machine_.snapshot();
     EXPECT_EQ(snapshot.phase, after);
     EXPECT_TRUE(!snapshot.ever_connected || snapshot.ever_bootstrapped);
-    if (after == SessionPhase::Established) EXPECT_TRUE(machine_.was_established());
+    if (after == SessionPhase::Established) {
+      EXPECT_TRUE(machine_.was_established());
+    }
   }
 
   std::shared_ptr<runtime::ManualClock> clock_;

@@ -217,7 +217,9 @@ TEST(StoreJobs, LoadOrStoreDeviceId) {
     ASSERT_TRUE(id) << c.value.value_or("(none)");
     EXPECT_EQ(*id, c.expected);
     EXPECT_EQ(store.sets, c.writes ? 1 : 0);
-    if (c.writes) EXPECT_EQ(store.values[std::string(kDeviceIdKey)], R"({"device_id":")" + fresh + "\"}");
+    if (c.writes) {
+      EXPECT_EQ(store.values[std::string(kDeviceIdKey)], R"({"device_id":")" + fresh + "\"}");
+    }
   }
   MemoryStore broken;
   broken.fail_get = true;

@@ -4,6 +4,14 @@
 
 namespace tavrin::message_format {
 
+Message::Message() = default;
+Message::Message(std::vector<Node> nodes) : nodes(std::move(nodes)) {}
+Message::Message(const Message&) = default;
+Message::Message(Message&&) noexcept = default;
+Message& Message::operator=(const Message&) = default;
+Message& Message::operator=(Message&&) noexcept = default;
+Message::~Message() = default;
+
 bool operator==(const Message& a, const Message& b) { return a.nodes == b.nodes; }
 bool operator==(const PluralNode& a, const PluralNode& b) {
   return a.name == b.name && a.explicit_cases == b.explicit_cases && a.category_cases == b.category_cases &&

@@ -24,6 +24,16 @@ namespace tavrin::message_format {
 struct Node;
 
 struct Message {
+  // Defined where `Node` is complete: a message holds nodes that hold
+  // messages, and some compilers instantiate the members too early otherwise.
+  Message();
+  explicit Message(std::vector<Node> nodes);
+  Message(const Message&);
+  Message(Message&&) noexcept;
+  Message& operator=(const Message&);
+  Message& operator=(Message&&) noexcept;
+  ~Message();
+
   std::vector<Node> nodes;
   friend bool operator==(const Message&, const Message&);
 };

@@ -85,7 +85,9 @@ TEST(OutsideTools, CalendarWeeksMatchPythonsCalendar) {
       for (int s = 0; s < 7; ++s) {
         const auto& slot = month.weeks[w][s];
         EXPECT_EQ(slot ? static_cast<int>(slot->day) : 0, m.weeks[w][s]) << m.year << "-" << m.month << " w" << w;
-        if (slot) EXPECT_EQ(slot->count, slot->day % 3u);
+        if (slot) {
+          EXPECT_EQ(slot->count, slot->day % 3u);
+        }
       }
     }
   }

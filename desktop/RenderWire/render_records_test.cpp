@@ -15,7 +15,6 @@ C rgba(std::uint64_t r, std::uint64_t g, std::uint64_t b, double a) {
   return C::arr({C::u(r), C::u(g), C::u(b), C::f(a)});
 }
 C fixed(std::uint64_t r, std::uint64_t g, std::uint64_t b, double a) { return C::arr({C::u(0), rgba(r, g, b, a)}); }
-C ease(double duration) { return C::map({{0, C::arr({C::u(1), C::u(2), C::f(duration)})}}); }
 C atom(std::uint64_t kind) { return C::map({{0, C::u(kind)}}); }
 
 TEST(PaintDecoder, ColorsResolvePerAppearance) {

@@ -147,7 +147,9 @@ TEST(AppKinds, WindowPlaceArrangements) {
                                          {1025, kArrangementFault}}) {
     auto decoded = decode_message(message(25, 1, [&](auto& o) { arrangement(o, c.size); }));
     ASSERT_EQ(decoded ? "decoded" : decoded.error().display_text(), c.outcome) << c.size;
-    if (decoded) EXPECT_EQ(decoded->get_if<WindowPlaceAsked>()->arrangement, Bytes(c.size, 0x2A));
+    if (decoded) {
+      EXPECT_EQ(decoded->get_if<WindowPlaceAsked>()->arrangement, Bytes(c.size, 0x2A));
+    }
   }
 }
 

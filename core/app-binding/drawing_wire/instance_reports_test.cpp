@@ -101,7 +101,7 @@ std::string gesture_sample(int skip = -1, const std::string& phase = "02", const
     ++count;
     body += "0A " + rows + " ";
   }
-  char map[4];
+  char map[9];
   std::snprintf(map, sizeof map, "%02X", 0xA0 + count);
   return std::string(map) + " " + body;
 }

@@ -46,10 +46,10 @@ TEST(ExpressionSource, Writers) {
     value.write(out);
     return out;
   };
-  EXPECT_EQ(written({SourceValue::Kind::Null}), "null");
-  EXPECT_EQ(written({SourceValue::Kind::Bool, true}), "true");
-  EXPECT_EQ(written({SourceValue::Kind::Number, false, 2.5}), "2.5");
-  EXPECT_EQ(written({SourceValue::Kind::Number, false, 12}), "12");
+  EXPECT_EQ(written({SourceValue::Kind::Null, false, 0, {}}), "null");
+  EXPECT_EQ(written({SourceValue::Kind::Bool, true, 0, {}}), "true");
+  EXPECT_EQ(written({SourceValue::Kind::Number, false, 2.5, {}}), "2.5");
+  EXPECT_EQ(written({SourceValue::Kind::Number, false, 12, {}}), "12");
   EXPECT_EQ(written({SourceValue::Kind::Text, false, 0, "it's \\"}), "'it\\'s \\'");
   EXPECT_EQ(written({SourceValue::Kind::ExpressionText, false, 0, "a + b"}), "(a + b)");
   EXPECT_EQ(written({SourceValue::Kind::TemplateText, false, 0, "Hi ${name}!"}), "('' + 'Hi ' + (name) + '!')");
