@@ -68,10 +68,10 @@ std::string ago(std::optional<AgoSpan> span, bool short_form, std::uint8_t langu
                               {span->count, std::move(unit)});
 }
 
-ClockText format(const ClockTextSpec& spec, std::int64_t now_ms, std::uint8_t language) {
-  if (!spec.anchor) return {};
-  const double floor_anchor = std::floor(*spec.anchor);
-  const double ceil_anchor = std::ceil(*spec.anchor);
+ClockText format(const ClockFormat& clock_format, std::int64_t now_ms, std::uint8_t language) {
+  if (!clock_format.anchor) return {};
+  const double floor_anchor = std::floor(*clock_format.anchor);
+  const double ceil_anchor = std::ceil(*clock_format.anchor);
   constexpr double kLimit = 9e18;
   if (!std::isfinite(floor_anchor) || !std::isfinite(ceil_anchor) || std::fabs(floor_anchor) >= kLimit ||
       std::fabs(ceil_anchor) >= kLimit) {
@@ -79,12 +79,12 @@ ClockText format(const ClockTextSpec& spec, std::int64_t now_ms, std::uint8_t la
   }
   const auto floor_ms = static_cast<std::int64_t>(floor_anchor);
   const auto ceil_ms = static_cast<std::int64_t>(ceil_anchor);
-  const std::string prefix = spec.prefix.value_or("");
-  const std::string suffix = spec.suffix.value_or("");
-  const std::optional<std::uint8_t> style = spec.style;
+  const std::string prefix = clock_format.prefix.value_or("");
+  const std::string suffix = clock_format.suffix.value_or("");
+  const std::optional<std::uint8_t> style = clock_format.style;
   ClockText out;
 
-  if (spec.kind == 0) {
+  if (clock_format.kind == 0) {
     const Wide remaining_ms = std::max<Wide>(Wide(floor_ms) - now_ms, 0);
     const std::int64_t seconds = clamp64(remaining_ms / 1000);
     std::int64_t shown = seconds;
@@ -97,7 +97,7 @@ ClockText format(const ClockTextSpec& spec, std::int64_t now_ms, std::uint8_t la
       time = seconds < kHour ? native_strings::text(NativeKey::Format_durationMinutes, language, {seconds / kMinute})
                              : native_strings::text(NativeKey::Format_durationHoursMinutes, language,
                                                     {seconds / kHour, seconds % kHour / kMinute});
-    } else if (spec.bare_seconds) {
+    } else if (clock_format.bare_seconds) {
       time = std::to_string(seconds) + "s";
     } else {
       out.text = prefix + fixed_form(seconds);
@@ -111,7 +111,7 @@ ClockText format(const ClockTextSpec& spec, std::int64_t now_ms, std::uint8_t la
   const Wide elapsed_ms = std::max<Wide>(Wide(now_ms) - ceil_ms, 0);
   const std::int64_t seconds = clamp64(elapsed_ms / 1000);
 
-  if (spec.kind == 1) {
+  if (clock_format.kind == 1) {
     std::string time;
     bool by_minute = false;
     if (style == kClock) {
@@ -119,7 +119,7 @@ ClockText format(const ClockTextSpec& spec, std::int64_t now_ms, std::uint8_t la
     } else if (seconds >= kHour) {
       time = std::to_string(seconds / kHour) + "h " + std::to_string(seconds % kHour / kMinute) + "m";
       by_minute = true;
-    } else if (spec.bare_seconds && seconds < kMinute) {
+    } else if (clock_format.bare_seconds && seconds < kMinute) {
       time = std::to_string(seconds) + "s";
     } else {
       time = std::to_string(seconds / kMinute) + "m " + std::to_string(seconds % kMinute) + "s";

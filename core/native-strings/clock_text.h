@@ -14,14 +14,14 @@
 namespace tavrin::clock_text {
 
 // The clock declaration of a text node, as the screen definitions give it.
-struct ClockTextSpec {
+struct ClockFormat {
   std::optional<double> anchor;  // milliseconds since the Unix epoch
   std::optional<std::string> prefix;
   std::optional<std::string> suffix;
   std::uint8_t kind = 0;  // 0 countdown, 1 elapsed, 2 and above ago
   std::optional<std::uint8_t> style;  // 0 duration, 1 clock, 2 units, 3 short; none acts as units
   bool bare_seconds = false;
-  friend bool operator==(const ClockTextSpec&, const ClockTextSpec&) = default;
+  friend bool operator==(const ClockFormat&, const ClockFormat&) = default;
 };
 
 struct ClockText {
@@ -33,7 +33,7 @@ struct ClockText {
   friend bool operator==(const ClockText&, const ClockText&) = default;
 };
 
-[[nodiscard]] ClockText format(const ClockTextSpec& spec, std::int64_t now_ms, std::uint8_t language);
+[[nodiscard]] ClockText format(const ClockFormat& clock_format, std::int64_t now_ms, std::uint8_t language);
 
 enum class AgoUnit : std::uint8_t { minute, hour, day, week, month };
 struct AgoSpan {

@@ -16,8 +16,8 @@ constexpr std::int64_t kMinute = 60 * kSecond;
 constexpr std::int64_t kHour = 60 * kMinute;
 constexpr std::int64_t kDay = 24 * kHour;
 
-ClockTextSpec spec(std::uint8_t kind, std::optional<std::uint8_t> style, bool bare_seconds = false) {
-  ClockTextSpec s;
+ClockFormat clock_format(std::uint8_t kind, std::optional<std::uint8_t> style, bool bare_seconds = false) {
+  ClockFormat s;
   s.anchor = static_cast<double>(kAnchor);
   s.kind = kind;
   s.style = style;
@@ -26,7 +26,7 @@ ClockTextSpec spec(std::uint8_t kind, std::optional<std::uint8_t> style, bool ba
 }
 
 TEST(ClockText, CountdownFormsAndTheirNextChange) {
-  ClockTextSpec clock = spec(0, 1);
+  ClockFormat clock = clock_format(0, 1);
   clock.anchor = kAnchor + 0.7;  // the floor of the anchor counts
   // 90.5 s remaining shows 1:30 until 90 s before the anchor, plus 1 ms.
   EXPECT_EQ(format(clock, kAnchor - 90'500, kEn), (ClockText{"1:30", std::nullopt, kAnchor - 90'000 + 1}));
@@ -35,38 +35,38 @@ TEST(ClockText, CountdownFormsAndTheirNextChange) {
   // A countdown that has passed shows zero and never changes again.
   EXPECT_EQ(format(clock, kAnchor + kHour, kEn), (ClockText{"0:00", std::nullopt, std::nullopt}));
 
-  ClockTextSpec fixed = spec(0, std::nullopt);
+  ClockFormat fixed = clock_format(0, std::nullopt);
   fixed.prefix = "in ";
   fixed.suffix = " left";
   EXPECT_EQ(format(fixed, kAnchor - 65 * kSecond, kEn), (ClockText{"in 01:05", " left", kAnchor - 65 * kSecond + 1}));
   EXPECT_EQ(format(fixed, kAnchor - (kHour + 5 * kSecond), kEn).text, "in 01:00:05");
-  EXPECT_EQ(format(spec(0, 2), kAnchor, kEn), (ClockText{"00:00", "", std::nullopt}));
+  EXPECT_EQ(format(clock_format(0, 2), kAnchor, kEn), (ClockText{"00:00", "", std::nullopt}));
 
-  ClockTextSpec bare = spec(0, 3, true);
+  ClockFormat bare = clock_format(0, 3, true);
   bare.suffix = "!";
   EXPECT_EQ(format(bare, kAnchor - (kHour + 1500), kEn), (ClockText{"3601s!", std::nullopt, kAnchor - 3601 * kSecond + 1}));
 
   // The duration style counts whole minutes and changes when one passes.
-  EXPECT_EQ(format(spec(0, 0), kAnchor - 150 * kSecond, kEn),
+  EXPECT_EQ(format(clock_format(0, 0), kAnchor - 150 * kSecond, kEn),
             (ClockText{"2 mins", std::nullopt, kAnchor - 120 * kSecond + 1}));
-  EXPECT_EQ(format(spec(0, 0), kAnchor - 61 * kSecond, kEn).text, "1 min");
-  EXPECT_EQ(format(spec(0, 0), kAnchor - (3 * kHour + 7 * kMinute), kEn).text, "3h 7m");
-  EXPECT_EQ(format(spec(0, 0), kAnchor - (3 * kHour + 7 * kMinute), kKo).text, "3시간 7분");
-  EXPECT_EQ(format(spec(0, 0), kAnchor - 30 * kSecond, kEn), (ClockText{"0 mins", std::nullopt, std::nullopt}));
+  EXPECT_EQ(format(clock_format(0, 0), kAnchor - 61 * kSecond, kEn).text, "1 min");
+  EXPECT_EQ(format(clock_format(0, 0), kAnchor - (3 * kHour + 7 * kMinute), kEn).text, "3h 7m");
+  EXPECT_EQ(format(clock_format(0, 0), kAnchor - (3 * kHour + 7 * kMinute), kKo).text, "3시간 7분");
+  EXPECT_EQ(format(clock_format(0, 0), kAnchor - 30 * kSecond, kEn), (ClockText{"0 mins", std::nullopt, std::nullopt}));
 }
 
 TEST(ClockText, ElapsedFormsAndTheirNextChange) {
   const std::int64_t now = kAnchor + 3725 * kSecond + 200;
-  EXPECT_EQ(format(spec(1, 0), now, kEn), (ClockText{"1h 2m", std::nullopt, kAnchor + 63 * kMinute}));
-  EXPECT_EQ(format(spec(1, 1), now, kEn), (ClockText{"1:02:05", std::nullopt, kAnchor + 3726 * kSecond}));
-  EXPECT_EQ(format(spec(1, 2), kAnchor + 65 * kSecond, kEn).text, "1m 5s");
-  EXPECT_EQ(format(spec(1, 2, true), kAnchor + 65 * kSecond, kEn).text, "1m 5s");
-  EXPECT_EQ(format(spec(1, 2, true), kAnchor + 9 * kSecond, kEn).text, "9s");
-  EXPECT_EQ(format(spec(1, std::nullopt), kAnchor + 9 * kSecond, kEn).text, "0m 9s");
+  EXPECT_EQ(format(clock_format(1, 0), now, kEn), (ClockText{"1h 2m", std::nullopt, kAnchor + 63 * kMinute}));
+  EXPECT_EQ(format(clock_format(1, 1), now, kEn), (ClockText{"1:02:05", std::nullopt, kAnchor + 3726 * kSecond}));
+  EXPECT_EQ(format(clock_format(1, 2), kAnchor + 65 * kSecond, kEn).text, "1m 5s");
+  EXPECT_EQ(format(clock_format(1, 2, true), kAnchor + 65 * kSecond, kEn).text, "1m 5s");
+  EXPECT_EQ(format(clock_format(1, 2, true), kAnchor + 9 * kSecond, kEn).text, "9s");
+  EXPECT_EQ(format(clock_format(1, std::nullopt), kAnchor + 9 * kSecond, kEn).text, "0m 9s");
   // Before the anchor the elapsed time is zero.
-  EXPECT_EQ(format(spec(1, 1), kAnchor - kHour, kEn), (ClockText{"0:00", std::nullopt, kAnchor + kSecond}));
+  EXPECT_EQ(format(clock_format(1, 1), kAnchor - kHour, kEn), (ClockText{"0:00", std::nullopt, kAnchor + kSecond}));
   // The ceiling of the anchor counts.
-  ClockTextSpec fraction = spec(1, 1);
+  ClockFormat fraction = clock_format(1, 1);
   fraction.anchor = kAnchor - 0.5;
   EXPECT_EQ(format(fraction, kAnchor + 999, kEn).text, "0:00");
 }
@@ -95,18 +95,18 @@ TEST(ClockText, AgoPicksTheLargestUnitThatFits) {
       {400 * kDay, 3, "13mo", 420 * kDay},
   };
   for (const Case& c : cases) {
-    ClockTextSpec s = spec(2, c.style);
+    ClockFormat s = clock_format(2, c.style);
     EXPECT_EQ(format(s, kAnchor + c.elapsed, kEn), (ClockText{c.text, std::nullopt, kAnchor + c.next}))
         << c.elapsed;
   }
-  ClockTextSpec wrapped = spec(7, 2);
+  ClockFormat wrapped = clock_format(7, 2);
   wrapped.prefix = "(";
   wrapped.suffix = ")";
   EXPECT_EQ(format(wrapped, kAnchor + 2 * kHour, kKo).text, "(2시간 전)");
 }
 
 TEST(ClockText, WithoutAUsableAnchorThereIsNoText) {
-  ClockTextSpec s = spec(0, 1);
+  ClockFormat s = clock_format(0, 1);
   s.anchor.reset();
   EXPECT_EQ(format(s, kAnchor, kEn), ClockText{});
   for (const double anchor : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),

@@ -100,8 +100,8 @@ Result<RenderEvent> read_render_event(Reader& reader) {
   return event;
 }
 
-Result<clock_text::ClockTextSpec> read_clock_format(Reader& reader) {
-  clock_text::ClockTextSpec clock;
+Result<clock_text::ClockFormat> read_clock_format(Reader& reader) {
+  clock_text::ClockFormat clock;
   TAVRIN_TRY_ASSIGN(const cbor::RecordKeys keys, cbor::read_record(reader, [&](std::uint64_t key) -> Result<KeyRead> {
     switch (key) {
       case 0: {
@@ -221,7 +221,7 @@ Result<InstanceReport> read_instance_report(std::uint64_t kind, Reader& reader, 
       break;
     }
     case 118: {
-      TAVRIN_TRY_ASSIGN(clock_text::ClockTextSpec clock, places.read(reader, read_clock_format));
+      TAVRIN_TRY_ASSIGN(clock_text::ClockFormat clock, places.read(reader, read_clock_format));
       out.report = ClockTextAsked{std::move(clock)};
       break;
     }

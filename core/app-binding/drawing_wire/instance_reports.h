@@ -85,7 +85,7 @@ struct OpenLink {  // 28, asked: a flag
   friend bool operator==(const OpenLink&, const OpenLink&) = default;
 };
 struct ClockTextAsked {  // 118, asked: the clock's text
-  clock_text::ClockTextSpec clock;
+  clock_text::ClockFormat clock;
   friend bool operator==(const ClockTextAsked&, const ClockTextAsked&) = default;
 };
 struct NodesVisible {  // 128
@@ -128,7 +128,7 @@ struct InstanceReport {
 
 // The records, each at the reader's position.
 [[nodiscard]] Result<RenderEvent> read_render_event(cbor::Reader& reader);
-[[nodiscard]] Result<clock_text::ClockTextSpec> read_clock_format(cbor::Reader& reader);
+[[nodiscard]] Result<clock_text::ClockFormat> read_clock_format(cbor::Reader& reader);
 [[nodiscard]] Result<GestureSample> read_gesture_sample(cbor::Reader& reader);
 
 }  // namespace tavrin::drawing_wire

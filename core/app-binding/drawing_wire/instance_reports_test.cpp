@@ -68,8 +68,8 @@ TEST(InstanceReports, EachKindReadsItsPlaces) {
   auto clock = decoded_report(hex("83 03 00 83 18 76 82 01 02 A6 00 02 01 03 02 F5 03 " + kF64One +
                                   " 04 61 3C 05 61 3E"));
   EXPECT_EQ(clock.target, (ReportTarget{ReportTarget::Owner::protected_screen, 2}));
-  clock_text::ClockTextSpec spec{1.0, "<", ">", 2, 3, true};
-  EXPECT_EQ(std::get<ClockTextAsked>(clock.report).clock, spec);
+  clock_text::ClockFormat asked{1.0, "<", ">", 2, 3, true};
+  EXPECT_EQ(std::get<ClockTextAsked>(clock.report).clock, asked);
   // 128: [[4, 0.5, "later place"], [6, 1.0]] and the empty list
   EXPECT_EQ(std::get<NodesVisible>(
                 decoded_report(report("83 18 80", "82 83 04 " + kF64Half + " 61 78 82 06 " + kF64One)).report)
