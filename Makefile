@@ -17,6 +17,14 @@ export CCACHE_MAXSIZE ?= 5G
 # build makes is newer than its own .gch's inputs on a fresh clone.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
+# The sanitizer and fuzz builds use clang 19: it compiles our Asio- and
+# GoogleTest-heavy units in about a third of GCC 12's processor time, which
+# keeps a cold make test on two cores inside CI's budget. The release build,
+# the one that ships, stays GCC's.
+SAN_CC ?= clang-19
+SAN_CXX ?= clang++-19
+SAN_COMPILERS := -DCMAKE_C_COMPILER=$(SAN_CC) -DCMAKE_CXX_COMPILER=$(SAN_CXX)
+
 FUZZ_SECONDS ?= 10
 # Sanitizer builds: line tables only (-g1) are enough for the sanitizers'
 # stack traces and make objects, links and the cache much smaller.
@@ -34,16 +42,16 @@ build/release/build.ninja: | deps
 	cmake -S . -B build/release $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_SANITIZE=none
 
 build/asan/build.ninja: | deps
-	cmake -S . -B build/asan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=address \
+	cmake -S . -B build/asan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=address $(SAN_COMPILERS) \
 	  -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)"
 
 build/tsan/build.ninja: | deps
-	cmake -S . -B build/tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=thread \
+	cmake -S . -B build/tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=thread $(SAN_COMPILERS) \
 	  -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)"
 
 build/fuzz/build.ninja: | deps
-	cmake -S . -B build/fuzz $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=fuzz \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)" \
+	cmake -S . -B build/fuzz $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=fuzz $(SAN_COMPILERS) \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)" \
 	  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 
 build-release: deps build/release/build.ninja

@@ -14,11 +14,17 @@ option(TAVRIN_WERROR "treat compiler warnings in our code as errors in the relea
 
 macro(tavrin_setup_sanitizers)
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-  # GCC 12 pairs the class-specific operator new and delete of Asio's
-  # coroutine frames wrongly once they are inlined, and warns on every
-  # awaitable; AddressSanitizer's alloc-dealloc-mismatch check catches a real
-  # mismatch in the tests instead.
-  add_compile_options(-Wno-mismatched-new-delete)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 pairs the class-specific operator new and delete of Asio's
+    # coroutine frames wrongly once they are inlined, and warns on every
+    # awaitable; AddressSanitizer's alloc-dealloc-mismatch check catches a
+    # real mismatch in the tests instead.
+    add_compile_options(-Wno-mismatched-new-delete)
+  endif()
+  # Every unit is compiled for threads, so one precompiled header serves
+  # every target (clang refuses a header made with other thread settings).
+  add_compile_options(-pthread)
+  add_link_options(-pthread)
   if(TAVRIN_WERROR AND TAVRIN_SANITIZE STREQUAL "none")
     # A precompiled header that cannot be used is a cost, not a fault of the
     # code: it stays a warning. GCC 12's -Wmaybe-uninitialized and
@@ -33,8 +39,12 @@ macro(tavrin_setup_sanitizers)
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
   elseif(TAVRIN_SANITIZE STREQUAL "thread")
-    # Asio's fences are outside what TSan models; the warning says only that.
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+    # Asio's fences are outside what TSan models; GCC warns on each, and the
+    # warning says only that.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      add_compile_options(-Wno-tsan)
+    endif()
     add_link_options(-fsanitize=thread)
   elseif(TAVRIN_SANITIZE STREQUAL "fuzz")
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -44,6 +54,16 @@ macro(tavrin_setup_sanitizers)
     add_link_options(-fsanitize=address,undefined)
   endif()
 endmacro()
+
+# Test units of the sanitizer builds are compiled without optimisation: the
+# optimiser is most of an instrumented unit's compile time, and what the tests
+# check runs in the product's libraries, which keep the build's -O1. The
+# tests' precompiled header is made with the same flags as the units using it.
+function(_tavrin_test_unit_options target)
+  if(TAVRIN_SANITIZE STREQUAL "address" OR TAVRIN_SANITIZE STREQUAL "thread")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
 
 # The precompiled header every test unit shares: GoogleTest, GoogleMock and
 # the public headers of the runtime kit. One per build, made once.
@@ -55,6 +75,7 @@ function(_tavrin_test_pch)
   target_include_directories(tavrin_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(tavrin_test_pch PRIVATE GTest::gmock GTest::gtest tl::expected)
   target_precompile_headers(tavrin_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+  _tavrin_test_unit_options(tavrin_test_pch)
 endfunction()
 
 # Names of the GoogleTest suites that `sources` define (TEST, TEST_F, TEST_P,
@@ -121,6 +142,7 @@ function(tavrin_add_test name)
   add_library(${name} OBJECT ${T_SOURCES})
   target_link_libraries(${name} PUBLIC ${T_LIBS} GTest::gmock GTest::gtest)
   target_precompile_headers(${name} REUSE_FROM tavrin_test_pch)
+  _tavrin_test_unit_options(${name})
 
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(MAKE_C_IDENTIFIER "testbin_${folder}" binary)

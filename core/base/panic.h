@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-// The column of the caller, as a default argument. clang 14 cannot build
-// std::source_location but has the builtin; GCC 12 has only the former.
+// The column of the caller, as a default argument. clang before 15 cannot
+// build std::source_location but has the builtin; GCC 12 has only the former.
 #if defined(__clang__)
 #define TAVRIN_CALLER_COLUMN __builtin_COLUMN()
 #else
