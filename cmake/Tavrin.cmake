@@ -25,6 +25,12 @@ macro(tavrin_setup_sanitizers)
   # every target (clang refuses a header made with other thread settings).
   add_compile_options(-pthread)
   add_link_options(-pthread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang records the time stamps of a precompiled header's inputs and
+    # refuses the header once one differs. Without them a header restored
+    # from the compiler cache serves a fresh checkout too.
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   if(TAVRIN_WERROR AND TAVRIN_SANITIZE STREQUAL "none")
     # A precompiled header that cannot be used is a cost, not a fault of the
     # code: it stays a warning. GCC 12's -Wmaybe-uninitialized and

@@ -406,8 +406,10 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
     }
     const auto before = std::chrono::steady_clock::now();
     api.stop(handle);
-    // Stop returns within its 5 s budget.
-    return std::chrono::steady_clock::now() - before < std::chrono::seconds(5) ? 0 : 10;
+    // Stop returns. Its 5 s budget is pinned on the manual clock by the app
+    // core's stop tests; on the real clock of a loaded machine only an
+    // overrun by far is a fault here.
+    return std::chrono::steady_clock::now() - before < std::chrono::seconds(20) ? 0 : 10;
   });
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
   const std::string& log = outcome.error_output;
