@@ -17,10 +17,12 @@ export CCACHE_MAXSIZE ?= 5G
 # build makes is newer than its own .gch's inputs on a fresh clone.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-# The sanitizer and fuzz builds use clang 19: it compiles our Asio- and
-# GoogleTest-heavy units in about a third of GCC 12's processor time, which
-# keeps a cold make test on two cores inside CI's budget. The release build,
-# the one that ships, stays GCC's.
+# The sanitizer and fuzz builds use clang 19: with its precompiled headers it
+# compiles our Asio- and GoogleTest-heavy units in a third to a half of GCC
+# 12's processor time, which keeps a cold make test on two cores inside CI's
+# budget. (clang 16 is not enough: at -O1 it touched coroutine frames after
+# they had suspended, and the runtime kit's stress tests crashed under load.)
+# The release build, the one that ships, stays GCC's.
 SAN_CC ?= clang-19
 SAN_CXX ?= clang++-19
 SAN_COMPILERS := -DCMAKE_C_COMPILER=$(SAN_CC) -DCMAKE_CXX_COMPILER=$(SAN_CXX)

@@ -21,13 +21,18 @@ struct LinkOutcomeAnswer {
   friend bool operator==(const LinkOutcomeAnswer&, const LinkOutcomeAnswer&) = default;
 };
 
-// A kept window place: bounds and the maximized flag, or none.
+// A kept window place: bounds and the maximized flag. Declared outside the
+// answer so that it is complete (default member initializers included) where
+// containers of it are used.
+struct KeptWindowPlace {
+  WindowPixelBounds bounds;
+  bool maximized = false;
+  friend bool operator==(const KeptWindowPlace&, const KeptWindowPlace&) = default;
+};
+
+// A kept window place, or none.
 struct WindowPlaceAnswer {
-  struct Place {
-    WindowPixelBounds bounds;
-    bool maximized = false;
-    friend bool operator==(const Place&, const Place&) = default;
-  };
+  using Place = KeptWindowPlace;
   std::optional<Place> place;
   friend bool operator==(const WindowPlaceAnswer&, const WindowPlaceAnswer&) = default;
 };
