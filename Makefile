@@ -29,8 +29,13 @@ SAN_COMPILERS := -DCMAKE_C_COMPILER=$(SAN_CC) -DCMAKE_CXX_COMPILER=$(SAN_CXX)
 
 FUZZ_SECONDS ?= 10
 # Sanitizer builds: line tables only (-g1) are enough for the sanitizers'
-# stack traces and make objects, links and the cache much smaller.
-SANITIZER_FLAGS ?= -O1 -g1
+# stack traces and make objects, links and the cache much smaller. The ASan
+# and TSan builds skip optimising (the optimiser is a third or more of an
+# instrumented unit's compile time, and what they run waits mostly on peers
+# and clocks); the fuzz build keeps -O1, where the fuzzer's coverage
+# instrumentation costs little and runs fast.
+SANITIZER_FLAGS ?= -O0 -g1
+FUZZ_FLAGS ?= -O1 -g1
 # Each ctest entry also has its own limit (TAVRIN_TEST_TIMEOUT in CMake); this
 # one bounds entries that set none.
 CTEST := ctest --output-on-failure --timeout 300
@@ -53,7 +58,7 @@ build/tsan/build.ninja: | deps
 
 build/fuzz/build.ninja: | deps
 	cmake -S . -B build/fuzz $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=fuzz $(SAN_COMPILERS) \
-	  -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZER_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(FUZZ_FLAGS)" \
 	  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 
 build-release: deps build/release/build.ninja

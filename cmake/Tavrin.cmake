@@ -61,16 +61,6 @@ macro(tavrin_setup_sanitizers)
   endif()
 endmacro()
 
-# Test units of the sanitizer builds are compiled without optimisation: the
-# optimiser is most of an instrumented unit's compile time, and what the tests
-# check runs in the product's libraries, which keep the build's -O1. The
-# tests' precompiled header is made with the same flags as the units using it.
-function(_tavrin_test_unit_options target)
-  if(TAVRIN_SANITIZE STREQUAL "address" OR TAVRIN_SANITIZE STREQUAL "thread")
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
-endfunction()
-
 # The precompiled header every test unit shares: GoogleTest, GoogleMock and
 # the public headers of the runtime kit. One per build, made once.
 function(_tavrin_test_pch)
@@ -81,7 +71,6 @@ function(_tavrin_test_pch)
   target_include_directories(tavrin_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(tavrin_test_pch PRIVATE GTest::gmock GTest::gtest tl::expected)
   target_precompile_headers(tavrin_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
-  _tavrin_test_unit_options(tavrin_test_pch)
 endfunction()
 
 # Names of the GoogleTest suites that `sources` define (TEST, TEST_F, TEST_P,
@@ -148,7 +137,6 @@ function(tavrin_add_test name)
   add_library(${name} OBJECT ${T_SOURCES})
   target_link_libraries(${name} PUBLIC ${T_LIBS} GTest::gmock GTest::gtest)
   target_precompile_headers(${name} REUSE_FROM tavrin_test_pch)
-  _tavrin_test_unit_options(${name})
 
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(MAKE_C_IDENTIFIER "testbin_${folder}" binary)
