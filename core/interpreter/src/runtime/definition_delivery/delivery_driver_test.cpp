@@ -12,6 +12,7 @@
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/interpreter/src/bundle/store/public_seed.h"
 #include "core/interpreter/src/vocabulary/desktop_vocabulary.h"
+#include "core/interpreter/testing/seed_variants.h"
 
 namespace tavrin::interpreter::delivery {
 namespace {
@@ -21,25 +22,13 @@ using bundle::BundleSource;
 using bundle::Tier;
 using client_protocol::testing::TempDir;
 using vocabulary::identity_digest;
+using interpreter::testing::desktop_vocabulary;
+using interpreter::testing::public_seed;
 
-std::shared_ptr<const vocabulary::VocabularyDocument> desktop_vocabulary() {
-  static const auto document = vocabulary::parse_document(vocabulary::desktop_vocabulary_text()).value();
-  return document;
+bundle::CompleteBundle variant_of_seed(Tier tier, std::string_view name) {
+  return interpreter::testing::seed_variant(tier, name);
 }
 
-bundle::CompleteBundle public_seed() { return bundle::read_public_seed_text(bundle::public_seed_text()).value(); }
-
-// The seed's chunks under another manifest: a stored bundle of the given
-// tier and generation that compiles.
-bundle::CompleteBundle variant_of_seed(Tier tier, std::string_view generation_seed) {
-  bundle::CompleteBundle seed = public_seed();
-  json::JsonObject manifest = *json::parse(seed.manifest->text)->as_object();
-  manifest.insert("generation", json::JsonValue::from_str(identity_digest(generation_seed)));
-  manifest.insert("tier", json::JsonValue::from_str(bundle::tier_word(tier)));
-  const std::string text = json::to_text(json::JsonValue::from_object(manifest));
-  seed.manifest = std::make_shared<const bundle::ChunkManifest>(bundle::parse_manifest(text).value());
-  return seed;
-}
 
 class MemoryKeys final : public bundle::SeedKeyKeeper {
  public:

@@ -16,6 +16,7 @@
 #include "core/interpreter/src/vocabulary/desktop_vocabulary.h"
 #include "core/runtime/clock.h"
 #include "core/interpreter/testing/definitions_backend.h"
+#include "core/interpreter/testing/seed_variants.h"
 
 namespace tavrin::interpreter::delivery {
 namespace {
@@ -24,23 +25,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using bundle::BundleSource;
 using bundle::Tier;
-
-std::shared_ptr<const vocabulary::VocabularyDocument> desktop_vocabulary() {
-  static const auto document = vocabulary::parse_document(vocabulary::desktop_vocabulary_text()).value();
-  return document;
-}
-
-bundle::CompleteBundle public_seed() { return bundle::read_public_seed_text(bundle::public_seed_text()).value(); }
-
-bundle::CompleteBundle variant_of_seed(Tier tier, std::string_view name) {
-  bundle::CompleteBundle seed = public_seed();
-  json::JsonObject manifest = *json::parse(seed.manifest->text)->as_object();
-  manifest.insert("generation", json::JsonValue::from_str(vocabulary::identity_digest(name)));
-  manifest.insert("tier", json::JsonValue::from_str(bundle::tier_word(tier)));
-  const std::string text = json::to_text(json::JsonValue::from_object(manifest));
-  seed.manifest = std::make_shared<const bundle::ChunkManifest>(bundle::parse_manifest(text).value());
-  return seed;
-}
+using interpreter::testing::desktop_vocabulary;
+using interpreter::testing::public_seed;
 
 // The backend fixture, with the bodies of the public requests it saw.
 struct Backend : interpreter::testing::DefinitionsBackend {
@@ -134,7 +120,7 @@ struct Delivery {
 TEST(DeliveryLoopback, ColdStartFetchesStoresAndLoadsAtTheNextStart) {
   client_protocol::testing::TempDir dir;
   Backend backend;
-  const auto fresh = variant_of_seed(Tier::Public, "fresh");
+  const auto fresh = interpreter::testing::seed_variant(Tier::Public, "fresh");
   backend.control("_test/ui_definitions/bundle?tier=public", bundle::bundle_text(fresh));
   const fs::path folder = dir.path() / "ui-definitions";
   {

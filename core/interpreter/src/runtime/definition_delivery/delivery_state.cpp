@@ -785,7 +785,7 @@ void DeliveryState::take_store_results(Instant now, ActionList& actions) {
       }
       continue;
     }
-    const auto [tier, epoch] = std::visit(
+    const auto [result_tier, result_epoch] = std::visit(
         [](const auto& r) -> std::pair<Tier, std::uint64_t> {
           using T = std::decay_t<decltype(r)>;
           if constexpr (std::is_same_v<T, Applied>) {
@@ -795,6 +795,9 @@ void DeliveryState::take_store_results(Instant now, ActionList& actions) {
           }
         },
         result);
+    // Plain copies: a lambda below may not capture structured bindings (clang 14).
+    const Tier tier = result_tier;
+    const std::uint64_t epoch = result_epoch;
     if (tier == Tier::Account) {
       AccountSlot* slot = fetcher_.account_slot(epoch);
       if (slot == nullptr || slot->state != AccountSlot::State::Received) continue;

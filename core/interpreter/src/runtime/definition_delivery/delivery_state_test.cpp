@@ -4,7 +4,7 @@
 
 #include "core/base/json_text.h"
 #include "core/interpreter/src/bundle/store/public_seed.h"
-#include "core/interpreter/src/vocabulary/vocabulary_document.h"
+#include "core/interpreter/testing/seed_variants.h"
 
 namespace tavrin::interpreter::delivery {
 namespace {
@@ -12,18 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 using bundle::Tier;
 
-bundle::CompleteBundle seed() { return bundle::read_public_seed_text(bundle::public_seed_text()).value(); }
-
-// The seed's chunks under another manifest.
-bundle::CompleteBundle variant(Tier tier, std::string_view name) {
-  bundle::CompleteBundle bundle = seed();
-  json::JsonObject manifest = *json::parse(bundle.manifest->text)->as_object();
-  manifest.insert("generation", json::JsonValue::from_str(vocabulary::identity_digest(name)));
-  manifest.insert("tier", json::JsonValue::from_str(bundle::tier_word(tier)));
-  const std::string text = json::to_text(json::JsonValue::from_object(manifest));
-  bundle.manifest = std::make_shared<const bundle::ChunkManifest>(bundle::parse_manifest(text).value());
-  return bundle;
-}
+bundle::CompleteBundle seed() { return interpreter::testing::public_seed(); }
+bundle::CompleteBundle variant(Tier tier, std::string_view name) { return interpreter::testing::seed_variant(tier, name); }
 
 std::shared_ptr<const compile::LoadedDefinition> program() { return std::make_shared<const compile::LoadedDefinition>(); }
 
