@@ -39,6 +39,7 @@ Paths (GET unless said):
                                answer carries "expires_in": S)
   /_test/requests              the raw heads of every earlier request, as JSON
   /api/session...              the session routes of session_routes.py
+  /api/ui-definitions/...      the UI-definition routes of ui_definitions_routes.py
   /api/login-sessions..., /api/account/..., /_test/login/...
                                the login routes and bearer-checked account
                                routes of login_backend.py
@@ -57,6 +58,7 @@ import struct
 import login_backend
 from peer_life import serve_until_released
 import session_routes
+import ui_definitions_routes
 import urllib.parse
 
 RECORDED = []
@@ -82,6 +84,8 @@ def route(method, target, head_text, body=b""):
     if path == "/_test/requests":
         body = json.dumps(RECORDED).encode()
         return ("answer", 200, [("content-type", "application/json")], body, 0)
+    if ui_definitions_routes.handles(path):
+        return ui_definitions_routes.route(method, path, query, head_text, body)
     if login_backend.handles(path):
         return login_backend.route(method, path, query, head_text, body)
     if path == "/api/backend-endpoints":
@@ -269,6 +273,13 @@ async def serve_http1(reader, writer, conn_id):
             await forever()
         elif kind == "reset":
             reset_socket(writer)
+            return
+        elif kind == "cut":
+            _, promised, part = action
+            out = "HTTP/1.1 200 X\r\ncontent-length: %d\r\n\r\n" % promised
+            writer.write(out.encode() + part)
+            await writer.drain()
+            writer.close()
             return
         elif kind == "raw":
             writer.write(action[1])

@@ -7,6 +7,7 @@ std::string_view source_word(BundleSource source) {
     case BundleSource::Cache: return "cache";
     case BundleSource::AccountSeed: return "account_seed";
     case BundleSource::Bundle: return "bundle";
+    case BundleSource::Fetched: return "fetched";
   }
   return {};
 }

@@ -25,8 +25,8 @@
 namespace tavrin::interpreter::bundle {
 
 // "cache" for a stored tier, "account_seed" for the seed, "bundle" for the
-// built-in public seed.
-enum class BundleSource : std::uint8_t { Cache, AccountSeed, Bundle };
+// built-in public seed, "fetched" for a tier the running delivery fetched.
+enum class BundleSource : std::uint8_t { Cache, AccountSeed, Bundle, Fetched };
 [[nodiscard]] std::string_view source_word(BundleSource source);
 
 struct FallbackReport {

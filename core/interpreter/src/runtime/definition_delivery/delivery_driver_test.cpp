@@ -12,6 +12,7 @@
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/interpreter/src/bundle/store/public_seed.h"
 #include "core/interpreter/src/vocabulary/desktop_vocabulary.h"
+#include "core/interpreter/testing/seed_variants.h"
 
 namespace tavrin::interpreter::delivery {
 namespace {
@@ -21,25 +22,13 @@ using bundle::BundleSource;
 using bundle::Tier;
 using client_protocol::testing::TempDir;
 using vocabulary::identity_digest;
+using interpreter::testing::desktop_vocabulary;
+using interpreter::testing::public_seed;
 
-std::shared_ptr<const vocabulary::VocabularyDocument> desktop_vocabulary() {
-  static const auto document = vocabulary::parse_document(vocabulary::desktop_vocabulary_text()).value();
-  return document;
+bundle::CompleteBundle variant_of_seed(Tier tier, std::string_view name) {
+  return interpreter::testing::seed_variant(tier, name);
 }
 
-bundle::CompleteBundle public_seed() { return bundle::read_public_seed_text(bundle::public_seed_text()).value(); }
-
-// The seed's chunks under another manifest: a stored bundle of the given
-// tier and generation that compiles.
-bundle::CompleteBundle variant_of_seed(Tier tier, std::string_view generation_seed) {
-  bundle::CompleteBundle seed = public_seed();
-  json::JsonObject manifest = *json::parse(seed.manifest->text)->as_object();
-  manifest.insert("generation", json::JsonValue::from_str(identity_digest(generation_seed)));
-  manifest.insert("tier", json::JsonValue::from_str(bundle::tier_word(tier)));
-  const std::string text = json::to_text(json::JsonValue::from_object(manifest));
-  seed.manifest = std::make_shared<const bundle::ChunkManifest>(bundle::parse_manifest(text).value());
-  return seed;
-}
 
 class MemoryKeys final : public bundle::SeedKeyKeeper {
  public:
@@ -58,7 +47,7 @@ struct Harness {
   std::condition_variable posted;
   std::deque<std::function<void()>> tasks;
   std::vector<std::pair<std::shared_ptr<const compile::LoadedDefinition>, BundleSource>> delivered;
-  std::vector<bundle::FallbackReport> reports;
+  std::vector<DeliveryReport> reports;
   std::optional<std::string> failed;
   std::promise<void> ended;
   std::shared_ptr<DeliveryDriver> driver;
@@ -74,7 +63,7 @@ struct Harness {
       delivered.emplace_back(std::move(definition), source);
     };
     ports.initial_load_failed = [this](const std::string& text) { failed = text; };
-    ports.report = [this](const bundle::FallbackReport& report) { reports.push_back(report); };
+    ports.report = [this](const DeliveryReport& report) { reports.push_back(report); };
     ports.owner_poster = [this](std::function<void()> task) {
       std::lock_guard lock(mutex);
       tasks.push_back(std::move(task));
@@ -82,7 +71,8 @@ struct Harness {
     };
     ports.worker_ended = [this] { ended.set_value(); };
     auto started = DeliveryDriver::start(
-        DeliveryStart{store(std::move(seed)), desktop_vocabulary(), {}, std::move(account), seed_wanted, {}}, ports);
+        DeliveryStart{store(std::move(seed)), desktop_vocabulary(), {}, std::move(account), seed_wanted, {}, std::nullopt, 1},
+        ports);
     ASSERT_TRUE(started.has_value());
     driver = *started;
   }
@@ -171,8 +161,7 @@ TEST(DeliveryStartUp, ACorruptChunkIsRefusedAndReported) {
   h.run_start_up();
   ASSERT_EQ(h.delivered.size(), 1u);
   EXPECT_EQ(h.delivered[0].second, BundleSource::Bundle);
-  EXPECT_EQ(h.reports, (std::vector<bundle::FallbackReport>{
-                           {"cache_corrupt", Tier::Account, "account manifest: chunk bytes differ from its hash"}}));
+  EXPECT_EQ(h.reports, (std::vector<DeliveryReport>{fallback_event({"cache_corrupt", Tier::Account, "account manifest: chunk bytes differ from its hash"})}));
   h.stop();
   EXPECT_FALSE(fs::exists(h.folder() / "chunks" / damaged));
   EXPECT_FALSE(fs::exists(h.folder() / "account.json"));
@@ -187,8 +176,7 @@ TEST(DeliveryStartUp, AGenerationStartedTwiceUnprovenIsDiscarded) {
   h.run_start_up();
   ASSERT_EQ(h.delivered.size(), 1u);
   EXPECT_EQ(h.delivered[0].second, BundleSource::Bundle);
-  EXPECT_EQ(h.reports, (std::vector<bundle::FallbackReport>{
-                           {"launch_unproven", Tier::Public, stored.manifest->generation}}));
+  EXPECT_EQ(h.reports, (std::vector<DeliveryReport>{fallback_event({"launch_unproven", Tier::Public, stored.manifest->generation})}));
   h.stop();
   // The tier is dropped and the discard remembered.
   EXPECT_FALSE(fs::exists(h.folder() / "public.json"));
@@ -233,9 +221,18 @@ TEST(DeliveryStartUp, TheAccountSeedOpensWithTheStoredKey) {
   other.start(std::string("u1"), true, *seed);
   other.run_start_up();
   EXPECT_EQ(other.delivered.at(0).second, BundleSource::Bundle);
-  EXPECT_EQ(other.reports, (std::vector<bundle::FallbackReport>{
-                               {"seed_unreadable", Tier::Account, "account seed does not authenticate with this seed key"}}));
+  EXPECT_EQ(other.reports, (std::vector<DeliveryReport>{fallback_event({"seed_unreadable", Tier::Account, "account seed does not authenticate with this seed key"})}));
   other.stop();
+}
+
+TEST(DeliveryStartUp, AListenerOutlivingItsDriverDoesNothing) {
+  auto driver = std::make_shared<DeliveryDriver>(DeliveryPorts{}, std::make_shared<WorkerQueue>(), public_seed(),
+                                                 compile::VocabularyIdentity{}, std::nullopt, false);
+  auto listener = driver->listener();
+  driver.reset();
+  listener->demand_settled();
+  listener->account_ready();
+  listener->account_wait_changed(true, false);
 }
 
 TEST(DeliveryStartUpDeathTest, InputsComeOnTheOwnerThreadOnly) {
