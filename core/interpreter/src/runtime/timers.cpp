@@ -95,8 +95,8 @@ Expected<void, std::string> spawn_named_thread(std::string name, std::function<v
 }
 
 Expected<std::shared_ptr<Timers>, std::string> Timers::start(std::shared_ptr<TimerSink> sink,
-                                                           std::shared_ptr<const MonotonicClock> clock,
-                                                           std::function<void()> on_end) {
+                                                             std::shared_ptr<const MonotonicClock> clock,
+                                                             std::function<void()> on_end) {
   auto shared = std::make_shared<Shared>(std::move(clock));
   auto started = spawn_named_thread(std::string(kTimerThreadName),
                                     [shared, sink = std::move(sink), on_end = std::move(on_end)]() mutable {

@@ -58,8 +58,8 @@ class Timers {
   // Starts the thread; `on_end` runs on it as its last step. The thread
   // creation's failure text otherwise.
   [[nodiscard]] static Expected<std::shared_ptr<Timers>, std::string> start(std::shared_ptr<TimerSink> sink,
-                                                                          std::shared_ptr<const MonotonicClock> clock,
-                                                                          std::function<void()> on_end);
+                                                                            std::shared_ptr<const MonotonicClock> clock,
+                                                                            std::function<void()> on_end);
   // Releasing the last reference stops the service without waiting.
   ~Timers();
   Timers(const Timers&) = delete;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <random>
@@ -127,8 +129,22 @@ TEST(InterpreterTimers, ZeroDelayFiresOnTheThreadAndAnEarlierCallbackOvertakesTh
   EXPECT_EQ(service.sink->threads(), std::vector<std::string>{"interpreter-timers"});
 }
 
+// The kernel's names of this process's threads.
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  return names;
+}
+
 TEST(InterpreterTimers, StopReleasesPendingCallbacksUnrunAndEndsTheThread) {
   Service service;
+  // The kernel keeps 15 bytes of the name.
+  EXPECT_GE(std::ranges::count(thread_names(), std::string("interpreter-tim")), 1);
   auto held = std::make_shared<int>(0);
   service.timers->schedule(TimerDelay{10, 0}, [held] { ++*held; });
   service.timers->schedule(TimerDelay{20, 0}, [held] { ++*held; });

@@ -19,8 +19,8 @@ std::uint8_t KernelInstanceAccess::take_input(instance::KernelInput input) {
   return std::visit(
       Overload{
           [&](Handle::SetLocal& set) {
-            return kernel_->take_input(false, KernelInput{in::SetLocal{std::move(set.name), std::move(set.value), id,
-                                                                       set.target}});
+            return kernel_->take_input(
+                false, KernelInput{in::SetLocal{std::move(set.name), std::move(set.value), id, set.target}});
           },
           [&](Handle::SetRegion& region) {
             return kernel_->take_input(false, KernelInput{in::SetInstanceSize{region.width, region.height, id}});

@@ -145,98 +145,97 @@ void Kernel::send_render(out::InstanceRender& render) {
 }
 
 void Kernel::carry_out(KernelOutput item) {
-  std::visit(
-      Overload{
-          [](out::WindowChange& change) {
-            if (change.sink) change.sink->send(change.bytes);
-          },
-          [this](out::InstanceRender& render) { send_render(render); },
-          [this](out::SinkDeparture& departure) {
-            std::shared_ptr<RenderSink> dropped;
-            {
-              std::lock_guard lock(sinks_mutex_);
-              if (auto it = sinks_.find(departure.key); it != sinks_.end()) {
-                dropped = std::move(it->second);
-                sinks_.erase(it);
-              }
-            }
-            dropped.reset();
-            if (departure.callback) departure.callback->sink_left(departure.key);
-          },
-          [](out::InstanceDeparture& departure) {
-            if (departure.callback) departure.callback->instance_left(departure.instance);
-          },
-          [this](out::InstanceEventOut& event) {
-            if (!event.place) return;
-            const bool unprovided = event.place->deliver_event(event.instance, event.flag, event.event);
-            if (unprovided && event.event.action) {
-              finish_action(*event.event.action, ActionOutcome{ActionOutcome::Failed{"unprovided"}});
-            }
-          },
-          [this](out::TimerArm& arm) {
-            if (!timers_) return;
-            timers_->schedule(runtime::TimerDelay{arm.seconds, arm.nanoseconds},
-                              [kernel = weak_from_this(), timer = arm.timer] {
-                                if (auto live = kernel.lock()) {
-                                  live->take_input(false, KernelInput{in::TimerFired{timer}});
-                                }
-                              });
-          },
-          [](out::Pictures& pictures) {
-            if (pictures.callback) pictures.callback->pictures_changed(pictures.pictures);
-          },
-          [](out::WindowInput& input) {
-            if (input.callback) input.callback->window_input_changed(input.change);
-          },
-          [this](out::Arrival& arrival) {
-            if (auto* listener = screen_arrivals_.get()) listener->arrived(arrival.arrival);
-          },
-          [this](out::Dismissal& dismissal) {
-            if (auto* listener = presentation_dismissals_.get()) listener->dismissed(dismissal.dismissal);
-          },
-          [this](out::UnheldPlaces& places) {
-            if (auto* listener = unheld_panel_places_.get()) listener->unheld(places.places);
-          },
-          [](out::Announcement& announcement) {
-            if (announcement.callback) announcement.callback->announce(announcement.payload);
-          },
-          [](out::Fault& fault) {
-            if (fault.callback) fault.callback->fault(fault.fault);
-          },
-          [this](out::Delivery& delivery) {
-            auto* listener = delivery_moments_.get();
-            if (!listener) return;
-            const auto code = delivery.signal.code;
-            if (code <= 1) {
-              listener->state(code == 1, delivery.signal.flag);
-              return;
-            }
-            listener->signal(code);
-            if (code == 6) take_input(false, KernelInput{in::StartScopeSources{}});
-          },
-          [](out::DeliveryCallback& callback) {
-            if (callback.callback) callback.callback->delivery_moment();
-          },
-          [this](out::HostRequest& request) {
-            if (host_requests_) host_requests_->handle(request.sub_kind, request.request);
-          },
-          [this](out::AccountScope& scope) {
-            auto* listener = delivery_moments_.get();
-            if (!listener) return;
-            switch (scope.event.kind) {
-              case AccountScopeEvent::Kind::opened:
-                listener->account_opened(scope.event.record);
-                break;
-              case AccountScopeEvent::Kind::admitted:
-                listener->account_admitted();
-                break;
-              case AccountScopeEvent::Kind::released:
-                listener->account_released();
-                break;
-            }
-          },
-      },
-      item.value);
+  std::visit(Overload{
+                 [](out::WindowChange& change) {
+                   if (change.sink) change.sink->send(change.bytes);
+                 },
+                 [this](out::InstanceRender& render) { send_render(render); },
+                 [this](out::SinkDeparture& departure) {
+                   std::shared_ptr<RenderSink> dropped;
+                   {
+                     std::lock_guard lock(sinks_mutex_);
+                     if (auto it = sinks_.find(departure.key); it != sinks_.end()) {
+                       dropped = std::move(it->second);
+                       sinks_.erase(it);
+                     }
+                   }
+                   dropped.reset();
+                   if (departure.callback) departure.callback->sink_left(departure.key);
+                 },
+                 [](out::InstanceDeparture& departure) {
+                   if (departure.callback) departure.callback->instance_left(departure.instance);
+                 },
+                 [this](out::InstanceEventOut& event) {
+                   if (!event.place) return;
+                   const bool unprovided = event.place->deliver_event(event.instance, event.flag, event.event);
+                   if (unprovided && event.event.action) {
+                     finish_action(*event.event.action, ActionOutcome{ActionOutcome::Failed{"unprovided"}});
+                   }
+                 },
+                 [this](out::TimerArm& arm) {
+                   if (!timers_) return;
+                   timers_->schedule(runtime::TimerDelay{arm.seconds, arm.nanoseconds},
+                                     [kernel = weak_from_this(), timer = arm.timer] {
+                                       if (auto live = kernel.lock()) {
+                                         live->take_input(false, KernelInput{in::TimerFired{timer}});
+                                       }
+                                     });
+                 },
+                 [](out::Pictures& pictures) {
+                   if (pictures.callback) pictures.callback->pictures_changed(pictures.pictures);
+                 },
+                 [](out::WindowInput& input) {
+                   if (input.callback) input.callback->window_input_changed(input.change);
+                 },
+                 [this](out::Arrival& arrival) {
+                   if (auto* listener = screen_arrivals_.get()) listener->arrived(arrival.arrival);
+                 },
+                 [this](out::Dismissal& dismissal) {
+                   if (auto* listener = presentation_dismissals_.get()) listener->dismissed(dismissal.dismissal);
+                 },
+                 [this](out::UnheldPlaces& places) {
+                   if (auto* listener = unheld_panel_places_.get()) listener->unheld(places.places);
+                 },
+                 [](out::Announcement& announcement) {
+                   if (announcement.callback) announcement.callback->announce(announcement.payload);
+                 },
+                 [](out::Fault& fault) {
+                   if (fault.callback) fault.callback->fault(fault.fault);
+                 },
+                 [this](out::Delivery& delivery) {
+                   auto* listener = delivery_moments_.get();
+                   if (!listener) return;
+                   const auto code = delivery.signal.code;
+                   if (code <= 1) {
+                     listener->state(code == 1, delivery.signal.flag);
+                     return;
+                   }
+                   listener->signal(code);
+                   if (code == 6) take_input(false, KernelInput{in::StartScopeSources{}});
+                 },
+                 [](out::DeliveryCallback& callback) {
+                   if (callback.callback) callback.callback->delivery_moment();
+                 },
+                 [this](out::HostRequest& request) {
+                   if (host_requests_) host_requests_->handle(request.sub_kind, request.request);
+                 },
+                 [this](out::AccountScope& scope) {
+                   auto* listener = delivery_moments_.get();
+                   if (!listener) return;
+                   switch (scope.event.kind) {
+                     case AccountScopeEvent::Kind::opened:
+                       listener->account_opened(scope.event.record);
+                       break;
+                     case AccountScopeEvent::Kind::admitted:
+                       listener->account_admitted();
+                       break;
+                     case AccountScopeEvent::Kind::released:
+                       listener->account_released();
+                       break;
+                   }
+                 },
+             },
+             item.value);
 }
 
 }  // namespace tavrin::interpreter::kernel

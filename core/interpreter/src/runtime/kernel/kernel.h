@@ -128,8 +128,7 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   runtime::OutputQueue<KernelOutput> queue_;
   std::mutex sinks_mutex_;
   std::map<std::uint64_t, std::shared_ptr<RenderSink>> sinks_;
-  runtime::WriteOnce<DeliveryMomentListener> delivery_moments_{
-      "one listener hears the delivery moments of a kernel"};
+  runtime::WriteOnce<DeliveryMomentListener> delivery_moments_{"one listener hears the delivery moments of a kernel"};
   runtime::WriteOnce<ScreenArrivalListener> screen_arrivals_{"one listener hears the screen arrivals of a kernel"};
   runtime::WriteOnce<DismissalListener> presentation_dismissals_{
       "one listener hears the host presentation dismissals of a kernel"};

@@ -1,5 +1,4 @@
 #include "core/interpreter/src/runtime/kernel/kernel.h"
-#include "core/interpreter/src/runtime/kernel/instance_access.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/interpreter/src/runtime/kernel/instance_access.h"
 
 namespace tavrin::interpreter::kernel {
 namespace {
@@ -192,8 +193,7 @@ TEST(InterpreterKernelDoor, InputsGivenDuringADrainJoinItBehindWhatWasQueued) {
   };
   harness.signals = {{{3, 0}}, {{4, 0}}};
   ASSERT_TRUE(harness.kernel->open_window(1, WindowRecord{}, first));
-  EXPECT_EQ(*harness.log,
-            (std::vector<std::string>{"w1:1", "nested returned", "signal:3", "w2:2", "signal:4"}));
+  EXPECT_EQ(*harness.log, (std::vector<std::string>{"w1:1", "nested returned", "signal:3", "w2:2", "signal:4"}));
 }
 
 TEST(InterpreterKernelDoor, DeliverySignalsReachTheListenerAndCode6StartsScopeSources) {

@@ -303,8 +303,8 @@ struct AccountScope {  // 16
 struct KernelOutput {
   std::variant<out::WindowChange, out::InstanceRender, out::SinkDeparture, out::InstanceDeparture,
                out::InstanceEventOut, out::TimerArm, out::Pictures, out::WindowInput, out::Arrival, out::Dismissal,
-               out::UnheldPlaces, out::Announcement, out::Fault, out::Delivery, out::DeliveryCallback,
-               out::HostRequest, out::AccountScope>
+               out::UnheldPlaces, out::Announcement, out::Fault, out::Delivery, out::DeliveryCallback, out::HostRequest,
+               out::AccountScope>
       value;
   [[nodiscard]] std::uint8_t kind() const noexcept { return static_cast<std::uint8_t>(value.index()); }
 };
@@ -337,8 +337,8 @@ struct LoadForWaiter {  // 2
   std::string source;
   json::JsonObject arguments;
 };
-struct RefreshScreenData {};   // 3
-struct StartScopeSources {};   // 4
+struct RefreshScreenData {};    // 3
+struct StartScopeSources {};    // 4
 struct SetScreenDataLanguage {  // 5
   std::string language;
 };
@@ -364,7 +364,7 @@ struct SetLocal {  // 10, and 11 alike
   std::uint64_t word = 0;
 };
 struct SetLocalAt : SetLocal {};  // 11
-struct ReorderMove {  // 12
+struct ReorderMove {              // 12
   Boxed record;
   // The reorder record's one-byte tag; 3 names no target.
   std::uint8_t tag = 0;
@@ -502,9 +502,9 @@ struct RouteByName {  // 44
 struct AccountScopeOpened {  // 45
   Boxed account;
 };
-struct AccountAdmitted {};     // 46
-struct AccountScopeEnded {};   // 47
-struct SessionScopeOpened {    // 48
+struct AccountAdmitted {};    // 46
+struct AccountScopeEnded {};  // 47
+struct SessionScopeOpened {   // 48
   Boxed session;
   std::optional<std::vector<std::string>> page_order;
 };
@@ -533,17 +533,16 @@ struct TimerFired {  // 55
 struct KernelInput {
   std::variant<in::ScreenDataAnswer, in::ScreenSourcesChanged, in::LoadForWaiter, in::RefreshScreenData,
                in::StartScopeSources, in::SetScreenDataLanguage, in::MountInstance, in::UnmountInstance,
-               in::WindowInstanceTimers, in::InstanceConfirmationTimer, in::SetLocal, in::SetLocalAt,
-               in::ReorderMove, in::ReorderEnd, in::SetInstanceSize, in::DeliverValue, in::RunInstanceAction,
-               in::OpenLink, in::InstanceItems, in::UpdateEveryInstance, in::UpdateChatCard, in::CloseChatCard,
-               in::ReleaseCardMount, in::SetSeenItems, in::NextPage, in::SetInstanceParams,
-               in::SetInstanceVisibility, in::RegisterSource, in::SetInstanceSource, in::SetReducedMotion,
-               in::SetTextScale, in::SetPanelPlaces, in::OpenWindow, in::CloseWindow, in::SetWindowVisible,
-               in::SetWindowFlag, in::SetAppActivity, in::SetAppState, in::CalendarChanged, in::MemoryPressure,
-               in::SetWindowMetrics, in::SetPaneWidth, in::SetFlowStep, in::ShowWindowRecord, in::RouteByName,
-               in::AccountScopeOpened, in::AccountAdmitted, in::AccountScopeEnded, in::SessionScopeOpened,
-               in::SessionScopeEnded, in::Close, in::WindowCommand, in::DefinitionDelivered, in::FinishAction,
-               in::CueAction, in::TimerFired>
+               in::WindowInstanceTimers, in::InstanceConfirmationTimer, in::SetLocal, in::SetLocalAt, in::ReorderMove,
+               in::ReorderEnd, in::SetInstanceSize, in::DeliverValue, in::RunInstanceAction, in::OpenLink,
+               in::InstanceItems, in::UpdateEveryInstance, in::UpdateChatCard, in::CloseChatCard, in::ReleaseCardMount,
+               in::SetSeenItems, in::NextPage, in::SetInstanceParams, in::SetInstanceVisibility, in::RegisterSource,
+               in::SetInstanceSource, in::SetReducedMotion, in::SetTextScale, in::SetPanelPlaces, in::OpenWindow,
+               in::CloseWindow, in::SetWindowVisible, in::SetWindowFlag, in::SetAppActivity, in::SetAppState,
+               in::CalendarChanged, in::MemoryPressure, in::SetWindowMetrics, in::SetPaneWidth, in::SetFlowStep,
+               in::ShowWindowRecord, in::RouteByName, in::AccountScopeOpened, in::AccountAdmitted,
+               in::AccountScopeEnded, in::SessionScopeOpened, in::SessionScopeEnded, in::Close, in::WindowCommand,
+               in::DefinitionDelivered, in::FinishAction, in::CueAction, in::TimerFired>
       value;
   [[nodiscard]] std::uint8_t kind() const noexcept { return static_cast<std::uint8_t>(value.index()); }
 };
@@ -574,8 +573,8 @@ struct WindowHold {  // 5
   std::uint64_t window = 0;
   std::uint8_t phase = 0;
 };
-struct RenderWake {};  // 6
-struct SeenTick {};    // 7
+struct RenderWake {};   // 6
+struct SeenTick {};     // 7
 struct InstanceTimer {  // 8
   std::string name;
   std::uint64_t instance = 0;

@@ -52,7 +52,7 @@ std::vector<KernelOutput> Running::build_outputs(const InputContext& context, In
       KernelFault fault{0, {}, {}, {}};
       for (const auto& note : effects.mount_notes) {
         if (!noticed.contains(note.instance)) continue;
-        const bool seen = std::ranges::any_of(fault.notes, [&](const auto& kept) {
+        const bool seen = std::any_of(fault.notes.begin(), fault.notes.end(), [&](const auto& kept) {
           return kept.first == note.kind && (note.kind == 3 || kept.second == note.text);
         });
         if (!seen) fault.notes.emplace_back(note.kind, note.kind == 3 ? std::nullopt : note.text);
@@ -74,8 +74,9 @@ std::vector<KernelOutput> Running::build_outputs(const InputContext& context, In
 
   // The seen-marks tick: at most one pending.
   if (auto tick = ports.seen_tick(*this, context.moment)) {
-    const bool pending = std::ranges::any_of(
-        timers, [](const auto& entry) { return std::holds_alternative<timer::SeenTick>(entry.second.value); });
+    const bool pending = std::any_of(timers.begin(), timers.end(), [](const auto& entry) {
+      return std::holds_alternative<timer::SeenTick>(entry.second.value);
+    });
     if (!pending) next_sequence(tick->first, tick->second, TimerEntry{timer::SeenTick{}}, effects);
   }
   append(result, effects.outputs);
@@ -83,7 +84,8 @@ std::vector<KernelOutput> Running::build_outputs(const InputContext& context, In
   // Pictures held by the mounted instances, sorted and without repeats.
   if (effects.pictures_changed) {
     std::vector<std::pair<Boxed, std::uint32_t>> held;
-    for (const auto& [id, instance] : instances) held.insert(held.end(), instance.pictures.begin(), instance.pictures.end());
+    for (const auto& [id, instance] : instances)
+      held.insert(held.end(), instance.pictures.begin(), instance.pictures.end());
     std::stable_sort(held.begin(), held.end(), [](const auto& a, const auto& b) {
       return std::pair(a.first.get(), a.second) < std::pair(b.first.get(), b.second);
     });
@@ -122,7 +124,8 @@ std::vector<KernelOutput> Running::build_outputs(const InputContext& context, In
   // Protected panel places that no mounted instance holds.
   if (!closing) {
     std::set<std::string> held;
-    for (const auto& [id, instance] : instances) held.insert(instance.held_panel_places.begin(), instance.held_panel_places.end());
+    for (const auto& [id, instance] : instances)
+      held.insert(instance.held_panel_places.begin(), instance.held_panel_places.end());
     std::set<std::string> unheld;
     for (const auto& [name, place] : panel_places) {
       if (!held.contains(name)) unheld.insert(name);
@@ -136,7 +139,8 @@ std::vector<KernelOutput> Running::build_outputs(const InputContext& context, In
   auto root_outputs = std::move(effects.root_outputs);
   if (effects.headline) result.push_back(std::move(*effects.headline));
   if (definition) {
-    for (auto& fault : effects.faults) result.push_back(KernelOutput{out::Fault{definition->callbacks, std::move(fault)}});
+    for (auto& fault : effects.faults)
+      result.push_back(KernelOutput{out::Fault{definition->callbacks, std::move(fault)}});
     if (budget.fault) result.push_back(KernelOutput{out::Fault{definition->callbacks, std::move(*budget.fault)}});
   }
   append(result, root_outputs);

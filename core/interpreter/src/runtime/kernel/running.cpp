@@ -74,17 +74,16 @@ Running::Running(ProgramPorts program_ports, std::shared_ptr<DefinitionState> lo
 // ------------------------------------------------------------ pre-check
 
 bool Running::refuses_input(const KernelInput& input) const {
-  return std::visit(Overload{
-                        [&](const in::SetLocalAt& set) { return refuses_target(set.instance, set.word); },
-                        [&](const in::ReorderMove& move) {
-                          return move.tag != 3 && refuses_target(move.instance, move.word);
-                        },
-                        [&](const in::ReorderEnd& end) { return refuses_target(end.instance, end.word); },
-                        [&](const in::DeliverValue& value) { return refuses_target(value.instance, value.word); },
-                        [&](const in::RunInstanceAction& run) { return refuses_target(run.instance, run.action); },
-                        [](const auto&) { return false; },
-                    },
-                    input.value);
+  return std::visit(
+      Overload{
+          [&](const in::SetLocalAt& set) { return refuses_target(set.instance, set.word); },
+          [&](const in::ReorderMove& move) { return move.tag != 3 && refuses_target(move.instance, move.word); },
+          [&](const in::ReorderEnd& end) { return refuses_target(end.instance, end.word); },
+          [&](const in::DeliverValue& value) { return refuses_target(value.instance, value.word); },
+          [&](const in::RunInstanceAction& run) { return refuses_target(run.instance, run.action); },
+          [](const auto&) { return false; },
+      },
+      input.value);
 }
 
 bool Running::refuses_target(std::uint64_t instance, std::uint64_t node) const {
@@ -156,7 +155,8 @@ std::uint8_t Running::timer_fired(std::uint64_t timer_id, const InputContext& co
             if (fallback.repeat_seconds != 0 || fallback.repeat_nanoseconds != 0) {
               const auto window = it->second.window;
               if (window && windows.contains(*window) &&
-                  std::count(windows.at(*window).slots.begin(), windows.at(*window).slots.end(), fallback.instance) != 0) {
+                  std::count(windows.at(*window).slots.begin(), windows.at(*window).slots.end(), fallback.instance) !=
+                      0) {
                 next_sequence(fallback.repeat_seconds, fallback.repeat_nanoseconds,
                               TimerEntry{timer::LocalRepeat{fallback.instance}}, effects);
               }

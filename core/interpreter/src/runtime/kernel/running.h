@@ -126,8 +126,8 @@ struct InstanceChange {
   struct ChainEnd {  // 7
     std::uint64_t action = 0;
   };
-  using Change =
-      std::variant<Navigation, NodeEvent, NamedValue, ActionRequest, ScreenDataLoad, FollowerDeliveries, Delay, ChainEnd>;
+  using Change = std::variant<Navigation, NodeEvent, NamedValue, ActionRequest, ScreenDataLoad, FollowerDeliveries,
+                              Delay, ChainEnd>;
 
   std::shared_ptr<InstancePlace> place;
   std::optional<std::uint64_t> window;
@@ -323,8 +323,7 @@ class Running {
  private:
   std::uint64_t next_timer_ = 1;
   std::uint8_t timer_fired(std::uint64_t timer, const InputContext& context, InputEffects& effects);
-  void handle_change(InstanceChange record, const InputContext& context, InputEffects& effects,
-                     PassBudget& budget);
+  void handle_change(InstanceChange record, const InputContext& context, InputEffects& effects, PassBudget& budget);
 };
 
 }  // namespace tavrin::interpreter::kernel

@@ -272,7 +272,7 @@ TEST(InterpreterProgramWindowStep, SightChangesMarkInstancesForReRendering) {
     bool marked;
     bool visible;
   };
-  const std::vector<Row> rows = {{1, 5, false, true}, {3, 6, true, true}, {5, 3, false, false},
+  const std::vector<Row> rows = {{1, 5, false, true}, {3, 6, true, true},  {5, 3, false, false},
                                  {2, 1, true, false}, {5, 4, true, false}, {0, 0, false, false}};
   for (const auto& row : rows) {
     StepHarness harness;

@@ -38,7 +38,7 @@ std::vector<std::pair<std::uint8_t, std::optional<std::string>>> InputEffects::m
   std::vector<std::pair<std::uint8_t, std::optional<std::string>>> notes;
   for (const auto& note : mount_notes) {
     if (!moving.contains(note.instance)) continue;
-    const bool seen = std::ranges::any_of(notes, [&](const auto& kept) {
+    const bool seen = std::any_of(notes.begin(), notes.end(), [&](const auto& kept) {
       return kept.first == note.kind && (note.kind == 3 || kept.second == note.text);
     });
     if (!seen) notes.emplace_back(note.kind, note.kind == 3 ? std::nullopt : note.text);
@@ -67,76 +67,75 @@ void Running::handle_change(InstanceChange record, const InputContext& context, 
     if (!definition || !window) return 255;
     return send_shell_event(*window, event, context, effects, budget);
   };
-  std::visit(
-      Overload{
-          [&](InstanceChange::Navigation& request) {
-            // TODO: cases 0, 1 and 3 open and close nested entries of the
-            // instance first, once its nested navigation is wired.
-            const auto window = window_of_node(target);
-            // TODO: a request of an instance that stands in its window's
-            // stack entries cannot be sent; the stack index joins here with
-            // the navigation shell.
-            if (!definition || !window || request.request_case > 10) {
-              if (request.request_case <= 2) {
-                resume_action_chain(target, ActionOutcome{ActionOutcome::Failed{}}, effects);
-              }
-              return;
-            }
-            ShellEvent event{kNavigationEvent[request.request_case], target, request.action};
-            event.name = std::move(request.name);
-            event.value = std::move(request.arguments);
-            if (request.request_case == 1) pending_actions.insert_or_assign(request.action, target);
-            const auto outcome = send_shell_event(*window, event, context, effects, budget);
-            if (request.request_case == 0 || request.request_case == 2) {
-              // The chain goes on with the shell's answer.
-              resume_action_chain(target,
-                                  outcome == 9 ? ActionOutcome{ActionOutcome::Done{}}
-                                               : ActionOutcome{ActionOutcome::Failed{}},
-                                  effects);
-            }
-          },
-          [&](InstanceChange::NodeEvent& node) {
-            ShellEvent event{9, target};
-            event.name = std::move(node.name);
-            event.value = std::move(node.arguments);
-            event.flag = node.flags;
-            send(window_of_node(target), event);
-          },
-          [&](InstanceChange::NamedValue& named) {
-            ShellEvent event{13, target};
-            event.name = std::move(named.name);
-            event.value = std::move(named.value);
-            send(window_of_node(target), event);
-          },
-          [&](InstanceChange::ActionRequest& request) {
-            if (request.answer_id) pending_actions.insert_or_assign(*request.answer_id, target);
-            effects.outputs.push_back(KernelOutput{out::InstanceEventOut{record.place, target, 0,
-                                                                         std::move(request.event)}});
-          },
-          // TODO: the screen-data session starts chain loads and serves
-          // followers; without it the waiting chain goes on at once.
-          [&](InstanceChange::ScreenDataLoad&) {
-            if (!definition) return;
-            resume_action_chain(target, ActionOutcome{ActionOutcome::Done{}}, effects);
-          },
-          [&](InstanceChange::FollowerDeliveries&) {
-            if (!definition) return;
-            resume_action_chain(target, ActionOutcome{ActionOutcome::Done{}}, effects);
-          },
-          [&](InstanceChange::Delay& delay) {
-            pending_actions.insert_or_assign(delay.action, target);
-            next_sequence(delay.seconds, delay.nanoseconds, TimerEntry{timer::ActionContinuation{delay.action}},
-                          effects);
-          },
-          [&](InstanceChange::ChainEnd& end) {
-            pending_actions.erase(end.action);
-            for (auto it = timers.begin(); it != timers.end();) {
-              const auto* continuation = std::get_if<timer::ActionContinuation>(&it->second.value);
-              it = continuation && continuation->action == end.action ? timers.erase(it) : std::next(it);
-            }
-          },
-      },
-      record.change);
+  std::visit(Overload{
+                 [&](InstanceChange::Navigation& request) {
+                   // TODO: cases 0, 1 and 3 open and close nested entries of the
+                   // instance first, once its nested navigation is wired.
+                   const auto window = window_of_node(target);
+                   // TODO: a request of an instance that stands in its window's
+                   // stack entries cannot be sent; the stack index joins here with
+                   // the navigation shell.
+                   if (!definition || !window || request.request_case > 10) {
+                     if (request.request_case <= 2) {
+                       resume_action_chain(target, ActionOutcome{ActionOutcome::Failed{}}, effects);
+                     }
+                     return;
+                   }
+                   ShellEvent event{kNavigationEvent[request.request_case], target, request.action};
+                   event.name = std::move(request.name);
+                   event.value = std::move(request.arguments);
+                   if (request.request_case == 1) pending_actions.insert_or_assign(request.action, target);
+                   const auto outcome = send_shell_event(*window, event, context, effects, budget);
+                   if (request.request_case == 0 || request.request_case == 2) {
+                     // The chain goes on with the shell's answer.
+                     resume_action_chain(
+                         target,
+                         outcome == 9 ? ActionOutcome{ActionOutcome::Done{}} : ActionOutcome{ActionOutcome::Failed{}},
+                         effects);
+                   }
+                 },
+                 [&](InstanceChange::NodeEvent& node) {
+                   ShellEvent event{9, target};
+                   event.name = std::move(node.name);
+                   event.value = std::move(node.arguments);
+                   event.flag = node.flags;
+                   send(window_of_node(target), event);
+                 },
+                 [&](InstanceChange::NamedValue& named) {
+                   ShellEvent event{13, target};
+                   event.name = std::move(named.name);
+                   event.value = std::move(named.value);
+                   send(window_of_node(target), event);
+                 },
+                 [&](InstanceChange::ActionRequest& request) {
+                   if (request.answer_id) pending_actions.insert_or_assign(*request.answer_id, target);
+                   effects.outputs.push_back(
+                       KernelOutput{out::InstanceEventOut{record.place, target, 0, std::move(request.event)}});
+                 },
+                 // TODO: the screen-data session starts chain loads and serves
+                 // followers; without it the waiting chain goes on at once.
+                 [&](InstanceChange::ScreenDataLoad&) {
+                   if (!definition) return;
+                   resume_action_chain(target, ActionOutcome{ActionOutcome::Done{}}, effects);
+                 },
+                 [&](InstanceChange::FollowerDeliveries&) {
+                   if (!definition) return;
+                   resume_action_chain(target, ActionOutcome{ActionOutcome::Done{}}, effects);
+                 },
+                 [&](InstanceChange::Delay& delay) {
+                   pending_actions.insert_or_assign(delay.action, target);
+                   next_sequence(delay.seconds, delay.nanoseconds, TimerEntry{timer::ActionContinuation{delay.action}},
+                                 effects);
+                 },
+                 [&](InstanceChange::ChainEnd& end) {
+                   pending_actions.erase(end.action);
+                   for (auto it = timers.begin(); it != timers.end();) {
+                     const auto* continuation = std::get_if<timer::ActionContinuation>(&it->second.value);
+                     it = continuation && continuation->action == end.action ? timers.erase(it) : std::next(it);
+                   }
+                 },
+             },
+             record.change);
 }
 
 std::optional<ShellStep> Running::plan_shell_step(std::uint64_t window, const ShellEvent& event) const {
@@ -154,8 +153,8 @@ std::uint8_t Running::send_shell_event(std::uint64_t window, const ShellEvent& e
   return outcome;
 }
 
-void Running::apply_shell_step(std::uint64_t window, ShellStep step, const InputContext& context,
-                               InputEffects& effects, PassBudget& budget) {
+void Running::apply_shell_step(std::uint64_t window, ShellStep step, const InputContext& context, InputEffects& effects,
+                               PassBudget& budget) {
   if (!windows.contains(window)) return;
   // Unmounts and their departures.
   for (auto id : step.unmount_ids) unmount_instance(id, effects);
@@ -169,14 +168,15 @@ void Running::apply_shell_step(std::uint64_t window, ShellStep step, const Input
   // Mounts, each at a slot of the new render.
   for (auto& request : step.mount_requests) {
     const bool slot_present =
-        std::ranges::any_of(slots, [&](const SlotNode& slot) { return slot.id == request.slot; });
+        std::any_of(slots.begin(), slots.end(), [&](const SlotNode& slot) { return slot.id == request.slot; });
     if (!slot_present || !definition) continue;
     MountedScreen screen;
     screen.window = window;
     auto first = ports.mount(*this, request.slot, request, screen);
     if (!first) continue;
-    const bool asks_action = std::ranges::any_of(
-        *first, [](const auto& change) { return std::holds_alternative<InstanceChange::ActionRequest>(change); });
+    const bool asks_action = std::any_of(first->begin(), first->end(), [](const auto& change) {
+      return std::holds_alternative<InstanceChange::ActionRequest>(change);
+    });
     instances.insert_or_assign(request.slot, std::move(screen));
     push_instance_changes(effects, request.slot, std::move(*first));
     if (asks_action) follow_ups.emplace_back(request.slot, 1);
@@ -214,8 +214,9 @@ void Running::apply_shell_step(std::uint64_t window, ShellStep step, const Input
       continue;
     }
     auto changes = ports.run_chain(*this, id, ActionOutcome{ActionOutcome::Done{}});
-    const bool asks_action = std::ranges::any_of(
-        changes, [](const auto& change) { return std::holds_alternative<InstanceChange::ActionRequest>(change); });
+    const bool asks_action = std::any_of(changes.begin(), changes.end(), [](const auto& change) {
+      return std::holds_alternative<InstanceChange::ActionRequest>(change);
+    });
     push_instance_changes(effects, id, std::move(changes));
     follow_ups.emplace_back(id, asks_action ? 1 : 0);
   }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,19 @@ TEST(InterpreterOutputQueue, ADrainAfterTheLastOneStartsAgain) {
   queue.push_all({"b", "c"});
   queue.drain([&](std::string item) { carried.push_back(std::move(item)); });
   EXPECT_EQ(carried, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(InterpreterBreakingMutex, ALockReleasedByAFailingHolderEndsTheNextTaker) {
+  BreakingMutex mutex("taken after a failure on purpose");
+  { BreakingMutex::Guard released(mutex); }
+  EXPECT_FALSE(mutex.broken());
+  try {
+    BreakingMutex::Guard failing(mutex);
+    throw std::runtime_error("the holder fails");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(mutex.broken());
+  EXPECT_DEATH({ BreakingMutex::Guard again(mutex); }, "taken after a failure on purpose");
 }
 
 }  // namespace
