@@ -45,6 +45,11 @@ class WindowOutput {
  public:
   virtual ~WindowOutput() = default;
   [[nodiscard]] virtual std::uint64_t window() const = 0;
+  // One render-wire message for the window (a window change, a transaction
+  // or a whole tree).
+  // TODO: the drawing wire's batch takes the message; until the boundary's
+  // output does, it is dropped.
+  virtual void send_render(const std::vector<std::uint8_t>& bytes) { (void)bytes; }
 };
 
 // The interpreter kernel, as the app core calls it. Called on the core's

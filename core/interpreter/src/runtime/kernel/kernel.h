@@ -1,0 +1,140 @@
+#pragma once
+
+// The interpreter kernel: the one door through which the running program
+// changes. Each input is applied under the state lock on the thread that
+// created the kernel; its outputs are queued while the lock is held and
+// carried out after it is released, in first-in order, so a listener, sink
+// or callback may give the kernel a new input at once (its outputs join the
+// running drain). After the close input the program is gone for good and
+// every input answers 255.
+//
+// Lock order: the state lock first; the queue lock only nested to append;
+// the sink-map lock only while an output is carried out. No listener, sink or
+// callback runs while a kernel lock is held.
+//
+// Owner: the thread that created it, for inputs. Reads, `is_closed` and the
+// listener slots may be used from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/interpreter/src/runtime/breaking_mutex.h"
+#include "core/interpreter/src/runtime/kernel/kernel_types.h"
+#include "core/interpreter/src/runtime/kernel/running.h"
+#include "core/interpreter/src/runtime/output/queue.h"
+#include "core/interpreter/src/runtime/timers.h"
+#include "core/interpreter/src/runtime/write_once.h"
+
+namespace tavrin::interpreter::kernel {
+
+inline constexpr std::string_view kThreadRule = "the kernel takes its inputs on the thread that started it";
+
+// What a kernel is made from.
+struct KernelSetup {
+  std::shared_ptr<const KernelClock> clock;
+  // Arms the program's timers; none drops them (a kernel without timers).
+  std::shared_ptr<runtime::Timers> timers;
+  std::shared_ptr<HostRequestHandler> host_requests;
+  ProgramPorts ports;
+  // The loaded definition at start, if any.
+  std::shared_ptr<DefinitionState> definition;
+  std::uint8_t start_mode = 5;
+  Boxed start_record;
+};
+
+class Kernel;
+
+// The root scope's handles of an account scope: two weak references.
+struct KernelAccountScope {
+  std::weak_ptr<Kernel> first;
+  std::weak_ptr<Kernel> second;
+};
+
+class Kernel : public std::enable_shared_from_this<Kernel> {
+ public:
+  // The calling thread becomes the owner thread.
+  [[nodiscard]] static std::shared_ptr<Kernel> create(KernelSetup setup);
+  Kernel(const Kernel&) = delete;
+  Kernel& operator=(const Kernel&) = delete;
+
+  // 255 closed, 2 refused by the pre-check, else the program's 0 or 1.
+  std::uint8_t take_input(bool closing, KernelInput input);
+  [[nodiscard]] bool is_closed() const;
+
+  // Input operations (bool: true exactly for 1).
+  bool open_window(std::uint64_t window, WindowRecord record, std::shared_ptr<RenderSink> sink);
+  bool close_window(std::uint64_t window);
+  std::uint8_t set_window_visible(std::uint64_t window, bool visible);
+  std::uint8_t set_app_activity(std::uint8_t activity);
+  std::uint8_t set_window_metrics(std::uint64_t window, const WindowMetrics& metrics);
+  std::uint8_t set_pane_width(std::uint64_t window, std::uint64_t pane, double width);
+  std::uint8_t finish_action(std::uint64_t action, ActionOutcome outcome);
+  std::uint8_t set_text_scale(double scale);
+  std::uint8_t set_reduced_motion(std::uint32_t flag);
+  std::uint8_t register_source(std::string name, std::shared_ptr<const json::JsonValue> source);
+  std::uint8_t shut_down();
+  // Gives input 45 when the kernel still exists.
+  static KernelAccountScope account_opened(const std::weak_ptr<Kernel>& kernel, Boxed account);
+
+  // Listener slots, each written once.
+  void listen_delivery_moments(std::shared_ptr<DeliveryMomentListener> listener);
+  void listen_screen_arrivals(std::shared_ptr<ScreenArrivalListener> listener);
+  void listen_presentation_dismissals(std::shared_ptr<DismissalListener> listener);
+  void listen_panel_places(std::shared_ptr<PanelPlaceListener> listener);
+  void listen_records(std::shared_ptr<RecordsListener> listener);
+
+  // A read of the program under the state lock; `read` gets null when the
+  // kernel is closed. Any thread.
+  template <class Read>
+  auto read(Read&& read) const {
+    runtime::BreakingMutex::Guard guard(state_mutex_);
+    return read(static_cast<const Running*>(running_.get()));
+  }
+
+  // Changes the program directly under the state lock, with no input and no
+  // outputs (tests, and fixtures that stand in for neighbours).
+  template <class Edit>
+  auto edit(Edit&& edit) {
+    runtime::BreakingMutex::Guard guard(state_mutex_);
+    return edit(running_.get());
+  }
+
+  // Window ids in ascending order; empty when closed.
+  [[nodiscard]] std::vector<std::uint64_t> window_ids() const;
+  // 0 active, 1 inactive, 2 no program.
+  [[nodiscard]] std::uint8_t app_activity() const;
+  [[nodiscard]] std::optional<double> pane_width(std::uint64_t window) const;
+
+  // Outputs queued and not yet carried out (tests).
+  [[nodiscard]] std::size_t queued_outputs() { return queue_.size(); }
+
+  explicit Kernel(KernelSetup setup);
+
+ private:
+  void carry_out(KernelOutput item);
+  void send_render(out::InstanceRender& render);
+
+  std::shared_ptr<const KernelClock> clock_;
+  std::shared_ptr<runtime::Timers> timers_;
+  std::shared_ptr<HostRequestHandler> host_requests_;
+  std::thread::id owner_thread_;
+  mutable runtime::BreakingMutex state_mutex_{"the kernel's state lock was taken after its holder failed"};
+  std::unique_ptr<Running> running_;
+  runtime::OutputQueue<KernelOutput> queue_;
+  std::mutex sinks_mutex_;
+  std::map<std::uint64_t, std::shared_ptr<RenderSink>> sinks_;
+  runtime::WriteOnce<DeliveryMomentListener> delivery_moments_{"one listener hears the delivery moments of a kernel"};
+  runtime::WriteOnce<ScreenArrivalListener> screen_arrivals_{"one listener hears the screen arrivals of a kernel"};
+  runtime::WriteOnce<DismissalListener> presentation_dismissals_{
+      "one listener hears the host presentation dismissals of a kernel"};
+  runtime::WriteOnce<PanelPlaceListener> unheld_panel_places_{
+      "one listener hears the protected panel places without a holder of a kernel"};
+  runtime::WriteOnce<RecordsListener> records_{"one listener hears the records of a kernel"};
+};
+
+}  // namespace tavrin::interpreter::kernel

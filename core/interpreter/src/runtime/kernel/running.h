@@ -1,0 +1,329 @@
+#pragma once
+
+// The running program of the interpreter kernel: its windows, mounted screen
+// instances, pending actions and timers, and the per-input collector of what
+// an input changed (`InputEffects`). `Running::apply_input` is the input
+// dispatcher; `Running::build_outputs` turns an input's effects into its
+// ordered outputs, settling the queued instance changes within a budget of
+// 32 passes; `Running::apply_shell_step` carries out one window step.
+//
+// The neighbouring components the program calls (the navigation shell, the
+// render planner and message builder, the screen-instance binding, the seen
+// marks, the delivery moments) are reached through `ProgramPorts`; each port
+// has a stand-in that does only what it says.
+//
+// Owner: the kernel's thread, under the kernel's state lock.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/interpreter/src/runtime/kernel/kernel_types.h"
+
+namespace tavrin::interpreter::kernel {
+
+class Running;
+struct InputEffects;
+
+struct InputContext {
+  ClockReading moment;
+  Kernel* kernel = nullptr;
+};
+
+// ------------------------------------------------------------ shell events
+
+// An event addressed to one window's navigation shell.
+struct ShellEvent {
+  std::uint8_t event_case = 0;
+  std::uint64_t id = 0;
+  std::uint64_t action = 0;
+  std::uint8_t flag = 0;
+  std::string name = {};
+  json::JsonValue value = {};
+};
+
+// One slot of a window's render that may hold a screen instance.
+struct SlotNode {
+  std::uint64_t id = 0;
+  // The slot's sight byte (0..6; 5 and 6 are visible).
+  std::uint8_t sight = 0;
+  json::JsonObject arguments;
+};
+
+// A window's render as the shell planned it: its node ids, its slots and
+// the render-wire bytes of its window change.
+struct WindowRender {
+  std::set<std::uint64_t> nodes;
+  std::vector<SlotNode> slots;
+  std::vector<std::uint8_t> window_change;
+};
+
+struct MountRequest {
+  std::uint64_t slot = 0;
+  // 0 component, 1 device-owner lock (route), 2 overlay, 3 default component,
+  // 4 call surface, 5 flow backdrop, 6 public mount.
+  std::uint8_t request_case = 0;
+  std::optional<std::string> text;
+  json::JsonObject arguments;
+  std::uint8_t presentation = 0;
+};
+
+struct ShellStep {
+  std::optional<std::uint64_t> reselected;
+  std::uint8_t outcome = 0;
+  std::optional<WindowRender> window_render;
+  bool late = false;
+  std::vector<std::uint64_t> unmount_ids;
+  std::vector<MountRequest> mount_requests;
+  std::vector<std::pair<std::uint64_t, ActionOutcome>> action_outcomes;
+  std::vector<std::uint64_t> refresh_ids;
+  std::vector<json::JsonValue> value_deliveries;
+  std::vector<std::uint64_t> handler_ids;
+};
+
+// ---------------------------------------------------------- instance state
+
+// One queued change of one mounted instance.
+struct InstanceChange {
+  struct Navigation {  // 0
+    std::uint8_t request_case = 0;
+    std::string name;
+    json::JsonValue arguments;
+    std::uint64_t action = 0;
+  };
+  struct NodeEvent {  // 1
+    std::string name;
+    json::JsonValue arguments;
+    std::uint8_t flags = 0;
+  };
+  struct NamedValue {  // 2
+    std::string name;
+    json::JsonValue value;
+    std::string text;
+  };
+  struct ActionRequest {  // 3
+    std::optional<std::uint64_t> answer_id;
+    InstanceEvent event;
+  };
+  struct ScreenDataLoad {  // 4
+    std::uint64_t chain = 0;
+  };
+  struct FollowerDeliveries {  // 5
+    std::uint64_t chain = 0;
+  };
+  struct Delay {  // 6
+    std::uint64_t action = 0;
+    std::uint64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+  };
+  struct ChainEnd {  // 7
+    std::uint64_t action = 0;
+  };
+  using Change = std::variant<Navigation, NodeEvent, NamedValue, ActionRequest, ScreenDataLoad, FollowerDeliveries,
+                              Delay, ChainEnd>;
+
+  std::shared_ptr<InstancePlace> place;
+  std::optional<std::uint64_t> window;
+  std::uint64_t instance = 0;
+  std::uint8_t window_flag = 0;
+  Change change;
+};
+
+// A mounted screen instance as the kernel keeps it.
+// TODO: the screen-instance binding's mounted instance (value scope, binding
+// roots, nested navigation, confirmation states) joins this record.
+struct MountedScreen {
+  std::string screen;
+  // The window it stands in, none for an instance with a host of its own.
+  std::optional<std::uint64_t> window;
+  std::shared_ptr<InstancePlace> place;
+  json::JsonObject params;
+  std::map<std::string, json::JsonValue> locals;
+  std::uint8_t sight = 0;
+  bool visible = false;
+  bool rerender = false;
+  bool inactive = false;
+  std::vector<std::pair<Boxed, std::uint32_t>> pictures;
+  std::set<std::string> held_panel_places;
+};
+
+struct WindowState {
+  WindowRecord record;
+  std::shared_ptr<RenderSink> sink;
+  bool visible = false;
+  bool flag = false;
+  std::optional<double> pane_width;
+  std::set<std::uint64_t> nodes;
+  std::vector<std::uint64_t> slots;
+  // Whether the window lets its nodes take input now.
+  bool takes_input = true;
+  std::optional<json::JsonValue> input_record;
+};
+
+// ----------------------------------------------------------------- effects
+
+struct PendingWindowChange {
+  std::uint64_t window = 0;
+  std::shared_ptr<RenderSink> sink;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The passes one input may spend settling, shared by the settle pass, the
+// recursive window steps and the 'shown' cycles.
+struct PassBudget {
+  std::uint32_t passes = 32;
+  std::optional<KernelFault> fault;
+  // Takes one pass; false (and the did-not-settle fault) when none is left.
+  bool spend(const InputEffects& effects);
+};
+
+struct InputEffects {
+  std::optional<KernelOutput> headline;
+  std::deque<InstanceChange> instance_changes;
+  std::vector<PendingWindowChange> window_changes_before;
+  std::vector<KernelOutput> render_outputs;
+  std::vector<KernelOutput> departures;
+  std::vector<PendingWindowChange> window_changes_after;
+  std::vector<KernelOutput> outputs;
+  std::vector<KernelOutput> root_outputs;
+  std::vector<MountNote> mount_notes;
+  std::vector<KernelFault> faults;
+  std::vector<KernelOutput> window_outputs;
+  std::vector<KernelOutput> binding_outputs;
+  std::set<std::uint64_t> touched_instances;
+  bool pictures_changed = false;
+
+  // The distinct (kind, text) notes of the instances with changes waiting.
+  [[nodiscard]] std::vector<std::pair<std::uint8_t, std::optional<std::string>>> moving_mounts() const;
+  // Window changes before, render outputs, departures, window changes after,
+  // outputs; each list left empty.
+  [[nodiscard]] std::vector<KernelOutput> take_outputs();
+};
+
+// ------------------------------------------------------------------- ports
+
+struct ShownNotice {
+  std::uint64_t instance = 0;
+  std::uint64_t value = 0;
+};
+
+// The neighbours the program calls. Every member has a stand-in.
+struct ProgramPorts {
+  // The navigation shell's plan of one window for an event.
+  // TODO: the navigation shell plans steps; the stand-in plans none.
+  std::function<std::optional<ShellStep>(const Running&, std::uint64_t window, const WindowState&, const ShellEvent&)>
+      plan_step;
+  // The first render of a newly opened window.
+  // TODO: the navigation shell's first plan; the stand-in plans none.
+  std::function<std::optional<WindowRender>(const Running&, std::uint64_t window, const WindowState&)> first_render;
+  // The render-wire builder of the changed instance trees; runs the settle
+  // pass first. TODO: the render-wire writer adds its messages; the stand-in
+  // settles and writes none.
+  std::function<void(Running&, const InputContext&, InputEffects&, PassBudget&)> build_messages;
+  // Mounts one screen; its first changes. TODO: the screen-instance binding
+  // mounts the compiled component; the stand-in keeps the name and arguments.
+  std::function<std::optional<std::vector<InstanceChange::Change>>(Running&, std::uint64_t id, const MountRequest&,
+                                                                   MountedScreen&)>
+      mount;
+  // Resumes an action chain of a mounted instance; its changes.
+  // TODO: the action executor runs the chain; the stand-in ends it.
+  std::function<std::vector<InstanceChange::Change>(Running&, std::uint64_t instance, ActionOutcome)> run_chain;
+  // Hands an event to a mounted instance; its changes.
+  // TODO: the screen-instance binding's event handling; the stand-in has none.
+  std::function<std::vector<InstanceChange::Change>(Running&, std::uint64_t instance, const InstanceEvent&)>
+      deliver_event;
+  // The seen marks: notices now due, and the next tick.
+  // TODO: the seen marks of the screen-data binding; the stand-in has none.
+  std::function<std::vector<ShownNotice>(Running&, const std::set<std::uint64_t>& touched,
+                                         const std::vector<ShownNotice>& delivered)>
+      shown_notices;
+  std::function<std::optional<std::pair<std::uint64_t, std::uint32_t>>(Running&, const ClockReading&)> seen_tick;
+  // The delivery signals now due. TODO: the delivery-moment state machine;
+  // the stand-in gives none.
+  std::function<std::vector<DeliverySignal>(Running&)> delivery_moments;
+
+  // Fills every empty member with its stand-in.
+  void fill_stand_ins();
+};
+
+// ----------------------------------------------------------------- program
+
+class Running {
+ public:
+  Running(ProgramPorts ports, std::shared_ptr<DefinitionState> definition, std::uint8_t start_mode);
+
+  // The input dispatcher: 1 taken, 0 refused; the payload is consumed.
+  std::uint8_t apply_input(KernelInput input, const InputContext& context, InputEffects& effects);
+  // Whether the pre-check keeps the input from the program.
+  [[nodiscard]] bool refuses_input(const KernelInput& input) const;
+  [[nodiscard]] bool refuses_target(std::uint64_t instance, std::uint64_t node) const;
+
+  [[nodiscard]] std::vector<KernelOutput> build_outputs(const InputContext& context, InputEffects effects,
+                                                        bool closing);
+  void settle(const InputContext& context, InputEffects& effects, PassBudget& budget);
+
+  // The window-step machinery.
+  [[nodiscard]] std::optional<ShellStep> plan_shell_step(std::uint64_t window, const ShellEvent& event) const;
+  // The step's outcome; 255 when nothing was applied.
+  std::uint8_t send_shell_event(std::uint64_t window, const ShellEvent& event, const InputContext& context,
+                                InputEffects& effects, PassBudget& budget);
+  void apply_shell_step(std::uint64_t window, ShellStep step, const InputContext& context, InputEffects& effects,
+                        PassBudget& budget);
+
+  void push_instance_changes(InputEffects& effects, std::uint64_t instance,
+                             std::vector<InstanceChange::Change> changes) const;
+  void resume_action_chain(std::uint64_t instance, ActionOutcome outcome, InputEffects& effects);
+  // Arms a program timer; its id. Ids start at 1 and are never reused.
+  std::uint64_t next_sequence(std::uint64_t seconds, std::uint32_t nanoseconds, TimerEntry entry,
+                              InputEffects& effects);
+  void unmount_instance(std::uint64_t instance, InputEffects& effects);
+  bool close_window(std::uint64_t window, InputEffects& effects);
+  [[nodiscard]] std::optional<std::uint64_t> window_of_node(std::uint64_t node) const;
+  void open_window_step(std::uint64_t window, InputEffects& effects);
+  // Stores a planned render in the window and queues its window change.
+  void store_render(std::uint64_t window, WindowRender& render, bool late, InputEffects& effects);
+
+  // What the program keeps.
+  std::shared_ptr<DefinitionState> definition;
+  std::map<std::uint64_t, WindowState> windows;
+  std::map<std::uint64_t, MountedScreen> instances;
+  std::map<std::uint64_t, std::uint64_t> first_aliases;
+  std::map<std::uint64_t, std::uint64_t> second_aliases;
+  std::vector<std::pair<std::string, std::shared_ptr<const json::JsonValue>>> environment_roots;
+  double text_scale = 1;
+  std::uint32_t reduced_motion = 0;
+  // 0 active, 1 inactive, 2 no program.
+  std::uint8_t app_activity = 0;
+  std::uint8_t app_state = 0;
+  std::map<std::string, json::JsonValue> panel_places;
+  std::map<std::uint64_t, TimerEntry> timers;
+  std::map<std::uint64_t, std::uint64_t> pending_actions;
+  std::optional<std::uint64_t> clock_timer;
+  std::uint64_t calendar_epoch = 0;
+  std::optional<ClockReading> calendar_moment;
+  std::uint8_t start_mode = 0;
+  Boxed account;
+  Boxed session;
+  std::optional<std::vector<std::string>> page_order;
+
+  // Kept between inputs by output building.
+  std::vector<std::pair<Boxed, std::uint32_t>> pictures;
+  std::map<std::uint64_t, json::JsonValue> window_input_records;
+  std::set<std::string> unheld_panel_places;
+
+  ProgramPorts ports;
+
+ private:
+  std::uint64_t next_timer_ = 1;
+  std::uint8_t timer_fired(std::uint64_t timer, const InputContext& context, InputEffects& effects);
+  void handle_change(InstanceChange record, const InputContext& context, InputEffects& effects, PassBudget& budget);
+};
+
+}  // namespace tavrin::interpreter::kernel
