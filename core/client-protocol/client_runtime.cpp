@@ -8,8 +8,12 @@ namespace tavrin::client_protocol::client_runtime {
 
 using runtime::Async;
 
-AccountRuntime::AccountRuntime(std::string account_id, AccountRequestContext context, AccountReceivers receivers)
-    : account_id_(std::move(account_id)), context_(std::move(context)), receivers_(std::move(receivers)) {}
+AccountRuntime::AccountRuntime(std::string account_id, AccountRequestContext context, AccountReceivers receivers,
+                               std::shared_ptr<const AccountParts> parts)
+    : account_id_(std::move(account_id)),
+      context_(std::move(context)),
+      receivers_(std::move(receivers)),
+      parts_(std::move(parts)) {}
 
 bool call_demand(const std::vector<CallEntry>& entries, bool forced) {
   if (forced) return true;
@@ -32,6 +36,11 @@ RuntimeShared::RuntimeShared(RuntimeConfig config, runtime::RuntimeHandle runtim
     : config_(std::move(config)), runtime_(std::move(runtime)) {
   if (!config_.random) config_.random = std::make_shared<OsRandomSource>();
   client_folder_ = config_.data_folder + "/client-protocol";
+}
+
+void RuntimeShared::submit_call_event(const AccountEvent& event) const {
+  if (!config_.call_session) return;
+  if (auto input = call_session_input(event)) config_.call_session(std::move(*input));
 }
 
 SharedAccount RuntimeShared::current_account() const { return *current_account_.subscribe().borrow(); }

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/client-protocol/account_event.h"
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/authorized_sender.h"
 #include "core/client-protocol/http_request.h"
@@ -38,6 +39,8 @@ class Telemetry;
 namespace tavrin::client_protocol::client_runtime {
 
 struct SessionAnswer;
+struct AccountParts;
+class ScreenDataTarget;
 class SessionRoom;
 class RoomConnector;
 
@@ -81,20 +84,24 @@ struct AccountReceivers {
   std::function<void(HostNotice, bool)> host_notice;
 };
 
-// The runtime of the signed-in account.
-// TODO: the account's scope executor, event stream and distribution, chat
-// mirror session, relations, pictures, attachment stores and followers join
-// here with the account runtime's opening; until then it carries the account
-// id, the request context, the readiness watch, its task set and the
-// receivers the opener gives it.
+// The runtime of the signed-in account: the account id, the request
+// context, the readiness watch, its task set, the receivers the opener gives
+// it and what the account's opening built (files, stored scope state, the
+// event distribution's seats and outlets, the chat file caches).
+// TODO: the account's scope executor, chat mirror session, relations,
+// pictures, attachment stores and followers join the opening's parts as
+// they are built.
 class AccountRuntime {
  public:
-  AccountRuntime(std::string account_id, AccountRequestContext context, AccountReceivers receivers = {});
+  AccountRuntime(std::string account_id, AccountRequestContext context, AccountReceivers receivers = {},
+                 std::shared_ptr<const AccountParts> parts = nullptr);
 
   [[nodiscard]] const std::string& account_id() const { return account_id_; }
   [[nodiscard]] const AccountRequestContext& context() const { return context_; }
   [[nodiscard]] const AccountReceivers& receivers() const { return receivers_; }
   [[nodiscard]] const Tasks& tasks() const { return tasks_; }
+  // What the account's opening built; none for an account made without it.
+  [[nodiscard]] const std::shared_ptr<const AccountParts>& parts() const { return parts_; }
 
   // Readiness: whether the account scope reports the account able to begin
   // a backend session.
@@ -106,6 +113,7 @@ class AccountRuntime {
   std::string account_id_;
   AccountRequestContext context_;
   AccountReceivers receivers_;
+  std::shared_ptr<const AccountParts> parts_;
   Tasks tasks_;
   runtime::WatchSender<bool> ready_{false};
 };
@@ -142,6 +150,14 @@ struct RuntimeConfig {
   std::shared_ptr<Telemetry> telemetry;
   // Joins the call room. None: every connect fails.
   std::shared_ptr<RoomConnector> room_connector;
+  // The call session's inputs made by account events (16 attached or
+  // resync, 14 answered, 15 ended). None drops them.
+  // TODO: the call session handle takes these inputs when it is built.
+  std::function<void(CallSessionEventInput)> call_session;
+  // Where the accounts' changed screen-data keys go. None drops them.
+  std::shared_ptr<ScreenDataTarget> screen_data_target;
+  // Told the path of each account's cache folder once it exists.
+  std::function<void(std::string)> folder_observer;
 };
 
 // The record of the account session.
@@ -191,6 +207,10 @@ class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
   void set_call_demand(bool demand);
 
   void set_account_deletion(std::uint8_t state);
+
+  // Hands an account event to the call session: a resync and the call events
+  // become its inputs; other events are ignored.
+  void submit_call_event(const AccountEvent& event) const;
 
   [[nodiscard]] runtime::WatchReceiver<SharedAccount> watch_current_account() const {
     return current_account_.subscribe();

@@ -55,6 +55,8 @@ class StreamShare {
   ~StreamShare();
 
   [[nodiscard]] std::size_t shares() const { return shares_; }
+  // The budget the shares were taken from (none for an empty holding).
+  [[nodiscard]] const std::shared_ptr<StreamBudget>& budget() const { return budget_; }
 
  private:
   friend class StreamBudget;

@@ -40,6 +40,8 @@ Paths (GET unless said):
   /_test/requests              the raw heads of every earlier request, as JSON
   /api/session...              the session routes of session_routes.py
   /api/ui-definitions/...      the UI-definition routes of ui_definitions_routes.py
+  /updates/..., /_test/update_...  the update feed and package routes of
+                               update_routes.py
   /api/login-sessions..., /api/account/..., /_test/login/...
                                the login routes and bearer-checked account
                                routes of login_backend.py
@@ -59,6 +61,7 @@ import login_backend
 from peer_life import serve_until_released
 import session_routes
 import ui_definitions_routes
+import update_routes
 import urllib.parse
 
 RECORDED = []
@@ -71,7 +74,7 @@ CONNECTIONS = [0]
 
 def route(method, target, head_text, body=b""):
     """Returns an action: ("answer", status, headers, body, delay_s),
-    ("stall",), ("stall_body", n), ("reset",), ("raw", bytes),
+    ("cut", body, bytes_sent), ("stall",), ("stall_body", n), ("reset",), ("raw", bytes),
     ("drip", n, chunk, delay_s) or ("events", query)."""
     url = urllib.parse.urlsplit(target)
     query = dict(urllib.parse.parse_qsl(url.query))
@@ -81,6 +84,11 @@ def route(method, target, head_text, body=b""):
     session_action = session_routes.route(method, path, query, body)
     if session_action is not None:
         return session_action
+    update_action = update_routes.route(method, path, query)
+    if update_action == "keep":
+        return update_routes.keep(query, body)
+    if update_action is not None:
+        return update_action
     if path == "/_test/requests":
         body = json.dumps(RECORDED).encode()
         return ("answer", 200, [("content-type", "application/json")], body, 0)
@@ -263,6 +271,15 @@ async def serve_http1(reader, writer, conn_id):
             if action[1].get("end") == "1":
                 return
             await forever()
+        elif kind == "cut":
+            _, whole, after = action
+            out = "HTTP/1.1 200 X\r\n"
+            for k, v in base + [("content-length", str(len(whole)))]:
+                out += "%s: %s\r\n" % (k, v)
+            writer.write(out.encode() + b"\r\n" + whole[:after])
+            await writer.drain()
+            writer.close()
+            return
         elif kind == "stall":
             await forever()
         elif kind == "stall_body":
@@ -273,13 +290,6 @@ async def serve_http1(reader, writer, conn_id):
             await forever()
         elif kind == "reset":
             reset_socket(writer)
-            return
-        elif kind == "cut":
-            _, promised, part = action
-            out = "HTTP/1.1 200 X\r\ncontent-length: %d\r\n\r\n" % promised
-            writer.write(out.encode() + part)
-            await writer.drain()
-            writer.close()
             return
         elif kind == "raw":
             writer.write(action[1])

@@ -1,0 +1,94 @@
+#pragma once
+
+// Opening the signed-in account's runtime: the composition root of what
+// exists once per account. It opens the account's files, reads the stored
+// scope state ("account.state", "account.submissions"), builds the account's
+// screen-data announcer, event stream outlet and seats, the chat file caches
+// and the chat mirror session's input channel, tells the mirror session the
+// account was opened, and starts the account's tasks in a fixed order. It
+// never fails: folder and store problems leave memory-only stores and
+// folderless caches.
+//
+// Runs on the core's runtime ("app-binding-runtime"); the only waits are the
+// file opening's.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/client-protocol/account_answer.h"
+#include "core/client-protocol/account_distribution.h"
+#include "core/client-protocol/account_files.h"
+#include "core/client-protocol/account_scope_machine.h"
+#include "core/client-protocol/client_runtime.h"
+#include "core/runtime/async.h"
+#include "core/runtime/watch.h"
+
+namespace tavrin::client_protocol::client_runtime {
+
+class RuntimeShared;
+
+// A folder of cached chat files with its byte budget; without a folder it
+// keeps nothing on disk but is otherwise the same.
+// TODO: the read-write lock and the counting belong to the services that
+// fill the caches; they join here when those are built.
+struct FolderCache {
+  FolderCache(std::optional<std::filesystem::path> folder, std::uint64_t budget)
+      : folder(std::move(folder)), budget(budget) {}
+  std::optional<std::filesystem::path> folder;
+  std::uint64_t budget = 0;
+  runtime::WatchSender<std::uint64_t> changes{0};
+  std::array<std::atomic<std::uint64_t>, 3> words{};
+};
+
+inline constexpr std::uint64_t kChatFilesBudget = 536'870'912;
+inline constexpr std::uint64_t kChatAnimationsBudget = 268'435'456;
+
+// The stored scope state as the opening reads it.
+struct StoredScope {
+  // Taken only when its "user_id" is the account id, byte for byte.
+  std::optional<AccountAnswer> answer;
+  std::vector<account_scope::Submission> submissions;
+};
+
+// Reads "account.state" and "account.submissions" of the values store:
+// readable submission items in their order, the others skipped; anything
+// but an array gives none.
+[[nodiscard]] StoredScope read_stored_scope(const storage::KeyedValues& values, const std::string& account_id);
+
+// What the opening builds beside the account's id and request context.
+struct AccountParts {
+  AccountFiles files;
+  StoredScope stored;
+  std::uint64_t serial = 0;
+  std::shared_ptr<ScreenDataChanges> screen_data;
+  std::shared_ptr<AccountEventSeat> event_seat;
+  std::shared_ptr<WidgetSeat> widget_seat;
+  // Where the account's event stream client delivers its items.
+  // TODO: the account's stream client is built with this sending end when
+  // the account API client builds it for the account.
+  std::optional<runtime::UnboundedSender<StreamItem>> stream_outlet;
+  // The chat mirror session's inputs.
+  // TODO: the chat mirror session controller takes this receiving end and
+  // runs on its own thread when it is built.
+  std::shared_ptr<runtime::UnboundedReceiver<MirrorSessionInput>> mirror_inputs;
+  std::shared_ptr<FolderCache> chat_files;
+  std::shared_ptr<FolderCache> chat_animations;
+  std::optional<std::filesystem::path> link_preview_images;
+};
+
+// The serial the next opening draws (the first opening of a process gets 0).
+[[nodiscard]] std::uint64_t next_account_serial();
+
+// Opens the account runtime of `account_id` over the runtime's shared
+// state. `flag` is handed on to the mirror session's opening input.
+[[nodiscard]] runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(
+    std::shared_ptr<RuntimeShared> shared, std::string account_id, AccountRequestContext context, bool flag,
+    DistributionPorts ports);
+
+}  // namespace tavrin::client_protocol::client_runtime
