@@ -76,17 +76,8 @@ class AccountApiTransportTest : public testing::LoginBackendTest {
     LoginBackendTest::SetUp();
     counting_ = std::make_shared<CountingTransport>(network_);
     secrets_ = std::make_shared<testing::MemorySecrets>();
-    controller_.emplace(SessionController::create(SessionControllerSettings{.client = session_client(),
-                                                                            .secrets = secrets_,
-                                                                            .clock = runtime_.clock,
-                                                                            .environment = EnvironmentIndex::prod,
-                                                                            .tasks = Tasks(),
-                                                                            .runtime = runtime_.handle()}));
-    const SessionClient client = session_client();
-    const LoginGrant grant{LoginGrant::PhoneCode{"p1", "000000"}};
-    auto outcome = runtime_.run(client.create_login_session(grant.to_json()));
-    ASSERT_TRUE(outcome.has_value());
-    answer_ = std::get<LoginAnswer>(*outcome);
+    controller_.emplace(make_controller(secrets_, EnvironmentIndex::prod));
+    answer_ = issue_session();
     controller_->adopt_login_answer(answer_);
   }
 

@@ -126,12 +126,7 @@ class IdentityExecutorTest : public testing::LoginBackendTest {
   void SetUp() override {
     LoginBackendTest::SetUp();
     browser_ = std::make_shared<FollowingBrowser>(network_);
-    controller_.emplace(SessionController::create(SessionControllerSettings{.client = session_client(),
-                                                                            .secrets = secrets_,
-                                                                            .clock = runtime_.clock,
-                                                                            .environment = EnvironmentIndex::local,
-                                                                            .tasks = Tasks(),
-                                                                            .runtime = runtime_.handle()}));
+    controller_.emplace(make_controller(secrets_, EnvironmentIndex::local));
     executor_.emplace(IdentityExecutor::create(IdentityExecutor::Settings{session_client(), *controller_, browser_,
                                                                           std::make_shared<FixedBytes>(),
                                                                           config_for(origin()), tasks_.downgrade(),

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/client-protocol/http_request.h"
 #include "core/client-protocol/jwt_claims.h"
 
 namespace tavrin::client_protocol {
@@ -42,44 +43,9 @@ std::optional<UrlParts> parse(std::string_view text) {
                   part(url.get(), CURLUPART_QUERY)};
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: "+" is a space, "%XX" a byte; a stray "%" stays.
-std::string form_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-// The first parameter of the name, form-decoded.
-std::optional<std::string> query_value(std::string_view query, std::string_view name) {
-  while (!query.empty()) {
-    const std::size_t end = query.find('&');
-    const std::string_view pair = query.substr(0, end);
-    const std::size_t equals = pair.find('=');
-    const std::string key = form_decode(pair.substr(0, equals));
-    if (key == name) {
-      return form_decode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
-    }
-    if (end == std::string_view::npos) break;
-    query.remove_prefix(end + 1);
-  }
-  return std::nullopt;
+// The first parameter of the name in a query, form-decoded.
+std::optional<std::string> query_value(const std::string& query, std::string_view name) {
+  return url_query_value("?" + query, name);
 }
 
 // Unicode scalar values of UTF-8 text: bytes that do not continue a sequence.

@@ -15,12 +15,7 @@ class SignInRequestStoreTest : public testing::LoginBackendTest {
  protected:
   void SetUp() override {
     LoginBackendTest::SetUp();
-    controller_.emplace(SessionController::create(SessionControllerSettings{.client = session_client(),
-                                                                            .secrets = secrets_,
-                                                                            .clock = runtime_.clock,
-                                                                            .environment = EnvironmentIndex::dev,
-                                                                            .tasks = Tasks(),
-                                                                            .runtime = runtime_.handle()}));
+    controller_.emplace(make_controller(secrets_, EnvironmentIndex::dev));
   }
   void TearDown() override {
     for (auto& tasks : task_sets_) tasks.abort_all();
@@ -156,11 +151,7 @@ TEST_F(SignInRequestStoreTest, ASignInOrSignOutAcknowledgesAClosedRequest) {
 
   // A pending request stays.
   ASSERT_TRUE(runtime_.run(store->adopt(SignInRequest{"r2", "t", ""})).has_value());
-  const LoginGrant grant{LoginGrant::PhoneCode{"p1", "000000"}};
-  const SessionClient client = session_client();
-  auto issued = runtime_.run(client.create_login_session(grant.to_json()));
-  ASSERT_TRUE(issued.has_value());
-  controller_->adopt_login_answer(std::get<LoginAnswer>(*issued));
+  controller_->adopt_login_answer(issue_session());
   EXPECT_EQ(store->current()->first.request_id, "r2");
 }
 

@@ -17,17 +17,8 @@ class ConfirmationExchangeTest : public testing::LoginBackendTest {
  protected:
   void SetUp() override {
     LoginBackendTest::SetUp();
-    controller_.emplace(SessionController::create(SessionControllerSettings{.client = session_client(),
-                                                                            .secrets = secrets_,
-                                                                            .clock = runtime_.clock,
-                                                                            .environment = EnvironmentIndex::local,
-                                                                            .tasks = Tasks(),
-                                                                            .runtime = runtime_.handle()}));
-    const SessionClient client = session_client();
-    const LoginGrant grant{LoginGrant::PhoneCode{"p1", "000000"}};
-    auto outcome = runtime_.run(client.create_login_session(grant.to_json()));
-    ASSERT_TRUE(outcome.has_value());
-    controller_->adopt_login_answer(std::get<LoginAnswer>(*outcome));
+    controller_.emplace(make_controller(secrets_, EnvironmentIndex::local));
+    controller_->adopt_login_answer(issue_session());
     state_ = open_state(std::make_shared<SoftwareConfirmationKeyPort>(secrets_));
   }
 

@@ -15,14 +15,14 @@ namespace tavrin::secrets {
 
 class ClientProtocolSecrets final : public client_protocol::DeviceOnlySecretsPort {
  public:
-  explicit ClientProtocolSecrets(std::shared_ptr<const DeviceOnlySecretsPort> store) : store_(std::move(store)) {}
+  explicit ClientProtocolSecrets(std::shared_ptr<const secrets::DeviceOnlySecretsPort> store) : store_(std::move(store)) {}
 
   [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>> read(std::string_view name) const override;
   [[nodiscard]] Expected<void> write(std::string_view name, std::vector<std::uint8_t> value) const override;
   [[nodiscard]] Expected<void> remove(std::string_view name) const override;
 
  private:
-  std::shared_ptr<const DeviceOnlySecretsPort> store_;
+  std::shared_ptr<const secrets::DeviceOnlySecretsPort> store_;
 };
 
 }  // namespace tavrin::secrets
