@@ -32,12 +32,7 @@ class SignInSecretsTest : public cp::testing::LoginBackendTest {
   }
 
   cp::SessionController controller(std::shared_ptr<const cp::DeviceOnlySecretsPort> store) {
-    return cp::SessionController::create(cp::SessionControllerSettings{.client = session_client(),
-                                                                       .secrets = std::move(store),
-                                                                       .clock = runtime_.clock,
-                                                                       .environment = cp::EnvironmentIndex::local,
-                                                                       .tasks = cp::Tasks(),
-                                                                       .runtime = runtime_.handle()});
+    return make_controller(std::move(store), cp::EnvironmentIndex::local);
   }
 
   // Every file under the data folder, whole.
@@ -55,16 +50,14 @@ class SignInSecretsTest : public cp::testing::LoginBackendTest {
 };
 
 TEST_F(SignInSecretsTest, SecretsStaySealedAndTheSessionOutlivesARestart) {
-  LogCapture log;
+  testing::LogCapture log;
   std::vector<std::string> secrets;
   auto store = open_store();
   auto first = controller(store);
 
   const cp::SessionClient client = session_client();
-  const cp::LoginGrant grant{cp::LoginGrant::PhoneCode{"p1", "000000"}};
-  auto issued = runtime_.run(client.create_login_session(grant.to_json()));
-  ASSERT_TRUE(issued.has_value());
-  const auto answer = std::get<cp::LoginAnswer>(*issued);
+  const cp::LoginAnswer answer = issue_session();
+  ASSERT_FALSE(answer.login_session_jwt.empty());
   secrets.push_back(answer.login_session_token);
   secrets.push_back(answer.login_session_jwt);
   first.adopt_login_answer(answer);
@@ -90,11 +83,14 @@ TEST_F(SignInSecretsTest, SecretsStaySealedAndTheSessionOutlivesARestart) {
   ASSERT_TRUE(private_key.has_value() && private_key->has_value());
   secrets.emplace_back((*private_key)->begin(), (*private_key)->end());
 
-  // A restart over the same folder finds the refreshed session.
+  // A restart over the same folder finds the refreshed session: its first
+  // bearer comes from a refresh with the stored (rotated) token.
   auto second = controller(open_store());
   auto bearer = runtime_.run(second.request_token(std::nullopt));
   ASSERT_TRUE(bearer.has_value()) << bearer.error();
-  EXPECT_EQ(*bearer, *rejected);
+  EXPECT_NE(*bearer, *rejected);
+  EXPECT_EQ(stat("refreshes"), 2);
+  secrets.push_back(bearer->substr(7));
   const auto user = *second.user_state().borrow();
   ASSERT_TRUE(std::holds_alternative<cp::login_session::SignedIn>(user));
 
