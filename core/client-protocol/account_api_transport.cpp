@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/client-protocol/account_requests.h"
+#include "core/client-protocol/answer_status.h"
 #include "core/client-protocol/retry_schedule.h"
 #include "core/runtime/clock.h"
 
@@ -26,10 +27,15 @@ std::optional<std::span<const std::uint8_t>> body_span(const HttpAnswer& answer)
   return std::span<const std::uint8_t>(*answer.body);
 }
 
-runtime::Async<SendOutcome> send_http(Settings settings, HttpRequest request, BodyBound bound) {
+// Whether a sending reports to the screen-data listener and the account scope.
+enum class Reports : bool { none, all };
+
+using Exchange = Expected<HttpAnswer, AuthorizationError>;
+
+runtime::Async<Exchange> exchange(Settings settings, HttpRequest request, BodyBound bound, Reports reports) {
   auto sent = co_await settings->authorization->send(std::move(request), bound, settings->scope_ended);
-  if (!sent) co_return tl::unexpected(from_authorization(sent.error()));
-  HttpAnswer answer = std::move(*sent);
+  if (!sent || reports == Reports::none) co_return sent;
+  HttpAnswer& answer = *sent;
 
   if (settings->screen_data_changed && answer.is_success()) {
     if (const std::string* value = answer.head.header("screen-data-changed")) {
@@ -43,14 +49,20 @@ runtime::Async<SendOutcome> send_http(Settings settings, HttpRequest request, Bo
       settings->desktop_not_allowed();
     }
   }
-  co_return answer;
+  co_return sent;
 }
 
-runtime::Async<SendOutcome> send_with_retry_http(Settings settings, HttpRequest request, BodyBound bound,
-                                                 bool stop_on_core_unavailable) {
+runtime::Async<SendOutcome> send_http(Settings settings, HttpRequest request, BodyBound bound) {
+  auto sent = co_await exchange(std::move(settings), std::move(request), bound, Reports::all);
+  if (!sent) co_return tl::unexpected(from_authorization(sent.error()));
+  co_return std::move(*sent);
+}
+
+runtime::Async<Exchange> exchange_with_retry(Settings settings, HttpRequest request, BodyBound bound,
+                                             bool stop_on_core_unavailable, Reports reports) {
   for (std::size_t retry = 0;; ++retry) {
     HttpRequest copy = request;
-    auto sent = co_await send_http(settings, std::move(copy), bound);
+    auto sent = co_await exchange(settings, std::move(copy), bound, reports);
     if (!sent || sent->head.status != 503 || retry >= kMaxRetries) co_return sent;
     const ApiError error = ApiError::from_status(503, body_span(*sent));
     const bool readable = std::holds_alternative<ApiError::Rejected>(error.value());
@@ -69,6 +81,14 @@ runtime::Async<SendOutcome> send_with_retry_http(Settings settings, HttpRequest 
     const auto nanos = std::chrono::duration_cast<runtime::Clock::duration>(std::chrono::duration<double>(wait));
     co_await runtime::sleep_for(nanos);
   }
+}
+
+runtime::Async<SendOutcome> send_with_retry_http(Settings settings, HttpRequest request, BodyBound bound,
+                                                 bool stop_on_core_unavailable) {
+  auto sent = co_await exchange_with_retry(std::move(settings), std::move(request), bound,
+                                           stop_on_core_unavailable, Reports::all);
+  if (!sent) co_return tl::unexpected(from_authorization(sent.error()));
+  co_return std::move(*sent);
 }
 
 runtime::Async<Expected<std::vector<std::uint8_t>, ApiError>> request_task(Settings settings, ApiRequest request) {
@@ -94,7 +114,29 @@ runtime::Async<Expected<std::vector<std::uint8_t>, ApiError>> call_task(Settings
   co_return into_success_body(std::move(*sent));
 }
 
+runtime::Async<Expected<HttpAnswer, ApiFailure>> send_authorized_with_retry_task(Settings settings,
+                                                                                 HttpRequest request,
+                                                                                 BodyBound bound) {
+  auto sent = co_await exchange_with_retry(std::move(settings), std::move(request), bound, false, Reports::none);
+  if (!sent) co_return tl::unexpected(api_failure_from_session_failure(sent.error()));
+  if (sent->is_success()) co_return std::move(*sent);
+  auto mapped = status_failure(std::move(*sent));
+  co_return tl::unexpected(std::move(std::get<StatusFailure>(mapped).failure));
+}
+
 }  // namespace
+
+ApiFailure api_failure_from_session_failure(const AuthorizationError& error) {
+  ApiFailure failure;
+  if (const auto* transport = std::get_if<AuthorizationError::Transport>(&error.value())) {
+    failure.code = "transport";
+    failure.detail = std::string(transport_error_word(transport->kind));
+    return failure;
+  }
+  failure.code = "unauthenticated";
+  failure.detail = error.code();
+  return failure;
+}
 
 HttpRequest ApiRequest::describe() const {
   HttpRequest request;
@@ -140,6 +182,11 @@ runtime::Async<Expected<std::vector<std::uint8_t>, ApiError>> AccountApiTranspor
 runtime::Async<Expected<std::vector<std::uint8_t>, ApiError>> AccountApiTransport::call(
     HttpMethod method, ApiPath path, std::optional<std::vector<std::uint8_t>> body, BodyBound bound) const {
   return call_task(settings_, method, std::move(path), std::move(body), bound);
+}
+
+runtime::Async<Expected<HttpAnswer, ApiFailure>> AccountApiTransport::send_authorized_with_retry(
+    HttpRequest request, BodyBound bound) const {
+  return send_authorized_with_retry_task(settings_, std::move(request), bound);
 }
 
 std::string AccountApiTransport::api_origin() const { return settings_->origin ? settings_->origin() : std::string(); }

@@ -31,6 +31,7 @@
 #include "core/client-protocol/api_transport.h"
 #include "core/client-protocol/authorization.h"
 #include "core/client-protocol/random_source.h"
+#include "core/client-protocol/transport_helpers.h"
 #include "core/client-protocol/url_paths.h"
 #include "core/runtime/async.h"
 #include "core/runtime/race.h"
@@ -80,6 +81,11 @@ struct AccountApiTransportSettings {
 // jitter × [1, 2, 4, 8][retry] and, with a hint, (jitter + 0.2) × min(hint, 300).
 [[nodiscard]] double core_retry_wait(std::size_t retry, double jitter, std::optional<double> hint_seconds);
 
+// A failed authorized exchange as a backend failure: the transport kind's
+// failure ("transport" with the kind's word as detail), or the
+// unauthenticated failure ("unauthenticated" with the reason word as detail).
+[[nodiscard]] ApiFailure api_failure_from_session_failure(const AuthorizationError& error);
+
 class AccountApiTransport final : public ApiTransport {
  public:
   explicit AccountApiTransport(AccountApiTransportSettings settings)
@@ -96,6 +102,13 @@ class AccountApiTransport final : public ApiTransport {
   // One `send` of the path under the origin, then the body.
   [[nodiscard]] runtime::Async<Expected<std::vector<std::uint8_t>, ApiError>> call(
       HttpMethod method, ApiPath path, std::optional<std::vector<std::uint8_t>> body, BodyBound bound) const;
+
+  // The retry of `send_with_retry` (not stopping on an unavailable core) over
+  // the authorized exchange alone, without the screen-data listener and the
+  // refusal report; then 200..299 gives the answer, any other status a
+  // failure with the status and the body's "detail" text.
+  [[nodiscard]] runtime::Async<Expected<HttpAnswer, ApiFailure>> send_authorized_with_retry(HttpRequest request,
+                                                                                            BodyBound bound) const;
 
   // The port of the binding's fetches: a described request, retried as above.
   [[nodiscard]] std::string api_origin() const override;

@@ -76,17 +76,8 @@ class AccountApiTransportTest : public testing::LoginBackendTest {
     LoginBackendTest::SetUp();
     counting_ = std::make_shared<CountingTransport>(network_);
     secrets_ = std::make_shared<testing::MemorySecrets>();
-    controller_.emplace(SessionController::create(SessionControllerSettings{.client = session_client(),
-                                                                            .secrets = secrets_,
-                                                                            .clock = runtime_.clock,
-                                                                            .environment = EnvironmentIndex::prod,
-                                                                            .tasks = Tasks(),
-                                                                            .runtime = runtime_.handle()}));
-    const SessionClient client = session_client();
-    const LoginGrant grant{LoginGrant::PhoneCode{"p1", "000000"}};
-    auto outcome = runtime_.run(client.create_login_session(grant.to_json()));
-    ASSERT_TRUE(outcome.has_value());
-    answer_ = std::get<LoginAnswer>(*outcome);
+    controller_.emplace(make_controller(secrets_, EnvironmentIndex::prod));
+    answer_ = issue_session();
     controller_->adopt_login_answer(answer_);
   }
 
@@ -313,6 +304,47 @@ TEST_F(AccountApiTransportTest, ASignedOutSessionCancelsTheSend) {
   auto ended = runtime_.run(transport->send(request_of("/api/account/x")));
   ASSERT_FALSE(ended.has_value());
   EXPECT_EQ(std::move(ended.error()).into_code(), "cancelled");
+}
+
+TEST_F(AccountApiTransportTest, AuthorizedRetryMapsStatusesAndSessionFailures) {
+  auto transport = make_transport();
+  HttpRequest request;
+  request.url = origin() + "/api/account/chat";
+  (void)control("/_test/account/plan?status=503&error=core_starting");
+  (void)control("/_test/account/plan?status=409&detail=stale_turn&screen_data_changed=a");
+  auto [sender, receiver] = runtime::oneshot<Expected<HttpAnswer, ApiFailure>>();
+  auto work = [](std::shared_ptr<AccountApiTransport> t, HttpRequest r,
+                 runtime::OneshotSender<Expected<HttpAnswer, ApiFailure>> out) -> Async<void> {
+    (void)std::move(out).send(co_await t->send_authorized_with_retry(std::move(r), kChatAnswerBound));
+  };
+  tasks_.push_back(runtime_.handle().spawn(work(transport, request, std::move(sender))));
+  ASSERT_TRUE(counting_->wait_for_completed(1));
+  ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+  runtime_.clock->advance(800ms);
+  auto received = receiver.blocking_recv_for(30s);
+  ASSERT_TRUE(received.has_value() && received->has_value());
+  ASSERT_FALSE((*received)->has_value());
+  const ApiFailure& refused = (*received)->error();
+  EXPECT_EQ(refused.code, "http_409");
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.detail, "stale_turn");
+  {
+    // No screen-data listener on this road.
+    std::lock_guard lock(mutex_);
+    EXPECT_TRUE(changed_.empty());
+  }
+
+  auto ok = runtime_.run(transport->send_authorized_with_retry(request, kChatAnswerBound));
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->head.status, 200);
+
+  controller_->forget_locally();
+  auto ended = runtime_.run(transport->send_authorized_with_retry(request, kChatAnswerBound));
+  ASSERT_FALSE(ended.has_value());
+  EXPECT_EQ(ended.error().failure_word(), "unauthenticated.session_ended");
+  EXPECT_EQ(api_failure_from_session_failure(AuthorizationError(AuthorizationError::Transport{TransportErrorKind::timed_out}))
+                .failure_word(),
+            "transport.timed_out");
 }
 
 }  // namespace

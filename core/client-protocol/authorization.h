@@ -16,6 +16,7 @@
 //
 // Any thread may hold it; sends run inside the caller's task.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "core/client-protocol/http_request.h"
 #include "core/client-protocol/http_transport.h"
 #include "core/client-protocol/session_controller.h"
+#include "core/client-protocol/user_confirmation.h"
 #include "core/runtime/async.h"
 #include "core/runtime/race.h"
 
@@ -38,20 +40,33 @@ struct AuthorizationSettings {
   SessionController controller;
   // The account whose bearers alone may be sent; none: unbound.
   std::optional<std::string> account_id;
-  // TODO: the account's user-confirmation state, once it is built: with it,
-  // the confirmed send answers the backend's confirmation demands (signing the
-  // challenge, registering the key first when the backend holds none).
 };
+
+// The account's part in user confirmation. Without a state, confirmation
+// demands come back as answers.
+struct ConfirmationSettings {
+  std::shared_ptr<UserConfirmationState> state;
+  // The active API origin, the base of the key registration's URL.
+  std::function<std::string()> origin;
+};
+
+// The bound of the key registration made when an account starts.
+inline constexpr BodyBound kUserConfirmationKeyBound{"user_confirmation_key", 16'384, BoundKind::bounded_named};
 
 class Authorization {
  public:
   explicit Authorization(AuthorizationSettings settings) : settings_(std::move(settings)) {}
+  Authorization(AuthorizationSettings settings, ConfirmationSettings confirmation)
+      : settings_(std::move(settings)), confirmation_(std::move(confirmation)) {}
 
   // The authorized send, tied to the scope's end when a condition is given.
   [[nodiscard]] runtime::Async<AuthorizedResult> send(HttpRequest request, BodyBound bound,
                                                       std::shared_ptr<runtime::StopCondition> scope_ended) const;
-  // The client headers, then the token send. Confirmation demands come back
-  // as answers while no user-confirmation state is attached.
+  // The client headers, then the token send; with a user-confirmation state,
+  // a 403 "user_confirmation_required" is answered once with the challenge
+  // signed by the account's key, and a 403 "user_confirmation_unavailable"
+  // first registers the key (making one when none is stored), then sends
+  // again. A request is sent at most three times, each with one renewal.
   [[nodiscard]] runtime::Async<AuthorizedResult> send_confirmed(HttpRequest request, BodyBound bound) const;
   // One exchange with a bearer, its renewal after a 401 with a body, and the
   // update demand's handling.
@@ -60,10 +75,23 @@ class Authorization {
   [[nodiscard]] runtime::Async<AuthorizedResult> send_once(HttpRequest request, BodyBound bound,
                                                            std::string authorization) const;
 
+  // POST "/api/login-sessions/user-confirmation-key" with the key's public
+  // key: true when the backend took it; false when it already holds a key for
+  // this login session (the key is then marked registered); other answers
+  // fail as not bound.
+  [[nodiscard]] runtime::Async<Expected<bool, AuthorizationError>> register_key(UserConfirmationKey key,
+                                                                              BodyBound bound) const;
+  // The registration of the stored key when an account starts: nothing
+  // without a state, a registered mark or a stored key (no key is made
+  // here); every outcome ends in one registration event.
+  [[nodiscard]] runtime::Async<void> register_key_at_start() const;
+
   [[nodiscard]] const AuthorizationSettings& settings() const { return settings_; }
+  [[nodiscard]] const ConfirmationSettings& confirmation() const { return confirmation_; }
 
  private:
   AuthorizationSettings settings_;
+  ConfirmationSettings confirmation_;
 };
 
 }  // namespace tavrin::client_protocol

@@ -32,9 +32,8 @@ class AuthorizationError {
     TransportErrorKind kind = TransportErrorKind::connection;
   };
   // A user-confirmation step failed; carries that failure's code text
-  // ("user_confirmation_..." with its detail after a ":" where it has one).
-  // TODO: carry the user-confirmation failure value itself once the
-  // confirmation exchange and its key are built.
+  // (`UserConfirmationError::code`: "user_confirmation_..." with its detail
+  // after a ":" where it has one), which is all its callers read.
   struct UserConfirmation {
     std::string code;
   };

@@ -8,8 +8,10 @@
 // session bus, and is made directly (the login-session controller calls it
 // under its mutex).
 //
-// TODO: the native host adapts its device-only secrets store (Secret Service,
-// else sealed files) to this port, one call per operation.
+// The native side's `secrets::ClientProtocolSecrets` puts the device-only
+// secrets store (Secret Service, else sealed files) behind this port.
+// TODO: the native host hands that adapter to the client runtime when it
+// starts the core; until then tests build it themselves.
 
 #include <cstdint>
 #include <optional>

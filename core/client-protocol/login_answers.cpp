@@ -198,6 +198,22 @@ Expected<SignInRequestAnswer, LoginRouteFailure> read_sign_in_request_answer(con
   return SignInRequestAnswer{std::move(*id), std::move(*token), non_empty_text(answer, "wait_text")};
 }
 
+std::optional<SignInRequestState> parse_sign_in_request_state(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"pending",   "approved", "matured", "denied",
+                                                "cancelled", "expired",  "redeemed"};
+  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+    if (name == kNames[i]) return static_cast<SignInRequestState>(i);
+  }
+  return std::nullopt;
+}
+
+Expected<SignInRequestState, LoginRouteFailure> read_sign_in_request_state(const json::JsonObject& answer) {
+  const auto name = text_member(answer, "state");
+  const auto state = name ? parse_sign_in_request_state(*name) : std::nullopt;
+  if (!state) return tl::unexpected(LoginRouteFailure::invalid_response());
+  return *state;
+}
+
 std::optional<std::string> read_challenge_id(const json::JsonObject& answer) {
   return non_empty_text(answer, "challenge_id");
 }

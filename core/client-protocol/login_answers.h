@@ -147,6 +147,24 @@ struct SignInRequestAnswer {
     const LoginRouteAnswer& answer);
 [[nodiscard]] Expected<SignInRequestAnswer, LoginRouteFailure> read_sign_in_request_answer(
     const json::JsonObject& answer);
+// The backend's state of a sign-in request, by the "state" text of its
+// reading: "pending", "approved", "matured", "denied", "cancelled",
+// "expired", "redeemed" (0 to 6).
+enum class SignInRequestState : std::uint8_t {
+  pending = 0,
+  approved = 1,
+  matured = 2,
+  denied = 3,
+  cancelled = 4,
+  expired = 5,
+  redeemed = 6,
+};
+// The exact names; any other text gives none.
+[[nodiscard]] std::optional<SignInRequestState> parse_sign_in_request_state(std::string_view name);
+// The "state" text of a request's reading; anything else "invalid_response".
+[[nodiscard]] Expected<SignInRequestState, LoginRouteFailure> read_sign_in_request_state(
+    const json::JsonObject& answer);
+
 // "challenge_id" when it is a non-empty text.
 [[nodiscard]] std::optional<std::string> read_challenge_id(const json::JsonObject& answer);
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary answer bodies to the readers of sign-in and account answers:
 // the first byte picks the status, the rest is the body. Also reads the text as
-// a JWT, a stored login session, a rejected bearer and a screen-data header.
+// a JWT, a stored login session, a rejected bearer and a screen-data header,
+// and as the stored user-confirmation key document and owed-removals record.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,10 @@
 
 #include "core/client-protocol/account_requests.h"
 #include "core/client-protocol/jwt_claims.h"
+#include "core/client-protocol/key_item_store.h"
 #include "core/client-protocol/login_answers.h"
 #include "core/client-protocol/login_session_machine.h"
+#include "core/client-protocol/user_confirmation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavrin::client_protocol;
@@ -26,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)read_refreshed_tokens(*outcome);
     (void)read_sign_in_request_answer(outcome->object);
     (void)read_issued_session(outcome->object, 0);
+    (void)read_sign_in_request_state(outcome->object);
   } else {
     (void)outcome.error().is_request_gone();
   }
@@ -40,7 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ClientContext client;
   (void)issued_for_this_client(client, text);
   (void)authorized_http_request(std::string("u1"), HttpRequest{}, text);
-  (void)read_login_session_item(std::span<const std::uint8_t>(data + 1, size - 1));
+  const std::span<const std::uint8_t> body(data + 1, size - 1);
+  (void)read_login_session_item(body);
+  (void)UserConfirmationKey::parse(body);
+  const OwedRemovals owed = read_owed_removals_record(body);
+  if (read_owed_removals_record(owed_removals_record(owed.representations)).representations !=
+      owed.representations) {
+    __builtin_trap();
+  }
 
   login_session::SessionState state;
   (void)login_session::step(state, login_session::Adopt{LoginAnswer{"u1", "t", std::string(text), 0}}, 1000);

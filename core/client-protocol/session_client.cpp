@@ -55,6 +55,15 @@ runtime::Async<Expected<void, LoginRouteFailure>> cancel_task(SessionClient clie
   co_return Expected<void, LoginRouteFailure>{};
 }
 
+runtime::Async<Expected<SignInRequestState, LoginRouteFailure>> poll_task(SessionClient client, std::string id,
+                                                                           std::string token) {
+  std::string path = "/api/sign-in-requests/" + id;
+  std::string header(kSignInRequestTokenHeader);
+  auto outcome = co_await login_routes::get(std::move(client), std::move(path), std::move(header), std::move(token));
+  if (!outcome) co_return tl::unexpected(std::move(outcome.error()));
+  co_return read_sign_in_request_state(outcome->object);
+}
+
 }  // namespace
 
 HttpRequest build_login_request(const SessionClient& client, HttpMethod method, std::string_view path,
@@ -116,6 +125,11 @@ runtime::Async<void> SessionClient::revoke_login_session(std::string login_sessi
 runtime::Async<Expected<void, LoginRouteFailure>> SessionClient::cancel_sign_in_request(
     std::string request_id, std::string request_token) const {
   return cancel_task(*this, std::move(request_id), std::move(request_token));
+}
+
+runtime::Async<Expected<SignInRequestState, LoginRouteFailure>> SessionClient::poll_sign_in_request(
+    std::string request_id, std::string request_token) const {
+  return poll_task(*this, std::move(request_id), std::move(request_token));
 }
 
 }  // namespace tavrin::client_protocol

@@ -54,6 +54,10 @@ struct SessionClient {
   [[nodiscard]] runtime::Async<void> revoke_login_session(std::string login_session_token) const;
   [[nodiscard]] runtime::Async<Expected<void, LoginRouteFailure>> cancel_sign_in_request(
       std::string request_id, std::string request_token) const;
+  // GET "/api/sign-in-requests/<id>" with the request token in its header;
+  // the answer's "state".
+  [[nodiscard]] runtime::Async<Expected<SignInRequestState, LoginRouteFailure>> poll_sign_in_request(
+      std::string request_id, std::string request_token) const;
 };
 
 // The request of one login route: URL (origin + path), method, the JSON body

@@ -114,5 +114,37 @@ TEST_F(LoginRoutesTest, SignInRequestReadAndCancel) {
   EXPECT_EQ(refused.error().code, "invalid_params");
 }
 
+TEST_F(LoginRoutesTest, PollReadsTheRequestStateOrTheFailure) {
+  const SessionClient client = session_client();
+  struct Case {
+    std::string id;
+    std::string control;  // what the backend answers for the request
+    std::optional<SignInRequestState> state;
+    std::string code;  // of the failure
+    bool gone = false;
+  };
+  const std::vector<Case> cases{
+      {"r-matured", "state=matured", SignInRequestState::matured, "", false},
+      {"r-redeemed", "state=redeemed", SignInRequestState::redeemed, "", false},
+      {"r-odd", "state=MATURED", std::nullopt, "invalid_response", false},
+      {"r-gone", "status=404&detail=not_found", std::nullopt, "not_found", true},
+      {"r-bare", "status=404", std::nullopt, "http_404", false},
+      {"r-closed", "status=409&detail=request_closed", std::nullopt, "request_closed", true},
+  };
+  for (const auto& c : cases) {
+    (void)control("/_test/login/sign_in_request?id=" + c.id + "&" + c.control);
+    auto polled = runtime_.run(client.poll_sign_in_request(c.id, "rt"));
+    if (c.state) {
+      ASSERT_TRUE(polled.has_value()) << c.id << " " << polled.error();
+      EXPECT_EQ(*polled, *c.state) << c.id;
+    } else {
+      ASSERT_FALSE(polled.has_value()) << c.id;
+      EXPECT_EQ(polled.error().code, c.code) << c.id;
+      EXPECT_EQ(polled.error().is_request_gone(), c.gone) << c.id;
+    }
+  }
+  EXPECT_NE(request_log().back().find("X-Tavrin-Sign-In-Request-Token: rt\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavrin::client_protocol

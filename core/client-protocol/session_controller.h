@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/client-protocol/device_secrets_port.h"
+#include "core/client-protocol/login_confirmation_link.h"
 #include "core/client-protocol/login_session_machine.h"
 #include "core/client-protocol/session_client.h"
 #include "core/client-protocol/tasks.h"
@@ -38,18 +39,6 @@
 #include "core/runtime/watch.h"
 
 namespace tavrin::client_protocol {
-
-// What the login-session controller needs of the account's user-confirmation
-// state: dropping the device key of an earlier login, and settling keys owed
-// for removal.
-// TODO: the user-confirmation state implements this once its key and key item
-// store are built.
-class LoginConfirmationLink {
- public:
-  virtual ~LoginConfirmationLink() = default;
-  virtual void clear_for_new_login() = 0;
-  virtual void settle_owed_removals() = 0;
-};
 
 struct SessionControllerSettings {
   SessionClient client;

@@ -14,6 +14,7 @@
 #include "core/client-protocol/http_transport.h"
 #include "core/client-protocol/os_root_store.h"
 #include "core/client-protocol/session_client.h"
+#include "core/client-protocol/session_controller.h"
 #include "core/runtime/testing/runtime_fixture.h"
 #include "tests/loopback/loopback_peers.h"
 
@@ -72,6 +73,28 @@ class LoginBackendTest : public ::testing::Test {
     client.clock = runtime_.clock;
     client.device_model = "Test Model";
     return client;
+  }
+
+  // A login-session controller over the secrets, on the test runtime.
+  SessionController make_controller(std::shared_ptr<const DeviceOnlySecretsPort> secrets,
+                                    EnvironmentIndex environment) const {
+    return SessionController::create(SessionControllerSettings{.client = session_client(),
+                                                               .secrets = std::move(secrets),
+                                                               .clock = runtime_.clock,
+                                                               .environment = environment,
+                                                               .tasks = Tasks(),
+                                                               .runtime = runtime_.handle()});
+  }
+
+  // A session issued by the backend for the phone code grant of "p1"
+  // (user "user-p1").
+  LoginAnswer issue_session() {
+    const SessionClient client = session_client();
+    const LoginGrant grant{LoginGrant::PhoneCode{"p1", "000000"}};
+    auto outcome = runtime_.run(client.create_login_session(grant.to_json()));
+    EXPECT_TRUE(outcome.has_value());
+    if (!outcome || !std::holds_alternative<LoginAnswer>(*outcome)) return {};
+    return std::get<LoginAnswer>(*outcome);
   }
 
   // A GET of a test control path; its JSON answer.

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,19 +50,23 @@ class MemorySecrets final : public DeviceOnlySecretsPort {
   Expected<std::optional<std::vector<std::uint8_t>>> read(std::string_view name) const override {
     std::lock_guard lock(mutex_);
     ++reads_;
-    if (fail_reads_) return tl::unexpected(Failure{"read", "read:5 refused"});
+    if (fail_reads_ || failing_.count(std::string(name)) != 0) return tl::unexpected(Failure{"read", "read:5 refused"});
     auto found = values_.find(std::string(name));
     if (found == values_.end()) return std::optional<std::vector<std::uint8_t>>();
     return std::optional<std::vector<std::uint8_t>>(found->second);
   }
   Expected<void> write(std::string_view name, std::vector<std::uint8_t> value) const override {
     std::lock_guard lock(mutex_);
-    if (fail_writes_) return tl::unexpected(Failure{"write", "write:28 full"});
+    if (fail_writes_ || failing_.count(std::string(name)) != 0) {
+      return tl::unexpected(Failure{"write", "write:28 full"});
+    }
+    ++writes_;
     values_[std::string(name)] = std::move(value);
     return {};
   }
   Expected<void> remove(std::string_view name) const override {
     std::lock_guard lock(mutex_);
+    if (failing_.count(std::string(name)) != 0) return tl::unexpected(Failure{"delete", "delete:5 refused"});
     values_.erase(std::string(name));
     return {};
   }
@@ -73,6 +78,25 @@ class MemorySecrets final : public DeviceOnlySecretsPort {
   void set_fail_writes(bool fail) {
     std::lock_guard lock(mutex_);
     fail_writes_ = fail;
+  }
+  // Every read, write and removal of the name fails.
+  void set_failing(const std::string& name, bool fail) {
+    std::lock_guard lock(mutex_);
+    if (fail) {
+      failing_.insert(name);
+    } else {
+      failing_.erase(name);
+    }
+  }
+  int writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+  std::vector<std::string> names() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [name, value] : values_) out.push_back(name);
+    return out;
   }
   void put(std::string name, std::string text) {
     std::lock_guard lock(mutex_);
@@ -93,6 +117,8 @@ class MemorySecrets final : public DeviceOnlySecretsPort {
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::vector<std::uint8_t>> values_;
   mutable int reads_ = 0;
+  mutable int writes_ = 0;
+  std::set<std::string> failing_;
   bool fail_reads_ = false;
   bool fail_writes_ = false;
 };
