@@ -161,7 +161,14 @@ Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections
       return tl::unexpected("blocked_words: " + std::string(*found) + " is not allowed");
     }
   }
-  auto navigation = parse_navigation(source->section("navigation"), source->is_account_tier());
+  // The navigation's texts ("$m" references) are resolved before it is read.
+  std::optional<JsonValue> navigation_value;
+  if (const JsonValue* written = source->section("navigation")) {
+    auto resolved = resolve_definition_messages(*written, *source, definition->message_languages, "navigation");
+    if (!resolved) return tl::unexpected("navigation: " + resolved.error());
+    navigation_value = std::move(*resolved);
+  }
+  auto navigation = parse_navigation(navigation_value ? &*navigation_value : nullptr, source->is_account_tier());
   if (!navigation) return tl::unexpected(navigation.error());
   definition->navigation = std::move(*navigation);
   definition->account_tier = source->is_account_tier();

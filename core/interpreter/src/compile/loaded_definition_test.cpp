@@ -90,6 +90,8 @@ TEST(DefinitionCompile, PublicSeedCompilesWithTheDesktopVocabulary) {
   EXPECT_NE(phone.find(R"("on":{"tap":{"action":"system_action","kind":"phone_sign_in_request",)"), std::string::npos)
       << phone;
   EXPECT_FALSE((*compiled)->account_tier);
+  // The navigation's texts are resolved too.
+  EXPECT_EQ(json::to_text(*(*compiled)->navigation.shell.get("tabs")->as_array()->front().get("title")), R"("Chat")");
 }
 
 TEST(DefinitionCompile, FailureTexts) {
@@ -113,6 +115,8 @@ TEST(DefinitionCompile, FailureTexts) {
        "styles: must be an object"},
       {"motion atom without kind", {{"d", design(R"({"typography":{},)" + kColors + "}", "{}", R"({"x":{}})")}},
        "motion.x: motion atom requires kind"},
+      {"navigation message", {{"d", kDesign}, {"n", R"({"navigation":{"shell":{"title":{"$m":"nowhere"}}}})"}},
+       "navigation: unknown message nowhere in navigation"},
       {"window transition", {{"d", design(R"({"typography":{},)" + kColors + "}", "{}", "{}")}},
        "motion: sheet-present is missing: the window's full sheet fade requires it"},
       {"reserved in samples", {{"d", kDesign}, {"s", R"({"samples":{"$t":[{"x":[{"$t":1,"$m":"k"}]}]}})"}},

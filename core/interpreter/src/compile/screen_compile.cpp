@@ -24,31 +24,12 @@ CompileContext make_context(const LoadedDefinition& definition) {
   return context;
 }
 
-// Resolves the "$m" references of an expanded tree with the tier's catalogs:
-// the chunks' string tables, then the "messages" section's languages in order.
-Expected<json::JsonValue, std::string> with_messages(const json::JsonValue& value, const LoadedDefinition& definition,
-                                                     std::string_view place) {
-  definitions::MessageContext context;
-  json::JsonObject strings;
-  for (const auto& [key, text] : definition.source->strings()) strings.insert(key, json::JsonValue::from_str(text));
-  context.catalogs.push_back(&strings);
-  const json::JsonValue* messages = definition.source->section("messages");
-  for (const std::string& language : definition.message_languages) {
-    const json::JsonValue* catalog = messages != nullptr ? messages->get(language) : nullptr;
-    if (catalog != nullptr && catalog->is_object()) context.catalogs.push_back(catalog->as_object());
-  }
-  context.name = std::string(place);
-  auto resolved = definitions::resolve_messages_or_copy(value, context);
-  if (!resolved) return fault(resolved.error().text());
-  return std::move(*resolved);
-}
-
 Expected<json::JsonValue, std::string> expand(const json::JsonValue& tree, const LoadedDefinition& definition,
                                               const json::JsonValue* derived, std::string_view place) {
   auto expanded = expansion::expand_tree(tree, definition.source->components(), definition.vocabulary->node_prop_index,
                                          derived);
   if (!expanded) return fault("component expansion failed: " + expanded.error());
-  return with_messages(*expanded, definition, place);
+  return resolve_definition_messages(*expanded, *definition.source, definition.message_languages, place);
 }
 
 // The screen's "locals": name → type name ("string", "number", "bool",
@@ -70,6 +51,25 @@ Expected<std::optional<OrderedMap<vocabulary::LocalType>>, std::string> read_loc
 }
 
 }  // namespace
+
+Expected<json::JsonValue, std::string> resolve_definition_messages(const json::JsonValue& value,
+                                                                   const DefinitionSource& source,
+                                                                   const std::vector<std::string>& languages,
+                                                                   std::string_view place) {
+  definitions::MessageContext context;
+  json::JsonObject strings;
+  for (const auto& [key, text] : source.strings()) strings.insert(key, json::JsonValue::from_str(text));
+  context.catalogs.push_back(&strings);
+  const json::JsonValue* messages = source.section("messages");
+  for (const std::string& language : languages) {
+    const json::JsonValue* catalog = messages != nullptr ? messages->get(language) : nullptr;
+    if (catalog != nullptr && catalog->is_object()) context.catalogs.push_back(catalog->as_object());
+  }
+  context.name = std::string(place);
+  auto resolved = definitions::resolve_messages_or_copy(value, context);
+  if (!resolved) return fault(resolved.error().text());
+  return std::move(*resolved);
+}
 
 void collect_component_refs(const json::JsonValue& node, const std::set<std::string>& components,
                             std::set<std::string>& found) {

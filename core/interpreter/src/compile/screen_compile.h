@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/expected.h"
 #include "core/base/json_value.h"
@@ -21,6 +22,7 @@
 namespace tavrin::interpreter::compile {
 
 struct LoadedDefinition;
+class DefinitionSource;
 
 struct CompiledScreen {
   json::JsonValue expanded;
@@ -54,6 +56,12 @@ using NodeCompiler = std::function<Expected<std::shared_ptr<const void>, std::st
 
 [[nodiscard]] Expected<std::shared_ptr<const CompiledComponent>, std::string> compile_component(
     std::string_view name, const LoadedDefinition& definition, const NodeCompiler& stand_in);
+
+// The value with its "$m" references resolved against the tier's catalogs:
+// the chunks' string tables, then the "messages" section's languages in order.
+[[nodiscard]] Expected<json::JsonValue, std::string> resolve_definition_messages(
+    const json::JsonValue& value, const DefinitionSource& source, const std::vector<std::string>& languages,
+    std::string_view place);
 
 // Adds the names of `components` that the tree uses as node types, through
 // children, node-valued props, node lists and destinations.
