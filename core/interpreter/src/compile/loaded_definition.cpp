@@ -28,19 +28,6 @@ std::string quoted_list(std::vector<std::string> names) {
   return text + "]";
 }
 
-// Collects the destinations maps of an expanded tree: node props named
-// "destinations" that are objects.
-void count_destinations(const JsonValue& node, std::vector<const JsonObject*>& found) {
-  const JsonValue* props = node.get("props");
-  if (const JsonValue* destinations = props ? props->get("destinations") : nullptr;
-      destinations && destinations->is_object()) {
-    found.push_back(destinations->as_object());
-  }
-  if (const JsonValue* children = node.get("children"); children && children->is_array()) {
-    for (const JsonValue& child : *children->as_array()) count_destinations(child, found);
-  }
-}
-
 }  // namespace
 
 std::optional<std::string_view> find_reserved_member(const JsonValue& value) {
@@ -149,19 +136,21 @@ Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections
     const JsonValue* value = source->section(name);
     return value ? *value : JsonValue();
   };
-  definition->tokens = section("tokens");
-  definition->styles = section("styles");
-  definition->motion = section("motion");
-  // TODO: the reader of the "design" chunk checks tokens, styles and motion in full.
-  const JsonValue* colors = definition->tokens.get("color");
-  if (!colors || !colors->get("surfaceScreen")) {
+  auto design = definitions::read_design_sections(section("tokens"), section("styles"), section("motion"), *vocabulary);
+  if (!design) return tl::unexpected(design.error());
+  definition->design = std::move(*design);
+  const auto& colors = definition->design.tokens->colors;
+  if (!colors.contains("surfaceScreen")) {
     return tl::unexpected(std::string("tokens.color: surfaceScreen is missing: the window's surface is required"));
   }
   for (std::string_view token : kPaletteTokens) {
-    if (!colors->get(token)) {
+    if (!colors.contains(token)) {
       return tl::unexpected("tokens.color: " + std::string(token) + " is missing: the window's presentations require it");
     }
   }
+  auto transitions = motion::check_window_transitions(*definition->design.motion);
+  if (!transitions) return tl::unexpected(transitions.error());
+  definition->window_transitions = std::move(*transitions);
   if (const JsonValue* samples = source->section("samples"); samples && samples->is_object()) {
     for (const auto& [name, value] : *samples->as_object()) {
       if (auto found = find_reserved_member(value)) return tl::unexpected("samples: " + std::string(*found) + " is not allowed");
@@ -172,7 +161,14 @@ Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections
       return tl::unexpected("blocked_words: " + std::string(*found) + " is not allowed");
     }
   }
-  auto navigation = parse_navigation(source->section("navigation"), source->is_account_tier());
+  // The navigation's texts ("$m" references) are resolved before it is read.
+  std::optional<JsonValue> navigation_value;
+  if (const JsonValue* written = source->section("navigation")) {
+    auto resolved = resolve_definition_messages(*written, *source, definition->message_languages, "navigation");
+    if (!resolved) return tl::unexpected("navigation: " + resolved.error());
+    navigation_value = std::move(*resolved);
+  }
+  auto navigation = parse_navigation(navigation_value ? &*navigation_value : nullptr, source->is_account_tier());
   if (!navigation) return tl::unexpected(navigation.error());
   definition->navigation = std::move(*navigation);
   definition->account_tier = source->is_account_tier();
@@ -184,57 +180,129 @@ Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections
 
 Expected<void, std::string> compile_entries(LoadedDefinition& definition, const NodeCompiler& nodes) {
   const DefinitionSource& source = *definition.source;
-  const expansion::NodePropTable& node_props = definition.vocabulary->node_prop_index;
+  const std::set<std::string> components(source.component_names().begin(), source.component_names().end());
   LoadedDefinition::Entries entries;
+  std::set<std::string> reached;
   for (const std::string& name : source.screen_names()) {
-    if (!definition.navigation.routes.contains(name)) return tl::unexpected("screen " + name + " is not in the routes table");
     const JsonValue* document = source.screen_document(name);
-    const JsonValue* tree = document->get("tree");
-    if (!document->is_object() || !tree) return tl::unexpected("screen " + name + " schema mismatch");
-    if (const JsonValue* overlays = document->get("overlays"); overlays && overlays->is_object()) {
-      std::vector<std::string> colliding;
-      for (const auto& [overlay, value] : *overlays->as_object()) {
-        if (definition.navigation.overlay_names.contains(overlay)) colliding.push_back(overlay);
-      }
-      if (!colliding.empty()) {
-        std::sort(colliding.begin(), colliding.end());
-        return tl::unexpected("screen " + name + " overlay names collide with the global overlay registry: " +
-                              quoted_list(colliding));
+    if (document == nullptr) continue;
+    if (document->is_object()) {
+      if (const JsonValue* tree = document->get("tree")) collect_component_refs(*tree, components, reached);
+      if (const JsonValue* overlays = document->get("overlays"); overlays && overlays->is_object()) {
+        for (const auto& member : *overlays->as_object()) collect_component_refs(member.value, components, reached);
       }
     }
-    auto expanded = expansion::expand_tree(*tree, source.components(), node_props, document->get("derived"));
-    if (!expanded) return tl::unexpected("component expansion failed: " + expanded.error());
-    std::vector<const JsonObject*> destinations;
-    count_destinations(*expanded, destinations);
-    if (destinations.size() > 1) return tl::unexpected("screen " + name + " can declare at most one destinations map");
-    if (!destinations.empty()) {
-      for (const auto& [destination, value] : *destinations.front()) {
-        if (definition.navigation.routes.contains(destination)) {
-          return tl::unexpected("screen " + name + ": destination " + destination + " collides with a route");
-        }
-      }
-    }
-    CompiledEntry entry{*expanded, nullptr};
-    if (nodes) {
-      auto compiled = nodes(*expanded, *definition.vocabulary);
-      if (!compiled) return tl::unexpected("screen " + name + ": " + compiled.error());
-      entry.compiled = std::move(*compiled);
-    }
+    auto screen = compile_screen(name, *document, definition, nodes);
+    if (!screen) return tl::unexpected("screen:" + name + ": " + screen.error());
+    CompiledEntry entry;
+    entry.expanded = (*screen)->expanded;
+    entry.screen = std::move(*screen);
     entries.screens.emplace(name, std::move(entry));
   }
-  // Components that stand alone: those the navigation names.
+  // TODO: the embedded-screen check of the render planner runs over the
+  // compiled screens here.
+
+  // Every component some screen uses, directly or through other components.
+  std::vector<std::string> work(reached.begin(), reached.end());
+  while (!work.empty()) {
+    const std::string name = std::move(work.back());
+    work.pop_back();
+    auto declaration = source.components().find(name);
+    if (!declaration) return tl::unexpected(declaration.error());
+    if (!*declaration) continue;
+    std::set<std::string> found;
+    collect_component_refs((*declaration)->body, components, found);
+    for (const std::string& used : found) {
+      if (reached.insert(used).second) work.push_back(used);
+    }
+  }
+
+  std::set<std::string> standalone;
+  std::set<std::string> required;
+  std::map<std::string, std::string> failures;
+  for (const std::string& name : components) {
+    auto declaration = source.components().find(name);
+    if (!declaration) return tl::unexpected(declaration.error());
+    if (!*declaration) continue;
+    CompiledEntry entry;
+    const auto& props = (*declaration)->props;
+    if (std::any_of(props.begin(), props.end(), [](const auto& prop) { return !prop.second.default_value; })) {
+      required.insert(name);
+      entry.state = CompiledEntry::State::RequiredProps;
+      entries.components.emplace(name, std::move(entry));
+      continue;
+    }
+    auto component = compile_component(name, definition, nodes);
+    if (component) {
+      standalone.insert(name);
+      entry.expanded = (*component)->expanded;
+      entry.component = std::move(*component);
+    } else if (reached.contains(name)) {
+      failures[name] = component.error();
+      entry.state = CompiledEntry::State::Failed;
+      entry.failure = std::move(component).error();
+    } else {
+      return tl::unexpected("component:" + name + ": " + component.error());
+    }
+    entries.components.emplace(name, std::move(entry));
+  }
   for (const auto& [context, component] : definition.navigation.references) {
-    auto declaration = source.components().find(component);
-    if (!declaration || !*declaration) return tl::unexpected(context + ": unknown component " + component);
-    auto expanded = expansion::expand_tree((*declaration)->body, source.components(), node_props, nullptr);
-    if (!expanded) return tl::unexpected(context + ": component expansion failed: " + expanded.error());
-    entries.components.emplace(component, CompiledEntry{*expanded, nullptr});
+    if (!components.contains(component)) return tl::unexpected(context + ": unknown component " + component);
+    if (required.contains(component)) return tl::unexpected(context + ": component " + component + " has required props");
+    if (!standalone.contains(component)) {
+      auto failure = failures.find(component);
+      return tl::unexpected(context + ": component " + component + " must compile standalone: " +
+                            (failure != failures.end() ? failure->second : "not compiled standalone"));
+    }
   }
   entries.filled = true;
   std::lock_guard lock(definition.entries_mutex);
   definition.entries = std::move(entries);
   return {};
 }
+
+namespace entries {
+
+namespace {
+
+EntryLookup lookup(const LoadedDefinition& definition, bool screens, std::string_view name) {
+  std::lock_guard lock(definition.entries_mutex);
+  const auto& map = screens ? definition.entries.screens : definition.entries.components;
+  auto found = map.find(name);
+  EntryLookup answer;
+  if (found == map.end()) {
+    answer.kind = definition.entries.filled ? EntryLookup::Kind::Unavailable : EntryLookup::Kind::NotFilled;
+    return answer;
+  }
+  const CompiledEntry& entry = found->second;
+  switch (entry.state) {
+    case CompiledEntry::State::Compiled:
+      answer.kind = EntryLookup::Kind::Compiled;
+      answer.screen = entry.screen;
+      answer.component = entry.component;
+      break;
+    case CompiledEntry::State::Failed:
+      answer.kind = EntryLookup::Kind::Failed;
+      answer.failure = entry.failure;
+      break;
+    case CompiledEntry::State::RequiredProps:
+      answer.kind = EntryLookup::Kind::Unavailable;
+      break;
+  }
+  return answer;
+}
+
+}  // namespace
+
+EntryLookup screen_entry(const LoadedDefinition& definition, std::string_view name) {
+  return lookup(definition, true, name);
+}
+
+EntryLookup component_entry(const LoadedDefinition& definition, std::string_view name) {
+  return lookup(definition, false, name);
+}
+
+}  // namespace entries
 
 Expected<std::shared_ptr<const LoadedDefinition>, std::string> compile_chunk_set(
     const ChunkSet& chunks, const VocabularyIdentity& identity,

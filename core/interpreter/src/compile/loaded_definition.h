@@ -1,9 +1,10 @@
 #pragma once
 
 // The compiled program of one bundle tier, and the two compile stages that
-// build it on the definition worker: `compile_static_sections` (the window's
-// tokens, reserved keys, navigation) and `compile_entries` (every screen and
-// every component, expanded and compiled). Once complete it is shared
+// build it on the definition worker: `compile_static_sections` (the design
+// sections, the window's surface, palette and transitions, reserved keys,
+// navigation) and `compile_entries` (every screen and every standalone
+// component, expanded and compiled). Once complete it is shared
 // read-only; only the entries cache changes, under its own lock.
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "core/base/expected.h"
 #include "core/base/json_value.h"
 #include "core/interpreter/src/compile/definition_source.h"
+#include "core/interpreter/src/compile/design_sections.h"
+#include "core/interpreter/src/compile/screen_compile.h"
 #include "core/interpreter/src/vocabulary/vocabulary_document.h"
 
 namespace tavrin::interpreter::compile {
@@ -53,27 +56,31 @@ struct NavigationDefinition {
 [[nodiscard]] Expected<NavigationDefinition, std::string> parse_navigation(const json::JsonValue* navigation,
                                                                           bool required);
 
-// A screen or component after expansion and node compilation.
+// One entry of the entries cache. A screen is always compiled; a component
+// is compiled standalone, or declares props without defaults, or failed
+// standalone while some screen uses it.
 struct CompiledEntry {
+  enum class State : std::uint8_t { Compiled = 0, RequiredProps = 1, Failed = 2 };
+  State state = State::Compiled;
   json::JsonValue expanded;
-  // What node compilation made of it; null until node compilation is wired.
-  std::shared_ptr<const void> compiled;
+  std::shared_ptr<const CompiledScreen> screen;
+  std::shared_ptr<const CompiledComponent> component;
+  std::string failure;
 };
-
-// Node compilation of an expanded tree. TODO: the node compiler of the
-// vocabulary component is wired here; until then trees are kept expanded.
-using NodeCompiler = std::function<Expected<std::shared_ptr<const void>, std::string>(
-    const json::JsonValue& expanded, const vocabulary::VocabularyDocument& vocabulary)>;
 
 struct LoadedDefinition {
   std::shared_ptr<const DefinitionSource> source;
   std::shared_ptr<const vocabulary::VocabularyDocument> vocabulary;
   bool account_tier = false;
   std::uint8_t identity_flag = 0;
-  json::JsonValue tokens;
-  json::JsonValue styles;
-  json::JsonValue motion;
+  definitions::DesignSections design;
+  motion::WindowTransitions window_transitions;
   NavigationDefinition navigation;
+  // The source fields that navigation and the compiled trees read.
+  std::shared_ptr<FieldReads> field_reads = std::make_shared<FieldReads>();
+  // The languages whose message catalogs resolve "$m" references, in order.
+  // TODO: the app language picks the order; until then English only.
+  std::vector<std::string> message_languages{"en"};
 
   struct Entries {
     std::map<std::string, CompiledEntry, std::less<>> screens;
@@ -88,9 +95,27 @@ struct LoadedDefinition {
   Entries entries;
 };
 
+namespace entries {
+
+// The answer of a cache lookup: the compiled screen or component, the
+// recorded standalone failure, not filled yet, or unavailable.
+struct EntryLookup {
+  enum class Kind : std::uint8_t { Compiled = 0, Failed = 1, NotFilled = 2, Unavailable = 3 };
+  Kind kind = Kind::Unavailable;
+  std::shared_ptr<const CompiledScreen> screen;
+  std::shared_ptr<const CompiledComponent> component;
+  std::string failure;
+};
+
+[[nodiscard]] EntryLookup screen_entry(const LoadedDefinition& definition, std::string_view name);
+[[nodiscard]] EntryLookup component_entry(const LoadedDefinition& definition, std::string_view name);
+
+}  // namespace entries
+
 [[nodiscard]] Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections(
     std::shared_ptr<const DefinitionSource> source, std::shared_ptr<const vocabulary::VocabularyDocument> vocabulary);
 
+// Without a stand-in, the node compiler compiles every tree.
 [[nodiscard]] Expected<void, std::string> compile_entries(LoadedDefinition& definition, const NodeCompiler& nodes);
 
 // Both stages over a chunk set: the shared program or the first failure.

@@ -36,7 +36,19 @@ const std::string kColors =
     R"("color":{"surfaceScreen":"#FFFFFF","surfaceCard":"#FFFFFF","textPrimary":"#000000","textSecondary":"#000000",)"
     R"("accentLink":"#0000FF","borderHairline":"#000000","surfaceRaised":"#FFFFFF","surfaceSheet":"#FFFFFF",)"
     R"("overlayScrimSoft":"#000000@0.3"})";
-const std::string kDesign = R"({"tokens":{"typography":{},)" + kColors + "}}";
+// The motions the window requires, and nothing else.
+const std::string kMotion =
+    R"({"sheet-present":{"kind":"curve","curves":{"enter":{"type":"ease","kind":"out","duration":0.2},)"
+    R"("exit":{"type":"ease","kind":"in","duration":0.2}}},)"
+    R"("below-sheet-hide":{"kind":"curve","curves":{"exit":{"type":"ease","kind":"in","duration":0.2}}},)"
+    R"("stack-push":{"kind":"curve","scalars":{"under_shift":0.3},"curves":{"enter":{"type":"spring","response":0.4,)"
+    R"("damping":0.9},"exit":{"type":"spring","response":0.4,"damping":0.9}}},)"
+    R"("region-settle":{"kind":"curve","curves":{"main":{"type":"spring","response":0.4,"damping":0.9}}}})";
+// A design chunk with the given tokens, styles and motion.
+std::string design(const std::string& tokens, const std::string& styles = "{}", const std::string& motion = kMotion) {
+  return R"({"tokens":)" + tokens + R"(,"styles":)" + styles + R"(,"motion":)" + motion + "}";
+}
+const std::string kDesign = design(R"({"typography":{},)" + kColors + "}");
 
 Expected<std::shared_ptr<const LoadedDefinition>, std::string> compile(const ChunkSet& set) {
   return compile_chunk_set(set, VocabularyIdentity{}, desktop_vocabulary(), {});
@@ -55,13 +67,31 @@ TEST(DefinitionCompile, PublicSeedCompilesWithTheDesktopVocabulary) {
                             "onboarding_loading", "chat_landing"}) {
     ASSERT_TRUE(entries.screens.contains(route)) << route;
   }
-  // The phone step expands to atoms only, its masked field spliced into the step's body.
+  // Every screen and every component compiles against the vocabulary.
+  for (const auto& [name, entry] : entries.screens) {
+    ASSERT_TRUE(entry.screen && entry.screen->root) << name;
+    EXPECT_EQ(entry.screen->stand_in, nullptr);
+  }
+  for (const auto& [name, entry] : entries.components) {
+    EXPECT_NE(entry.state, CompiledEntry::State::Failed) << name << ": " << entry.failure;
+  }
+  const auto landing = entries::screen_entry(**compiled, "chat_landing");
+  ASSERT_EQ(landing.kind, entries::EntryLookup::Kind::Compiled);
+  EXPECT_EQ(landing.screen->root->atom, "stack");
+  EXPECT_EQ(entries::screen_entry(**compiled, "nowhere").kind, entries::EntryLookup::Kind::Unavailable);
+  // The phone step expands to atoms only, its masked field spliced into the step's body, its
+  // message references resolved to English.
   const std::string phone = json::to_text(entries.screens.at("onboarding_phone").expanded);
+  EXPECT_EQ(phone.find("$m"), std::string::npos) << phone;
+  EXPECT_NE(phone.find(R"("Continue")"), std::string::npos) << phone;
   EXPECT_EQ(phone.find("onboarding_step"), std::string::npos);
   EXPECT_EQ(phone.find("props."), std::string::npos) << phone;
-  EXPECT_NE(phone.find(R"("digit_mask":"000-0000-0000")"), std::string::npos);
-  EXPECT_NE(phone.find(R"("on":{"tap":{"action":"onboarding_submit","field":"phone"}})"), std::string::npos) << phone;
+  EXPECT_NE(phone.find(R"("digit_mask":"###-####-####")"), std::string::npos);
+  EXPECT_NE(phone.find(R"("on":{"tap":{"action":"system_action","kind":"phone_sign_in_request",)"), std::string::npos)
+      << phone;
   EXPECT_FALSE((*compiled)->account_tier);
+  // The navigation's texts are resolved too.
+  EXPECT_EQ(json::to_text(*(*compiled)->navigation.shell.get("tabs")->as_array()->front().get("title")), R"("Chat")");
 }
 
 TEST(DefinitionCompile, FailureTexts) {
@@ -73,9 +103,22 @@ TEST(DefinitionCompile, FailureTexts) {
     std::string failure;
   };
   const std::vector<Case> cases = {
-      {"no surface", {{"d", R"({"tokens":{"color":{}}})"}}, "tokens.color: surfaceScreen is missing: the window's surface is required"},
-      {"palette", {{"d", R"({"tokens":{"color":{"surfaceScreen":"#FFFFFF","surfaceCard":"#FFFFFF"}}})"}},
+      {"no surface", {{"d", design(R"({"typography":{},"color":{}})")}},
+       "tokens.color: surfaceScreen is missing: the window's surface is required"},
+      {"palette", {{"d", design(R"({"typography":{},"color":{"surfaceScreen":"#FFFFFF","surfaceCard":"#FFFFFF"}})")}},
        "tokens.color: textPrimary is missing: the window's presentations require it"},
+      {"no typography", {{"d", design(R"({"color":{}})")}}, "tokens.typography: is required"},
+      // Reserved members of all three sections are looked for before any is read.
+      {"reserved in motion", {{"d", design(R"({"color":{}})", "{}", R"({"a":[{"$t":1}]})")}},
+       "motion: $t is not allowed"},
+      {"styles not an object", {{"d", design(R"({"typography":{},)" + kColors + "}", "[]")}},
+       "styles: must be an object"},
+      {"motion atom without kind", {{"d", design(R"({"typography":{},)" + kColors + "}", "{}", R"({"x":{}})")}},
+       "motion.x: motion atom requires kind"},
+      {"navigation message", {{"d", kDesign}, {"n", R"({"navigation":{"shell":{"title":{"$m":"nowhere"}}}})"}},
+       "navigation: unknown message nowhere in navigation"},
+      {"window transition", {{"d", design(R"({"typography":{},)" + kColors + "}", "{}", "{}")}},
+       "motion: sheet-present is missing: the window's full sheet fade requires it"},
       {"reserved in samples", {{"d", kDesign}, {"s", R"({"samples":{"$t":[{"x":[{"$t":1,"$m":"k"}]}]}})"}},
        "samples: $m is not allowed"},
       {"reserved in blocked words", {{"d", kDesign}, {"s", R"({"blocked_words":{"entries":[{"$t":1}]}})"}},
@@ -86,18 +129,18 @@ TEST(DefinitionCompile, FailureTexts) {
       {"component schema", {{"d", kDesign}, {"components:public", R"({"components":{"c":{"props":{}}}})"}},
        "chunk components:public: component c schema mismatch: component declaration has no tree"},
       {"screen without route", {{"d", kDesign}, {"n", nav}, {"screen:other", R"({"screens":{"other":{"tree":{"type":"stack"}}}})"}},
-       "screen other is not in the routes table"},
-      {"screen without tree", {{"d", kDesign}, {"n", nav}, {"screen:home", R"({"screens":{"home":{}}})"}}, "screen home schema mismatch"},
+       "screen:other: screen other is not in the routes table"},
+      {"screen without tree", {{"d", kDesign}, {"n", nav}, {"screen:home", R"({"screens":{"home":{}}})"}}, "screen:home: screen home schema mismatch"},
       {"expansion", {{"d", kDesign}, {"n", nav}, {"screen:home", R"({"screens":{"home":{"tree":{"type":"props.x"}}}})"}},
-       "component expansion failed: prop splice props.x outside a component body"},
+       "screen:home: component expansion failed: prop splice props.x outside a component body"},
       {"overlay collision",
        {{"d", kDesign}, {"n", R"({"navigation":{"screens":{"home":{"kind":"root"}},"overlays":{"b":{},"a":{}}}})"},
         {"screen:home", R"({"screens":{"home":{"tree":{"type":"stack"},"overlays":{"b":{},"c":{},"a":{}}}}})"}},
-       R"(screen home overlay names collide with the global overlay registry: ["a", "b"])"},
+       R"(screen:home: screen home overlay names collide with the global overlay registry: ["a", "b"])"},
       {"destination named like a route",
        {{"d", kDesign}, {"n", nav},
         {"screen:home", R"({"screens":{"home":{"tree":{"type":"nested_nav","props":{"destinations":{"home":{"type":"stack"}}}}}}})"}},
-       "screen home: destination home collides with a route"},
+       "screen:home: screen home: destination home collides with a route"},
   };
   for (const auto& c : cases) {
     auto compiled = compile(chunk_set(c.chunks));
@@ -107,6 +150,46 @@ TEST(DefinitionCompile, FailureTexts) {
   // A tier with the sections and no screens compiles when it is public.
   EXPECT_TRUE(compile(chunk_set({{"d", kDesign}})).has_value());
   EXPECT_EQ(compile(chunk_set({{"d", kDesign}}, bundle::Tier::Account)).error(), "navigation.screens: is required");
+}
+
+// A component whose default axis does not compile on its own, but does where a screen gives one.
+const std::string kAxisComponent =
+    R"({"components":{"row":{"props":{"axis":{"type":"string","default":"diagonal"}},)"
+    R"("tree":{"type":"stack","props":{"axis":"props.axis"}}},)"
+    R"("needs":{"props":{"label":{"type":"string"}},"tree":{"type":"text","props":{"content":"props.label"}}}}})";
+
+TEST(DefinitionCompile, StandaloneComponentsAndNavigationReferences) {
+  const std::string screen =
+      R"({"screens":{"home":{"tree":{"type":"row","props":{"axis":"v"}}}}})";
+  const std::string nav = R"({"navigation":{"screens":{"home":{"kind":"root"}}}})";
+  auto compiled = compile(chunk_set({{"d", kDesign}, {"n", nav}, {"components:public", kAxisComponent}, {"screen:home", screen}}));
+  ASSERT_TRUE(compiled.has_value()) << compiled.error();
+  const auto row = entries::component_entry(**compiled, "row");
+  ASSERT_EQ(row.kind, entries::EntryLookup::Kind::Failed);
+  EXPECT_EQ(row.failure, "stack.axis: invalid value");
+  EXPECT_EQ(entries::component_entry(**compiled, "needs").kind, entries::EntryLookup::Kind::Unavailable);
+  EXPECT_EQ(entries::screen_entry(**compiled, "home").kind, entries::EntryLookup::Kind::Compiled);
+
+  struct Case {
+    std::string overlay_component;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"row", "overlay registry o: component row must compile standalone: stack.axis: invalid value"},
+      {"needs", "overlay registry o: component needs has required props"},
+      {"gone", "overlay registry o: unknown component gone"},
+  };
+  for (const Case& c : cases) {
+    const std::string named = R"({"navigation":{"screens":{"home":{"kind":"root"}},"overlays":{"o":{"component":")" +
+                              c.overlay_component + R"(","mount":"top","z_index":1,"region":{}}}}})";
+    auto failed = compile(chunk_set({{"d", kDesign}, {"n", named}, {"components:public", kAxisComponent}, {"screen:home", screen}}));
+    ASSERT_FALSE(failed.has_value()) << c.overlay_component;
+    EXPECT_EQ(failed.error(), c.failure);
+  }
+  // A component no screen uses must compile on its own.
+  auto unused = compile(chunk_set({{"d", kDesign}, {"n", nav}, {"components:public", kAxisComponent}}));
+  ASSERT_FALSE(unused.has_value());
+  EXPECT_EQ(unused.error(), "component:row: stack.axis: invalid value");
 }
 
 TEST(NavigationSection, RoutesOverlaysAndOrder) {

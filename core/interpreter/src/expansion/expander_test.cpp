@@ -1,4 +1,5 @@
 #include "core/interpreter/src/expansion/expander.h"
+#include "core/interpreter/src/expansion/prop_substitution.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,58 @@ TEST(NodeExpansion, AtomNodesAndSharing) {
   auto destination = definition.expand(
       R"({"type": "pager", "props": {"pages": {"p": {"type": "pair", "props": {"two": []}}}}})");
   EXPECT_EQ(destination.error(), "component pair must expand to one node");
+}
+
+// A component scope with one prop of each insertion kind and two derived values.
+ComponentScope substitution_scope() {
+  const auto name = [](std::string_view text) { return std::make_shared<const std::string>(text); };
+  std::vector<ScopeValue> values{
+      {JsonValue::from_str("Hi ${user.name}"), name("title"), ScopeValueClass::Text},
+      {JsonValue::from_str("it's"), name("quoted"), ScopeValueClass::Text},
+      {JsonValue::from_number(3), name("count"), ScopeValueClass::Scalar},
+      {JsonValue::from_str("local.n + 1"), name("next"), ScopeValueClass::Scalar},
+      {parse(R"({"name": "Kim", "tags": ["a"], "age": 40})"), name("user"), ScopeValueClass::Structured},
+      {parse(R"({"type": "stack"})"), name("header"), ScopeValueClass::Nodes},
+  };
+  DerivedMap derived{{"total", "a + b"}, {"flag", "local.on"}};
+  return ComponentScope::build("card", std::move(derived), std::move(values)).value();
+}
+
+TEST(PropSubstitution, ReferencesInsideTexts) {
+  const ComponentScope scope = substitution_scope();
+  const auto derive = [&](std::string_view text, SourceMode mode = SourceMode::Value) {
+    auto derived = derive_props(scope, JsonValue::from_str(text), mode);
+    return derived ? json::to_text(*derived) : std::string("unchanged");
+  };
+  EXPECT_EQ(derive("derived.total * 2"), R"("(a + b) * 2")");
+  EXPECT_EQ(derive("props.count.x + props.count"), R"("3.x + 3")");
+  EXPECT_EQ(derive("(props.next) > 2"), R"j("((local.n + 1)) > 2")j");
+  EXPECT_EQ(derive("'<' + props.title"), R"j("'<' + ('' + 'Hi ' + (user.name))")j");
+  EXPECT_EQ(derive("props.quoted + derived.flag"), R"j("'it\\'s' + (local.on)")j");
+  EXPECT_EQ(derive("props.user.name == props.user.age"), R"("'Kim' == 40")");
+  // Structured props need a path to a scalar member; nodes are never written.
+  EXPECT_EQ(derive("props.user.tags + props.user.missing + props.header.x"), "unchanged");
+  // Prefixes that continue a word, or that no identifier follows, are no references.
+  EXPECT_EQ(derive("myprops.count + a_derived.total + props.1 + props."), "unchanged");
+  EXPECT_EQ(derive("derived.unknown"), "unchanged");
+  // A plain reference in expression mode writes the value as source.
+  EXPECT_EQ(derive("props.count", SourceMode::Expression), R"("3")");
+
+  // Styles keep colours and tokens; repeats rewrite source, where and query.
+  auto style = derive_prop(scope, "style", parse(R"({"color": "@props.x", "width": "props.count * 2", "fill": "#FFF"})"));
+  ASSERT_TRUE(style);
+  EXPECT_EQ(json::to_text(*style), R"({"color":"@props.x","width":"3 * 2","fill":"#FFF"})");
+  auto repeat = derive_prop(scope, "repeat", parse(R"({"source": "derived.flag", "item_name": "it",
+                                                       "filter": {"query": "props.title", "fields": ["a"]}})"));
+  ASSERT_TRUE(repeat);
+  EXPECT_EQ(json::to_text(*repeat),
+            R"j({"source":"(local.on)","item_name":"it","filter":{"query":"('' + 'Hi ' + (user.name))","fields":["a"]}})j");
+  EXPECT_FALSE(derive_prop(scope, "repeat", parse(R"({"where": "props.count > 1"})")));
+
+  // The root scope inlines derived values but has no props.
+  const ComponentScope root = ComponentScope::root({{"total", "a + b"}});
+  EXPECT_EQ(json::to_text(*derive_props(root, JsonValue::from_str("derived.total + props.count"))),
+            R"("(a + b) + props.count")");
 }
 
 TEST(ComponentDeclarationReader, Faults) {

@@ -17,9 +17,134 @@ const ScopeValue* plain_reference(const ComponentScope& scope, std::string_view 
   return scope.find(split->first);
 }
 
+// Copies `text` with each reference the scanner finds passed to `replace`,
+// which writes its replacement and answers true, or answers false to keep
+// the reference as written. None when nothing was replaced.
+template <class Replace>
+std::optional<std::string> rewrite(std::string_view text, expression_source::ReferenceScanner::Mode mode,
+                                   Replace&& replace) {
+  using expression_source::ReferenceScanner;
+  const std::string_view prefix = mode == ReferenceScanner::Mode::Props ? "props." : "derived.";
+  ReferenceScanner scanner(text, mode);
+  std::string out;
+  bool replaced = false;
+  const char* consumed = text.data();
+  while (true) {
+    const ReferenceScanner::Step step = scanner.next();
+    if (step.kind == ReferenceScanner::Step::Kind::End) break;
+    out += step.before;
+    if (step.kind == ReferenceScanner::Step::Kind::NonReference) {
+      out += prefix;
+      consumed = step.before.data() + step.before.size() + prefix.size();
+      continue;
+    }
+    std::string path;
+    if (mode == ReferenceScanner::Mode::Props) expression_source::write_member_chain(step.after, path);
+    if (replace(step.identifier, std::string_view(path), out)) {
+      replaced = true;
+    } else {
+      out += prefix;
+      out += step.identifier;
+      out += path;
+    }
+    consumed = step.after.data() + path.size();
+  }
+  if (!replaced) return std::nullopt;
+  out += text.substr(static_cast<std::size_t>(consumed - text.data()));
+  return out;
+}
+
+// A literal of a structured prop's member: null, a bool, a number or a quoted text.
+bool write_literal(const JsonValue& value, std::string& out) {
+  SourceValue source;
+  if (value.is_null()) {
+    source.kind = SourceValue::Kind::Null;
+  } else if (auto flag = value.as_bool()) {
+    source = SourceValue{SourceValue::Kind::Bool, *flag, 0, {}};
+  } else if (auto number = value.as_number()) {
+    source = SourceValue{SourceValue::Kind::Number, false, *number, {}};
+  } else if (auto text = value.as_str()) {
+    source = SourceValue{SourceValue::Kind::Text, false, 0, std::string(*text)};
+  } else {
+    return false;
+  }
+  source.write(out);
+  return true;
+}
+
+bool write_prop(const ScopeValue& entry, std::string_view path, std::string& out) {
+  const JsonValue& value = entry.value;
+  switch (entry.value_class) {
+    case ScopeValueClass::Nodes: return false;
+    case ScopeValueClass::Scalar:
+      if (value.is_array() || value.is_object()) return false;
+      if (auto text = value.as_str()) {
+        SourceValue{SourceValue::Kind::ExpressionText, false, 0, std::string(*text)}.write(out);
+      } else {
+        write_literal(value, out);
+      }
+      out += path;
+      return true;
+    case ScopeValueClass::Text: {
+      auto text = value.as_str();
+      if (!text) return false;
+      SourceValue{SourceValue::Kind::TemplateText, false, 0, std::string(*text)}.write(out);
+      out += path;
+      return true;
+    }
+    case ScopeValueClass::Structured: {
+      if (path.empty()) return false;
+      const JsonValue* at = &value;
+      std::string_view rest = path;
+      while (!rest.empty()) {
+        auto step = identifier::split(rest.substr(1));
+        at = at->get(step->first);
+        if (at == nullptr) return false;
+        rest = step->second;
+      }
+      return write_literal(*at, out);
+    }
+  }
+  return false;
+}
+
+// `derived.NAME` references become "(" + the derived expression + ")".
+std::optional<std::string> inline_derived_references(std::string_view text, const DerivedMap& derived) {
+  return rewrite(text, expression_source::ReferenceScanner::Mode::Derived,
+                 [&](std::string_view name, std::string_view, std::string& out) {
+                   for (const auto& [key, expression] : derived) {
+                     if (key != name) continue;
+                     out += "(" + expression + ")";
+                     return true;
+                   }
+                   return false;
+                 });
+}
+
+// `props.NAME` references become the prop's value as expression source,
+// where the prop's kind allows it.
+std::optional<std::string> substitute_prop_references(std::string_view text, const ComponentScope& scope) {
+  return rewrite(text, expression_source::ReferenceScanner::Mode::Props,
+                 [&](std::string_view name, std::string_view path, std::string& out) {
+                   const ScopeValue* entry = scope.find(name);
+                   return entry != nullptr && write_prop(*entry, path, out);
+                 });
+}
+
+// A text that is no plain reference: derived references inlined, then, in a
+// component's scope, its prop references substituted.
+std::optional<JsonValue> template_path(const ComponentScope& scope, std::string_view text) {
+  std::optional<std::string> inlined = inline_derived_references(text, scope.derived());
+  std::optional<std::string> substituted;
+  if (!scope.is_root()) substituted = substitute_prop_references(inlined ? std::string_view(*inlined) : text, scope);
+  if (substituted) return JsonValue::from_string(std::move(*substituted));
+  if (inlined) return JsonValue::from_string(std::move(*inlined));
+  return std::nullopt;
+}
+
 std::optional<JsonValue> derive_expression_text(const ComponentScope& scope, std::string_view text) {
   const ScopeValue* entry = plain_reference(scope, text);
-  if (!entry) return std::nullopt;  // TODO: template path.
+  if (!entry) return template_path(scope, text);
   const JsonValue& value = entry->value;
   SourceValue source;
   switch (entry->value_class) {
@@ -52,7 +177,9 @@ std::optional<JsonValue> derive_text(const ComponentScope& scope, std::string_vi
 std::optional<JsonValue> derive_style_value(const ComponentScope& scope, const JsonValue& value) {
   if (auto text = value.as_str()) {
     if (const ScopeValue* entry = plain_reference(scope, *text)) return entry->value;
-    return std::nullopt;  // colours ("#…"), tokens ("@…") and the rest stay; TODO: template path.
+    // Colours ("#…") and design tokens ("@…") stay as written.
+    if (text->starts_with("#") || text->starts_with("@")) return std::nullopt;
+    return template_path(scope, *text);
   }
   if (const auto* items = value.as_array()) {
     std::optional<json::JsonArray> copy;
@@ -144,7 +271,7 @@ std::optional<JsonValue> derive_props(const ComponentScope& scope, const JsonVal
   if (auto text = value.as_str()) {
     if (mode == SourceMode::Expression) return derive_expression_text(scope, *text);
     if (const ScopeValue* entry = plain_reference(scope, *text)) return entry->value;
-    return std::nullopt;  // TODO: template path.
+    return template_path(scope, *text);
   }
   if (const auto* items = value.as_array()) {
     std::optional<json::JsonArray> copy;
@@ -187,6 +314,14 @@ std::optional<JsonValue> derive_prop(const ComponentScope& scope, std::string_vi
     PropsBuilder builder(*object);
     if (const JsonValue* where = object->get("where"); where && where->is_string()) {
       if (auto changed = derive_text(scope, *where->as_str())) builder.set("where", std::move(*changed));
+    }
+    if (auto changed = template_path(scope, *source->as_str())) builder.set("source", std::move(*changed));
+    if (const JsonValue* filter = object->get("filter"); filter && filter->is_object()) {
+      PropsBuilder filter_builder(*filter->as_object());
+      if (const JsonValue* query = filter->get("query"); query && query->is_string()) {
+        if (auto changed = template_path(scope, *query->as_str())) filter_builder.set("query", std::move(*changed));
+      }
+      if (auto changed = filter_builder.take()) builder.set("filter", std::move(*changed));
     }
     return builder.take();
   }

@@ -5,9 +5,10 @@
 // Copy-on-write: every operation answers none when nothing changed, else a
 // new value that shares every unchanged part with its input.
 //
-// TODO: references embedded in longer texts (templates and expressions that
-// mention props.<name> or derived.<name> among other source) are left as
-// written; only plain references ("props.title" alone) are substituted.
+// A plain reference ("props.title" alone) takes the prop's value; in any
+// other text (templates and expressions) "derived.<name>" references are
+// inlined as their expressions and "props.<name>" references written as
+// expression source, where the prop's kind allows.
 
 #include <cstdint>
 #include <memory>

@@ -60,18 +60,53 @@ struct ShadowLayer {
 };
 using ShadowLayers = std::shared_ptr<const std::vector<ShadowLayer>>;
 
-// The definition's "tokens" section as the definition reader filled it; the
+// A typography style: its size and weight (regular 0, medium 1, semibold 2,
+// bold 3).
+struct TypographyStyle {
+  double size = 0;
+  std::uint8_t weight = 0;
+};
+
+// A glass variant of the tokens' "glass" table.
+struct GlassVariant {
+  // 0 ultra_thin, 1 regular.
+  std::uint8_t material_kind = 0;
+  std::optional<double> material_opacity;
+  std::optional<ColorValue> tint;
+  struct Border {
+    ColorValue color;
+    double width = 0;
+  };
+  std::optional<Border> border;
+  struct DropFill {
+    ColorValue color;
+    double blur = 0;
+    double y = 0;
+  };
+  std::optional<DropFill> drop_fill;
+  struct Native {
+    // 0 clear, 1 regular.
+    std::uint8_t style = 0;
+    bool interactive = true;
+    bool material = false;
+  };
+  std::optional<Native> native;
+  std::vector<ShadowLayer> shadows;
+};
+
+// The definition's "tokens" section as the tokens reader filled it; the
 // compilers only look names up (exact bytes).
 struct DesignTokens {
   OrderedMap<ColorValue> colors;
-  // Typography style → its font size.
-  OrderedMap<double> typography_sizes;
+  OrderedMap<TypographyStyle> typography;
   OrderedMap<double> tracking;
   OrderedMap<double> radius;
-  OrderedMap<double> spacing;
   OrderedMap<double> border;
+  OrderedMap<double> spacing;
   OrderedMap<ShadowLayers> shadows;
-  OrderedSet glass_variants;
+  OrderedMap<std::shared_ptr<const GlassVariant>> glass;
+  // The section as written.
+  json::JsonValue source;
 };
 
 // The definition being compiled (a screen, a component, an overlay), as far

@@ -43,11 +43,11 @@ struct CompileFixture {
     tokens->spacing.insert("spacingM", 12);
     tokens->radius.insert("spacingM", 99);  // Radius tokens win over spacing ones.
     tokens->border.insert("hairline", 0.5);
-    tokens->typography_sizes.insert("body", 15);
+    tokens->typography.insert("body", TypographyStyle{15, 0});
     tokens->tracking.insert("tight", -0.2);
     tokens->shadows.insert("card", std::make_shared<const std::vector<ShadowLayer>>(
                                        std::vector<ShadowLayer>{ShadowLayer{Rgba{0, 0, 0, 0.2}, 8, 0, 2, 0}}));
-    tokens->glass_variants.insert("regular");
+    tokens->glass.insert("regular", std::make_shared<const GlassVariant>());
     context.tokens = tokens;
     context.presets = json_of(R"({"card": {"padding": 8, "padding_top": 2}, "flat": 3})").shared_object();
     context.motion_atoms = std::make_shared<const motion::MotionAtoms>(*motion::read_motion_section(json_of(kMotionAtoms)));

@@ -16,6 +16,11 @@
 #include "core/interpreter/src/compile/compiler/compile_context.h"
 #include "core/interpreter/src/expression/expression.h"
 
+namespace tavrin::interpreter::render {
+struct PlanningContext;
+struct ResolvedProp;
+}  // namespace tavrin::interpreter::render
+
 namespace tavrin::interpreter::compile {
 
 using expression::ExpressionBox;
@@ -310,6 +315,10 @@ struct CompiledProp {
   [[nodiscard]] Case kind() const noexcept { return static_cast<Case>(value.index()); }
   // True when the prop is the literal bool `true`.
   [[nodiscard]] bool is_true() const noexcept;
+  // The value the render tree carries for the prop at this render, or none
+  // when the prop is left out of the planned node (render/tree/render_value.h).
+  [[nodiscard]] static std::optional<render::ResolvedProp> resolve(std::string_view name, const CompiledProp& prop,
+                                                                   render::PlanningContext& planning);
 };
 
 // ---- Nodes ----

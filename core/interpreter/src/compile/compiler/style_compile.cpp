@@ -284,7 +284,7 @@ class StyleCompiler {
       case StyleKind::GlassName: {
         TAVRIN_TRY(handles(declaration->kind, name, {"glass"}));
         auto text = value.as_str();
-        if (!text || !context_.tokens->glass_variants.contains(*text)) return fault("unknown glass variant");
+        if (!text || !context_.tokens->glass.contains(*text)) return fault("unknown glass variant");
         style_.glass = std::string(*text);
         return {};
       }
@@ -376,7 +376,8 @@ class StyleCompiler {
     const DesignTokens& tokens = *context_.tokens;
     const double* found = nullptr;
     if (name == "font_size") {
-      found = tokens.typography_sizes.find(token);
+      const TypographyStyle* style = tokens.typography.find(token);
+      found = style != nullptr ? &style->size : nullptr;
     } else if (name == "tracking") {
       found = tokens.tracking.find(token);
     } else {

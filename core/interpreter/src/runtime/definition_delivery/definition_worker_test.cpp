@@ -86,7 +86,7 @@ TEST(DefinitionWorker, ServesRequestsInOrderWithTheirTickets) {
   Worker worker;
   compile::ChunkSet broken = seed_chunks();
   auto manifest = std::make_shared<bundle::ChunkManifest>(*broken.manifest);
-  manifest->chunks.erase(manifest->chunks.begin());  // no design chunk: no window surface
+  manifest->chunks.erase(manifest->chunks.begin());  // no design chunk: no tokens
   broken.manifest = manifest;
   worker.compile(7, seed_chunks());
   worker.compile(8, broken);
@@ -97,7 +97,7 @@ TEST(DefinitionWorker, ServesRequestsInOrderWithTheirTickets) {
   ASSERT_TRUE(std::holds_alternative<CompileOutcome::Compiled>(worker.sink->outcomes[0].value));
   EXPECT_EQ(worker.sink->outcomes[1].ticket, 8u);
   EXPECT_EQ(std::get<CompileOutcome::Failed>(worker.sink->outcomes[1].value).text,
-            "tokens.color: surfaceScreen is missing: the window's surface is required");
+            "tokens.typography: is required");
   EXPECT_EQ(std::get<CompileOutcome::Stored>(worker.sink->outcomes[2].value).reply.request, 9u);
   // The thread keeps its full name in our records.
   EXPECT_EQ(worker.stop(), "interpreter-definitions");
