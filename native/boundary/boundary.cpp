@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/app-binding/app_core/app_core.h"
+#include "core/app-binding/picture_holds.h"
 #include "core/app-binding/drawing_wire/batch.h"
 #include "core/app-binding/drawing_wire/pure_questions.h"
 #include "core/app-binding/drawing_wire/to_core.h"
@@ -55,6 +56,8 @@ struct NativeSession {
   // always holds the app core.
   std::shared_ptr<app_core::AppCore> core;
   std::uint64_t user_input_count = 0;
+  // The pictures handed to the desktop under hold numbers.
+  app_binding::PictureHolds picture_holds;
   // The ends of the native threads the session started; stop waits for them.
   // TODO: the updater and the native services (open-windows registry,
   // saved shells, window places, alerts, hang watch, worker threads) join
@@ -377,6 +380,29 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_app(NativeSession& sessi
   return std::nullopt;
 }
 
+// The picture holds and the screen instances' questions the session answers
+// itself. None when the message is not one of them.
+std::optional<std::optional<dw::ToCoreAnswer>> dispatch_pictures(NativeSession& session, const dw::ToCore& message) {
+  using Told = std::optional<dw::ToCoreAnswer>;
+  if (const auto* released = message.feature_if<dw::PictureReleased>()) {
+    if (session.picture_holds.release(released->hold) == app_binding::PictureHolds::Release::never_given) {
+      raise_fault("picture_released names the hold " + std::to_string(released->hold) + ", which was never given");
+    }
+    return Told();
+  }
+  const auto* report = message.get_if<dw::InstanceReport>();
+  if (report != nullptr && std::holds_alternative<dw::ClockTextAsked>(report->report) &&
+      report->target.owner == dw::ReportTarget::Owner::screen) {
+    // TODO: the interpreter kernel finds the instance's text node and formats
+    // its clock declaration at the current time in the session's language
+    // (clock_text::format). Until the app core hands out screen instances no
+    // instance is found, and a question about an instance that is not found
+    // answers the empty text.
+    return Told(dw::ToCoreAnswer(118, dw::FeatureAnswer{dw::ClockTextAnswer{}}));
+  }
+  return std::nullopt;
+}
+
 // What a session message's dispatch yields: told (no answer) or an answer.
 // A refusal never returns: it is a boundary fault.
 std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCore& message) {
@@ -409,6 +435,7 @@ std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCor
   if (session.core) {
     if (auto window = dispatch_window(session, message)) return *std::move(window);
     if (auto app = dispatch_app(session, message)) return *std::move(app);
+    if (auto pictures = dispatch_pictures(session, message)) return *std::move(pictures);
   }
   // Kind 1 belongs to `tavrin_start`; kinds 110 and 111 to a capture run.
   // TODO: the screen-instance kinds, the alert answers and the feature

@@ -273,6 +273,17 @@ TEST(BoundaryExports, SessionCallsOfARunningCore) {
     api.send(&slice, handle, kUpdateInstall.data(), kUpdateInstall.size());
     if (slice_bytes(slice) != Bytes({0x83, 0x03, 0x01, 0x82, 0x82, 0x18, 0xBD, 0x01, 0x80})) return 13;
     if (api.frame_place_wait(0) != 2) return 14;
+    // A clock text of screen instance 7, which the core never handed out:
+    // the empty text that never changes.
+    const Bytes clock = {0x83, 0x03, 0x00, 0x83, 0x18, 0x76, 0x82, 0x01, 0x02, 0xA6, 0x00, 0x02, 0x01, 0x03,
+                         0x02, 0xF5, 0x03, 0xFB, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0x04, 0x61, 0x3C, 0x05, 0x61, 0x3E};
+    const Bytes on_screen = [&] {
+      Bytes bytes = clock;
+      bytes[7] = 0x00;  // owner 0: an interpreter screen instance
+      return bytes;
+    }();
+    api.send(&slice, handle, on_screen.data(), on_screen.size());
+    if (slice_bytes(slice) != answer_batch(118, {0x82, 0x82, 0x00, 0x60, 0xF6})) return 15;
     api.stop(handle);
     return 0;
   });
@@ -729,6 +740,15 @@ TEST(BoundaryExports, FatalMisuseEndsTheProcessWithCodeSeven) {
          return 0;
        },
        "tavrin_send does not take a message of kind 78", true},
+      {"a picture hold that was never given",
+       [](const Api& api) {
+         start_product(api);
+         const Bytes released = window_message(116, {{0x01}});
+         TavrinSlice slice{};
+         api.send(&slice, 1, released.data(), released.size());
+         return 0;
+       },
+       "picture_released names the hold 1, which was never given", true},
       {"capture exclusion of a window that is not open",
        [](const Api& api) {
          start_product(api);

@@ -16,10 +16,14 @@ struct KindOf {
   std::uint64_t operator()(const AccountEnded&) const { return 5; }
   std::uint64_t operator()(const AnswerLinkReceived&) const { return 61; }
   std::uint64_t operator()(const WindowAppearance&) const { return 75; }
-  // The cases that carry their own kind number.
+  // The cases that carry their own kind number, or know it.
   template <class M>
-  std::uint64_t operator()(const M&) const {
-    return M::kKind;
+  std::uint64_t operator()(const M& m) const {
+    if constexpr (requires { M::kKind; }) {
+      return M::kKind;
+    } else {
+      return m.kind();
+    }
   }
 };
 

@@ -13,13 +13,17 @@
 
 #include "core/app-binding/drawing_wire/answers.h"
 #include "core/app-binding/drawing_wire/app_messages.h"
+#include "core/app-binding/drawing_wire/chat_blocks.h"
+#include "core/app-binding/drawing_wire/chat_feed_drawing.h"
+#include "core/app-binding/drawing_wire/feature_drawing.h"
 #include "core/base/cbor_writer.h"
 
 namespace tavrin::drawing_wire {
 
 // Core-to-desktop messages. Each case writes [kind, fields ...].
-// TODO: the feature families (chat, chat files, artifacts, camera, live
-// view, updater, protected screens and panels) join with their services.
+// The feature surfaces' messages are `FeatureDrawing` cases, the chat file
+// and photo viewings' `ChatFileDrawing` cases and the chat feeds'
+// `ChatFeedDrawing` cases.
 struct RenderMessage {
   std::uint64_t window = 0;
   std::uint64_t instance = 0;
@@ -52,7 +56,8 @@ class ToDrawing {
  public:
   using Case = std::variant<RenderMessage, WindowChange, InstanceGone, AccountEnded, AnswerLinkReceived,
                             WindowAppearance, Confirmation, Notice, AppLockCoverChanged, VeskFigureChanged,
-                            VeskCompositorBehind, CaptureMounted, CaptureWindowVisibility, AppIcon>;
+                            VeskCompositorBehind, CaptureMounted, CaptureWindowVisibility, AppIcon,
+                            FeatureDrawing, ChatFileDrawing, ChatFeedDrawing>;
 
   ToDrawing(Case message) : message_(std::move(message)) {}  // NOLINT(google-explicit-constructor)
 

@@ -188,7 +188,15 @@ void write(const ProtectedAttachAnswer& answer, Output& out) {
 }  // namespace
 
 void encode_feature_answer(const FeatureAnswer& answer, Output& out) {
-  std::visit([&out](const auto& value) { write(value, out); }, answer.value);
+  std::visit(
+      [&out](const auto& value) {
+        if constexpr (requires { write_answer(value, out); }) {
+          write_answer(value, out);
+        } else {
+          write(value, out);
+        }
+      },
+      answer.value);
 }
 
 }  // namespace tavrin::drawing_wire

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-binding/drawing_wire/chart_menu_questions.h"
+#include "core/app-binding/drawing_wire/page_blocks.h"
 #include "core/base/cbor_writer.h"
 #include "core/native-strings/clock_text.h"
 
@@ -143,7 +145,8 @@ struct FeatureAnswer {
   std::variant<ClockTextAnswer, RegionReportAnswer, GestureOutcomeAnswer, ImagePictureAnswer,
                ChatFeedOpenedAnswer, CaseAnswer, FigurePresentationAnswer, StillImageAnswer,
                EmptyArrayAnswer, HandOverAnswer, OptionalU64Answer, OptionalTextListAnswer, TextFoundAnswer,
-               ProtectedAttachAnswer>
+               ProtectedAttachAnswer, PageChartTextsAnswer, PageChartFramesAnswer, ChatBubbleMenuPlacesAnswer,
+               ChatBubbleMenuPressedAnswer, PageBlocksAnswer>
       value;
   friend bool operator==(const FeatureAnswer&, const FeatureAnswer&) = default;
 };

@@ -28,7 +28,6 @@ struct WireJson {
   }
 };
 
-Result<JsonValue> read_json(Reader& reader) { return cbor::read_json_value<WireJson>(reader); }
 
 bool same_json(const std::optional<JsonValue>& a, const std::optional<JsonValue>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -63,6 +62,8 @@ Result<GestureRow> read_gesture_row(Reader& reader) {
 
 }  // namespace
 
+Result<JsonValue> read_wire_json(Reader& reader) { return cbor::read_json_value<WireJson>(reader); }
+
 bool operator==(const RenderEvent& a, const RenderEvent& b) {
   return a.node == b.node && a.name == b.name && same_json(a.payload, b.payload) && a.number == b.number;
 }
@@ -84,7 +85,7 @@ Result<RenderEvent> read_render_event(Reader& reader) {
         return KeyRead::read;
       }
       case 2: {
-        TAVRIN_TRY_ASSIGN(event.payload, read_json(reader));
+        TAVRIN_TRY_ASSIGN(event.payload, read_wire_json(reader));
         return KeyRead::read;
       }
       case 3: {
@@ -190,7 +191,7 @@ Result<InstanceReport> read_instance_report(std::uint64_t kind, Reader& reader, 
       TAVRIN_TRY_ASSIGN(write.node, places.read(reader, &Reader::read_unsigned));
       TAVRIN_TRY_ASSIGN(const std::string_view prop, places.read(reader, &Reader::read_text));
       write.prop = std::string(prop);
-      TAVRIN_TRY_ASSIGN(write.value, places.read(reader, read_json));
+      TAVRIN_TRY_ASSIGN(write.value, places.read(reader, read_wire_json));
       out.report = std::move(write);
       break;
     }

@@ -127,6 +127,7 @@ struct InstanceReport {
                                                           cbor::Places& places);
 
 // The records, each at the reader's position.
+[[nodiscard]] Result<JsonValue> read_wire_json(cbor::Reader& reader);
 [[nodiscard]] Result<RenderEvent> read_render_event(cbor::Reader& reader);
 [[nodiscard]] Result<clock_text::ClockFormat> read_clock_format(cbor::Reader& reader);
 [[nodiscard]] Result<GestureSample> read_gesture_sample(cbor::Reader& reader);

@@ -27,6 +27,7 @@ struct PlacementFrame {
   double y = 0;
   double width = 0;
   double height = 0;
+  friend bool operator==(const PlacementFrame&, const PlacementFrame&) = default;
 };
 
 // Place form: takes one place of `places`.

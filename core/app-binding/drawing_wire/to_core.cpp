@@ -178,6 +178,14 @@ Decoded decode_app(std::uint64_t kind, Reader& reader, Places& places) {
   }
 }
 
+// The typed readers of the feature groups; a kind they do not read decodes
+// untyped.
+Decoded decode_feature(std::uint64_t kind, Reader& reader, Places& places) {
+  TAVRIN_TRY_ASSIGN(std::optional<FeatureMessage> feature, read_feature_message(kind, reader, places));
+  if (!feature) return std::optional<ToCore::Case>();
+  return std::optional<ToCore::Case>(std::move(*feature));
+}
+
 Decoded decode_pictures(std::uint64_t kind, Reader& reader, Places& places) {
   switch (kind) {
     case 112: {
@@ -187,7 +195,7 @@ Decoded decode_pictures(std::uint64_t kind, Reader& reader, Places& places) {
     case 113:
       return ToCore::Case(PictureSideBound{});
     default:
-      return std::optional<ToCore::Case>();
+      return decode_feature(kind, reader, places);
   }
 }
 
@@ -286,8 +294,9 @@ Decoded decode_kernel_question(std::uint64_t kind, Reader& reader, Places& place
     case 204:
       return ToCore::Case(RunningVersion{});
     default:
-      return std::optional<ToCore::Case>();
+      break;
   }
+  return decode_feature(kind, reader, places);
 }
 
 Decoded decode_update(std::uint64_t kind, Reader& reader, Places& places) {
@@ -324,8 +333,9 @@ Decoded decode_group(Group group, std::uint64_t kind, Reader& reader, Places& pl
     case Group::update:
       return decode_update(kind, reader, places);
     default:
-      return std::optional<ToCore::Case>();
+      break;
   }
+  return decode_feature(kind, reader, places);
 }
 
 }  // namespace

@@ -8,10 +8,7 @@
 // full. The kinds whose fields this build reads are typed cases below; the
 // other kinds of a known group decode to `UntypedMessage`, which names the
 // kind and its group so that the session can refuse it clearly.
-// TODO: the typed readers of the feature groups (instance reports,
-// pictures, chat feed, figure, protected screens and panels, chat files,
-// artifacts, live view, agent pages, camera and the small groups) come with
-// the components that handle those messages.
+// The feature groups' typed messages are `FeatureMessage` cases.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +19,7 @@
 #include <vector>
 
 #include "core/app-binding/drawing_wire/app_kinds.h"
+#include "core/app-binding/drawing_wire/feature_messages.h"
 #include "core/app-binding/drawing_wire/instance_reports.h"
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/cbor_reader.h"
@@ -233,7 +231,7 @@ class ToCore {
                             CenteredColumnPartFittingHeight, WindowVisible, WindowBlockers, LinkReceived,
                             WindowPlaceAsked, WindowPlaceSettled, WindowKey, WindowCaptureExclusion,
                             AlertAnswered, CaptureDefinitionFaults, CaptureReadiness, AppLockUnlock,
-                            AppLockSignOut, UntypedMessage, InstanceReport>;
+                            AppLockSignOut, UntypedMessage, InstanceReport, FeatureMessage>;
 
   ToCore(std::uint64_t kind, Case message) : kind_(kind), message_(std::move(message)) {}
 
@@ -245,6 +243,12 @@ class ToCore {
   template <class C>
   [[nodiscard]] const C* get_if() const {
     return std::get_if<C>(&message_);
+  }
+  // A typed message of a feature group, or null.
+  template <class C>
+  [[nodiscard]] const C* feature_if() const {
+    const auto* feature = std::get_if<FeatureMessage>(&message_);
+    return feature ? std::get_if<C>(&feature->message) : nullptr;
   }
 
   friend bool operator==(const ToCore&, const ToCore&) = default;

@@ -74,13 +74,13 @@ TEST(DecodeMessage, EveryKindHasItsGroupOrIsUnknown) {
   EXPECT_EQ(group_of_kind(187), Group::app);
 }
 
-TEST(DecodeMessage, UntypedKindKeepsItsGroup) {
+TEST(DecodeMessage, AFeatureKindDecodesTyped) {
   // Kind 205 (app icon) with a flag place.
   auto decoded = decode({0x83, 0x03, 0x00, 0x82, 0x18, 0xCD, 0xF5});
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->kind(), 205u);
-  ASSERT_NE(decoded->get_if<UntypedMessage>(), nullptr);
-  EXPECT_EQ(decoded->get_if<UntypedMessage>()->group, Group::app_icon);
+  ASSERT_NE(decoded->feature_if<AppIconStood>(), nullptr);
+  EXPECT_TRUE(decoded->feature_if<AppIconStood>()->stood);
 }
 
 // [3, 0, [12, key, args]] with the arguments' bytes given.
