@@ -13,6 +13,7 @@
 
 #include "core/app-binding/ui_thread_jobs.h"
 #include "core/base/testing/log_capture.h"
+#include "core/client-protocol/device_secrets_port.h"
 #include "core/runtime/clock.h"
 #include "native/host/alerts.h"
 #include "native/host/native_threads.h"

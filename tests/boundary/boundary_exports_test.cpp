@@ -414,12 +414,14 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   // The app core's lines, in order: its start, then its shutdown within stop.
   // Lines whose text ends in "elapsed_ms=" carry a duration after it.
   const std::vector<std::string> expected = {
+      "tavrin core os_ports optional_empty slots=46,48,49,51",
       "tavrin core host os_text_scale 1",
       "tavrin core kernel_gate started",
       "tavrin core screen_data_waits started",
       "tavrin core picture_store started folder=images",
       "tavrin core root scope launch=no_account",
       "tavrin core core started tasks=0",
+      "tavrin core push channel none",
       "tavrin core root scope released",
       "tavrin core core stopping tasks=0 elapsed_ms=",
       "tavrin core kernel stopped threads_left=0 elapsed_ms=",
