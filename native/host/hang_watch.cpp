@@ -36,24 +36,19 @@ WalkSlot g_walk;
 
 int walk_signal() { return SIGRTMIN + 4; }
 
-// Runs on the interrupted thread: walks from the signal frame outwards and
-// records the interrupted function first. Allocates nothing.
-void on_walk_signal(int, siginfo_t*, void*) {
+// Runs on the interrupted thread: walks its stack from the interrupted
+// context the signal hands over, the interrupted function first. Allocates
+// nothing.
+void on_walk_signal(int, siginfo_t*, void* interrupted) {
   const int saved_errno = errno;
-  unw_context_t context;
   unw_cursor_t cursor;
   int count = 0;
-  if (unw_getcontext(&context) == 0 && unw_init_local(&cursor, &context) == 0) {
-    bool past_signal_frame = false;
+  if (unw_init_local2(&cursor, static_cast<unw_context_t*>(interrupted), UNW_INIT_SIGNAL_FRAME) == 0) {
     while (count < kCapacity && !g_walk.given_up.load(std::memory_order_relaxed)) {
-      if (!past_signal_frame) {
-        past_signal_frame = unw_is_signal_frame(&cursor) > 0;
-      } else {
-        unw_word_t ip = 0;
-        if (unw_get_reg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0) break;
-        g_walk.counters[count].store(static_cast<std::uintptr_t>(ip), std::memory_order_relaxed);
-        ++count;
-      }
+      unw_word_t ip = 0;
+      if (unw_get_reg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0) break;
+      g_walk.counters[count].store(static_cast<std::uintptr_t>(ip), std::memory_order_relaxed);
+      ++count;
       if (unw_step(&cursor) <= 0) break;
     }
   }

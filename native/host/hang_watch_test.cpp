@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "native/host/last_run_end.h"
+#include "native/host/last_run_records.h"
 
 namespace tavrin::native_host {
 namespace {
@@ -110,6 +111,8 @@ TEST(HangWatch, AStuckDrawingThreadLeavesARecordNamingItsFunction) {
   const std::filesystem::path folder(folder_name);
   last_run_end::set_write_place((folder / "last-run-fault").string(), "1.1.2", "test");
   last_run_end::set_hang_place((folder / "last-run-hang").string());
+  // The module table that names stack lines is made with the fatal writers.
+  last_run_end::install_fatal_writers((folder / "last-run-fault").string(), "1.1.2", "test");
 
   StandInDrawingThread drawing;
   std::mutex over_mutex;
