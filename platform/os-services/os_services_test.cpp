@@ -4,9 +4,11 @@
 
 #include "platform/os-services/os_services.h"
 
+#include <gtest/gtest.h>
+
+// After the test framework: Xlib defines macros (None, Bool) that clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
