@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -299,6 +300,7 @@ class BuiltPortsTest : public ::testing::Test {
   void TearDown() override {
     for (const auto& worker : built_.workers) (void)worker->end();
     if (opener_) (void)opener_->end();
+    std::filesystem::remove_all(folder_);
   }
 
   class NoPosts final : public app_binding::DrawingThreadPort {
