@@ -51,7 +51,9 @@ TEST(Exports, TheBindingPartsAreLinkedIn) {
   while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) symbols += chunk.data();
   pclose(pipe);
   for (const char* name : {"tavrin::app_binding::KernelGate::window_command(", "tavrin::app_binding::PictureStore::create(",
-                           "tavrin::app_core::make_binding_parts(", "tavrin::boundary::DrawingQueuePort::post("}) {
+                           "tavrin::app_core::make_binding_parts(", "tavrin::boundary::DrawingQueuePort::post(",
+                           "tavrin::native_host::build_os_ports(", "tavrin::native_host::HangWatch::start(",
+                           "tavrin::native_host::Alerts::answered("}) {
     EXPECT_NE(symbols.find(name), std::string::npos) << name;
   }
 }

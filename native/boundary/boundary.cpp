@@ -26,6 +26,9 @@
 #include "native/boundary/drawing_queue.h"
 #include "native/host/host_start.h"
 #include "native/host/last_run_end.h"
+#include "native/host/host_reports.h"
+#include "native/host/last_run_records.h"
+#include "native/host/native_threads.h"
 #include "platform/os-stand-ins/os_stand_ins.h"
 
 namespace tavrin::boundary {
@@ -45,12 +48,16 @@ constexpr std::chrono::seconds kLogWaitLimit{30};
 
 // The running core's record.
 struct NativeSession {
-  NativeSession(int wake_fd, std::uint32_t wake_message, native_host::HostParts host)
-      : queue(std::make_shared<DrawingQueue>(wake_fd, wake_message)), host(std::move(host)) {}
+  NativeSession(std::shared_ptr<DrawingQueue> queue, std::shared_ptr<Surfaces> surfaces,
+                native_host::HostParts host)
+      : queue(std::move(queue)), surfaces_shared(std::move(surfaces)), surfaces(*surfaces_shared),
+        host(std::move(host)) {}
 
   // Shared with the app core's drawing-thread port, which holds it weakly.
   std::shared_ptr<DrawingQueue> queue;
-  Surfaces surfaces;
+  // Shared with the host's services, which push to it on this thread.
+  std::shared_ptr<Surfaces> surfaces_shared;
+  Surfaces& surfaces;
   native_host::HostParts host;
   // The run's core. This build refuses every capture run, so a session
   // always holds the app core.
@@ -59,10 +66,8 @@ struct NativeSession {
   // The pictures handed to the desktop under hold numbers.
   app_binding::PictureHolds picture_holds;
   // The ends of the native threads the session started; stop waits for them.
-  // TODO: the updater and the native services (open-windows registry,
-  // saved shells, window places, alerts, hang watch, worker threads) join
-  // the session as their components are built, each with its thread's end
-  // here; until then no native thread runs past the start.
+  // TODO: the updater and the hang watch join the session as their
+  // components are built, each with its thread's end here.
   std::vector<std::shared_ptr<app_core::ThreadEnding>> threads;
 };
 
@@ -258,12 +263,15 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(NativeSession& se
     if (auto shell = session.host.saved_shells->give(opened->window)) {
       core.saved_shell_received(opened->window, *std::move(shell));
     }
-    // TODO: a taken window queues its surface change, the open-windows
-    // registry refuses a handle of another process, and the hang watch is
-    // woken, once the window's surface and the hang watch are built.
+    // TODO: a taken window queues its surface change once the window's
+    // surface is built.
     const auto report = core.open_window(opened->window, metrics_input(opened->metrics),
                                          std::make_shared<SessionWindowOutput>(opened->window));
     if (report.kind == app_core::WindowReport::Kind::taken) {
+      if (auto reason = native_host::OpenWindows::foreign_handle(opened->os_window)) {
+        raise_fault("window " + std::to_string(opened->window) +
+                    " was reported open with a handle that is none of the app's: " + *reason);
+      }
       session.host.open_windows->opened(opened->window, opened->os_window);
     }
     return Told(dw::ToCoreAnswer(kind, report_answer(report)));
@@ -278,6 +286,7 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(NativeSession& se
     // files forget the window after the core closed it.
     core.close_window(closed->window);
     session.host.open_windows->closed(closed->window);
+    session.host.alerts->forget_window(closed->window);
     return Told();
   }
   if (const auto* pressed = message.get_if<dw::WindowCommandPressed>()) {
@@ -365,9 +374,15 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_app(NativeSession& sessi
     return Told();
   }
   if (const auto* link = message.get_if<dw::LinkReceived>()) {
-    // TODO: a waiting browser sign-in is offered the link first (its return
-    // answers the web sign-in case) once web authentication is built.
+    // A waiting browser sign-in takes its callback link first.
+    if (session.host.web_authentication && session.host.web_authentication->offer_link(link->link)) {
+      return Told(dw::ToCoreAnswer(message.kind(), dw::LinkOutcomeAnswer{dw::LinkOutcomeAnswer::Case::web_sign_in, 0}));
+    }
     return Told(dw::ToCoreAnswer(message.kind(), link_answer(core.link_received(link->link))));
+  }
+  if (const auto* alert = message.get_if<dw::AlertAnswered>()) {
+    session.host.alerts->answered(alert->request, alert->confirmed);
+    return Told();
   }
   if (const auto* unlock = message.get_if<dw::AppLockUnlock>()) {
     core.unlock_app(unlock->window);
@@ -444,21 +459,34 @@ std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCor
   not_taken(kSend, kind);
 }
 
+// Tells the native services that end before the app core to end: the
+// alerts answer their waiting requests false, the workers behind the OS
+// ports stop taking jobs.
+void end_services_before_core(NativeSession& session) {
+  if (session.host.hang_watch) {
+    session.host.hang_watch->stop();
+    session.threads.push_back(session.host.hang_watch->ending());
+  }
+  if (session.host.alerts) session.host.alerts->end();
+  for (const auto& worker : session.host.workers) {
+    (void)worker->end();
+    session.threads.push_back(worker->ending());
+  }
+}
+
 // Tells the native services that end after the app core to end (the kept
-// files' writers), then waits for every native thread of the session until
-// `joined_by`; answers how many had not ended by then, each logged.
+// files' writers, the shell opener), then waits for every native thread of
+// the session until `joined_by`; answers how many had not ended by then,
+// each logged.
 std::size_t end_native_services(NativeSession& session, Clock::time_point joined_by) {
   if (session.host.window_places) session.threads.push_back(session.host.window_places->end());
   if (session.host.saved_shells) session.threads.push_back(session.host.saved_shells->end());
-  const auto clock = runtime::system_clock();
-  std::size_t left = 0;
-  for (const auto& thread : session.threads) {
-    if (!thread) continue;
-    if (auto name = thread->wait_until(*clock, joined_by)) {
-      diagnostic_log::log("native", "thread left name=" + *name);
-      ++left;
-    }
+  if (session.host.shell_opener) {
+    (void)session.host.shell_opener->end();
+    session.threads.push_back(session.host.shell_opener->ending());
   }
+  const auto clock = runtime::system_clock();
+  const std::size_t left = native_host::wait_for_native_threads(session.threads, *clock, joined_by);
   session.threads.clear();
   return left;
 }
@@ -479,23 +507,46 @@ void hand_over_last_run_ends(NativeSession& session) {
   session.host.last_run_ends.clear();
 }
 
+// Hangs that ended while the program ran reach the app core in the form of
+// the record they would have left.
+void hand_over_ended_hangs(NativeSession& session) {
+  std::vector<std::pair<double, std::optional<std::vector<std::string>>>> ended;
+  {
+    std::lock_guard lock(session.host.ended_hangs->mutex);
+    ended.swap(session.host.ended_hangs->ended);
+  }
+  const auto build = lre::build_and_os();
+  for (auto& [seconds, stack] : ended) {
+    diagnostic_log::log("native", "report " + native_host::host_report_text(native_host::HostReport{
+                                                  native_host::HostReport::HangOver{seconds, stack}}));
+    if (!build) continue;
+    auto record = lre::parse(lre::format_hang(seconds, stack, build->first, build->second));
+    if (!record) continue;
+    session.host.last_run_ends.push_back(*std::move(record));
+  }
+  if (!session.host.last_run_ends.empty()) hand_over_last_run_ends(session);
+}
+
 // Starts the app core on the calling (drawing) thread, which becomes its
 // owner thread.
 std::variant<std::shared_ptr<app_core::AppCore>, app_core::AppStartFailure> start_app_core(
-    const dw::Launch& launch, const native_host::HostParts& host,
-    std::shared_ptr<app_binding::DrawingThreadPort> drawing_thread) {
+    const dw::Launch& launch, native_host::HostParts& host) {
   app_core::CoreStartRecord record;
   record.data_folder = host.paths.data;
   record.app_language = host.language;
-  // TODO: the build channel of the build identity, the environment choice
-  // and the home region of the OS ports record, once they are built.
+  // The build's channel is "prod"; the home region comes from the OS ports
+  // record's locale at the app core's start.
+  record.build_channel = 0;
+  // TODO: the environment choice (a local backend address) once the
+  // environment document is read by the app core.
   app_core::StartFacts facts;
   // TODO: the OS text scale of the OS ports record; 1 until it is built.
   facts.os_text_scale = 1.0;
   facts.app_activity = static_cast<std::uint8_t>(launch.app_activity);
   facts.launch_purpose = static_cast<std::uint8_t>(launch.purpose);
   app_core::StartParts parts;
-  parts.drawing_thread = std::move(drawing_thread);
+  // The app core owns the OS ports record from here.
+  parts.os_ports = std::move(host.os_ports);
   return app_core::AppCore::start(std::move(record), facts, std::move(parts));
 }
 
@@ -542,8 +593,26 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
                 std::to_string(launch_record->wake_window) + " is not a file descriptor");
   }
   s.drawing_thread = std::this_thread::get_id();
+  // The drawing queue and the surfaces exist before the native host, whose
+  // services reach the drawing thread through them.
+  auto queue = std::make_shared<DrawingQueue>(*wake_fd, static_cast<std::uint32_t>(launch_record->wake_message));
+  auto surfaces = std::make_shared<Surfaces>();
+  native_host::DrawingViews views;
+  views.port = std::make_shared<DrawingQueuePort>(queue);
+  views.drawing_thread = s.drawing_thread;
+  views.post_message = [weak = std::weak_ptr<DrawingQueue>(queue)](dw::ToDrawing message) {
+    if (auto q = weak.lock()) {
+      q->push_callback([message = std::move(message)]() -> std::optional<dw::ToDrawing> { return message; });
+    }
+  };
+  views.post_job = [weak = std::weak_ptr<DrawingQueue>(queue)](std::function<void()> job) {
+    if (auto q = weak.lock()) q->push_one_shot(std::move(job));
+  };
+  views.push_now = [weak = std::weak_ptr<Surfaces>(surfaces)](dw::ToDrawing message) {
+    if (auto pending = weak.lock()) pending->push(std::move(message));
+  };
   // The native host.
-  auto host = native_host::start_host(*launch_record);
+  auto host = native_host::start_host(*launch_record, std::move(views));
   std::optional<dw::ToCoreAnswer> answer;
   if (!host) {
     diagnostic_log::log("native", "start refused " + host.error().printed());
@@ -551,15 +620,15 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
     answer = dw::ToCoreAnswer(1, dw::StartOutcome{host.error()});
   } else {
     // The session's queue exists before the core, whose jobs it carries.
-    auto session = std::make_unique<NativeSession>(
-        *wake_fd, static_cast<std::uint32_t>(launch_record->wake_message), *std::move(host));
-    auto core = start_app_core(*launch_record, session->host, std::make_shared<DrawingQueuePort>(session->queue));
+    auto session = std::make_unique<NativeSession>(std::move(queue), std::move(surfaces), *std::move(host));
+    auto core = start_app_core(*launch_record, session->host);
     if (const auto* failure = std::get_if<app_core::AppStartFailure>(&core)) {
       // The app core shut down what it had built before it answered; its
       // failure is the refusal of case `core`, carrying its kind and text.
       const dw::StartRefusal refusal{dw::StartRefusalReason::core, failure->kind, {failure->message}};
       diagnostic_log::log("native", "start refused " + refusal.printed());
       s.state = SlotState::start_refused;
+      end_services_before_core(*session);
       end_native_services(*session, Clock::now() + kStopReserve);
       answer = dw::ToCoreAnswer(1, dw::StartOutcome{refusal});
     } else {
@@ -568,6 +637,8 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
       s.session = std::move(session);
       s.session->core = std::get<std::shared_ptr<app_core::AppCore>>(std::move(core));
       s.state = SlotState::running;
+      // There is no push channel on this desktop: the app core hears so at once.
+      s.session->core->push_service_registration_changed(app_core::PushChannelOutcome{});
       hand_over_last_run_ends(*s.session);
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
       answer = dw::ToCoreAnswer(
@@ -610,6 +681,7 @@ TavrinSlice* take(TavrinSlice* out, std::uint64_t handle) {
   SessionCall call("tavrin_take", handle, SessionCall::Lookup::needs_session);
   NativeSession& session = *call.session();
   DrawingQueue::run(session.queue->drain(), session.surfaces);
+  hand_over_ended_hangs(session);
   // TODO: the host reports of the OS observation, once it is built.
   return call.answer(out, session.surfaces.collect(std::nullopt));
 }
@@ -625,12 +697,15 @@ void stop(std::uint64_t handle) {
   // screens and panels, chat-file jobs, paste thread, clipboard) and after
   // it (kept files, notification center, shell opener, picture thread);
   // their threads are joined until 250 ms before the deadline.
+  if (session != nullptr) end_services_before_core(*session);
   if (session != nullptr && session->core) deadline = session->core->shutdown_keeping(kStopReserve);
   // The native threads are waited for until 250 ms before the deadline; the
   // count is of those that had not ended by then.
-  std::size_t threads_left = 0;
-  if (session != nullptr) threads_left = end_native_services(*session, deadline - kStopReserve);
-  diagnostic_log::log("native", "stopped threads_left=" + std::to_string(threads_left));
+  if (session != nullptr) {
+    (void)end_native_services(*session, deadline - kStopReserve);
+  } else {
+    diagnostic_log::log("native", "stopped threads_left=0");
+  }
   if (session != nullptr) session->surfaces.drop_all();
   diagnostic_log::wait(deadline);
   slot().state = SlotState::stopped;
@@ -641,8 +716,8 @@ void push_start(std::int32_t mode) {
   switch (mode) {
     case 0:
     case 2:
-      // TODO: the SDK inbox and the push service come with push support.
-      diagnostic_log::log("native", "push_service none reason=not_supported");
+      // No OS push service exists for this program on Linux.
+      diagnostic_log::log("native", "push_service supported=false");
       return;
     case 1: {
       diagnostic_log::log("native", "update none reason=push_start");
@@ -650,7 +725,7 @@ void push_start(std::int32_t mode) {
       if (auto folder = native_host::app_data_folder(); !folder) {
         diagnostic_log::log("native", "push_service no_data_folder " + folder.error().message);
       } else {
-        diagnostic_log::log("native", "push_service none reason=not_supported");
+        diagnostic_log::log("native", "push_service supported=false");
       }
       diagnostic_log::wait(wait_from + kStopBudget);
       return;

@@ -22,7 +22,7 @@ namespace {
 using drawing_wire::StartRefusal;
 
 // The build text written into last-run-end records.
-constexpr std::string_view kAppBuild = "1.1.2";
+constexpr std::string_view kAppBuild = BuildIdentity::kVersion;
 
 std::string os_error_text(int error) { return std::strerror(error); }
 
@@ -131,7 +131,7 @@ AppDataPaths app_data_paths(const std::string& app_data_folder) {
   };
 }
 
-Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch) {
+Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch, DrawingViews views) {
   HostParts parts;
   // Folders beside the executable.
   auto folders = executable_folders();
@@ -149,6 +149,11 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch)
   if (!data_folder) return tl::unexpected(StartRefusal::native(data_folder.error().message));
   parts.app_data_folder = *std::move(data_folder);
   parts.paths = app_data_paths(parts.app_data_folder);
+  // The environment and the device's facts.
+  parts.environment = read_environment(parts.executable_folders.environment_document);
+  auto device = read_device_facts();
+  if (!device) return tl::unexpected(StartRefusal::native(device.error().message));
+  parts.device = *std::move(device);
   // The run's language: this desktop has no per-app language setting, so the
   // user's locale decides.
   parts.language = app_language::language_from_environment();
@@ -161,19 +166,58 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch)
   // writers, the fatal-signal and terminate ones among them, take the place.
   parts.last_run_ends = last_run_end::take_at_start(parts.paths.last_run_fault, parts.paths.last_run_hang);
   last_run_end::set_write_place(parts.paths.last_run_fault, std::string(kAppBuild), os_version_text());
+  last_run_end::set_hang_place(parts.paths.last_run_hang);
   last_run_end::install_fatal_writers(parts.paths.last_run_fault, kAppBuild, os_version_text());
-  // The device-only secrets slot: the OS secret storage when a keyring
-  // answers, else sealed files; never a refusal, and logged either way.
-  parts.device_only_secrets = secrets::open_device_only_secrets(parts.app_data_folder);
-  // The window places store and its writer thread.
-  auto places = WindowPlaces::load(parts.paths.window_places);
-  if (!places) return tl::unexpected(StartRefusal::native(places.error().message));
-  parts.window_places = *std::move(places);
+  // The open-windows registry, then the shared services over it.
   parts.open_windows = std::make_shared<OpenWindows>();
+  parts.alerts = std::make_shared<Alerts>(parts.open_windows, views.post_message);
+  parts.app_lock = std::make_shared<AppLockCover>(views);
+  // The shell opener.
+  auto opener = ShellOpener::start();
+  if (!opener) return tl::unexpected(StartRefusal::native(opener.error().message));
+  parts.shell_opener = *std::move(opener);
   // The saved shells store consumes the last run's file and starts its writer.
   auto shells = SavedShells::load(parts.paths.saved_shells);
   if (!shells) return tl::unexpected(StartRefusal::native(shells.error().message));
   parts.saved_shells = *std::move(shells);
+  // The OS ports record. Its device-only secrets slot is the OS secret
+  // storage when a keyring answers, else sealed files; never a refusal, and
+  // logged either way.
+  auto post_job = views.post_job;
+  WorkerPorts worker_ports;
+  worker_ports.views = std::move(views);
+  worker_ports.open_windows = parts.open_windows;
+  worker_ports.alerts = parts.alerts;
+  worker_ports.app_lock = parts.app_lock;
+  worker_ports.shell_opener = parts.shell_opener;
+  worker_ports.device_only_secrets = secrets::open_device_only_secrets(parts.app_data_folder);
+  worker_ports.text_typeface = launch.text_typeface;
+  worker_ports.app_name = parts.environment.app_name;
+  auto built = build_os_ports(std::move(worker_ports));
+  if (!built) return tl::unexpected(StartRefusal::native(built.error().message));
+  parts.os_ports = std::move(built->ports);
+  parts.web_authentication = std::move(built->web_authentication);
+  parts.workers = std::move(built->workers);
+  // The window places store and its writer thread.
+  auto places = WindowPlaces::load(parts.paths.window_places);
+  if (!places) return tl::unexpected(StartRefusal::native(places.error().message));
+  parts.window_places = *std::move(places);
+  // The hang watch over the drawing thread (this one) and its queue.
+  HangWatch::Options watch;
+  watch.post_job = post_job;
+  watch.windows_open = [windows = parts.open_windows] { return !windows->windows().empty(); };
+  watch.drawing_thread = ::pthread_self();
+  watch.over = [ended = parts.ended_hangs, post_job](double seconds, std::optional<std::vector<std::string>> stack) {
+    {
+      std::lock_guard lock(ended->mutex);
+      ended->ended.emplace_back(seconds, std::move(stack));
+    }
+    // A job wakes the desktop, whose take hands the hang to the app core.
+    post_job([] {});
+  };
+  auto hang_watch = HangWatch::start(std::move(watch));
+  if (!hang_watch) return tl::unexpected(StartRefusal::native(hang_watch.error().message));
+  parts.hang_watch = *std::move(hang_watch);
   // The boundary starts the app core once the host start has answered.
   return parts;
 }

@@ -3,16 +3,21 @@
 // The native host start: on the drawing thread, inside the start call, it
 // settles the folders beside the executable and the app data folder, starts
 // the figure renderer, refuses a capture run, sets the last-run-end write
-// place and opens the device-only secrets port. It answers the parts of the
-// session it made, or a `StartRefusal`.
+// place, opens the device-only secrets store, makes the open-windows
+// registry, the alerts and the app lock cover, starts the shell opener,
+// loads the saved shells and window places and builds the OS ports record.
+// It answers the parts of the session it made, or a `StartRefusal`.
 //
-// TODO: the OS observation, clipboard, shell opener, photo codec and
-// notification center threads, the feature services, the `OsPorts` record, the push channel, the live
-// view's paste worker and the hang watch come with their components; until
+// TODO: the OS observation, clipboard and notification center threads, the
+// feature services (chat files, text share, issue media, protected screens,
+// artifacts), the live view's paste worker come with their components; until
 // then the session holds none of them. The boundary starts the app core.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,7 +25,12 @@
 #include "core/app-binding/drawing_wire/launch.h"
 #include "core/base/expected.h"
 #include "native/host/last_run_records.h"
+#include "native/host/alerts.h"
+#include "native/host/hang_watch.h"
+#include "native/host/native_settings.h"
+#include "native/host/native_threads.h"
 #include "native/host/open_windows.h"
+#include "native/host/os_ports.h"
 #include "native/host/saved_shells.h"
 #include "native/host/window_places.h"
 #include "native/secrets/device_only_secrets.h"
@@ -62,19 +72,35 @@ struct HostParts {
   std::string app_data_folder;
   AppDataPaths paths;
   std::uint8_t language = 0;  // "en"
-  // The device-only secrets port: the Secret Service when a keyring answers,
-  // else sealed files in `paths.device_only_secrets`.
-  // TODO: it moves into the OS ports record (its device-only secrets slot)
-  // when that record and the app core are built.
-  std::shared_ptr<const secrets::DeviceOnlySecretsPort> device_only_secrets;
+  // The compiled-in environment and the device's facts.
+  Environment environment;
+  DeviceFacts device;
+  // The OS ports record, moved into the app core at its start, and the web
+  // authentication the boundary offers received links to.
+  std::shared_ptr<app_core::OsPorts> os_ports;
+  std::shared_ptr<WebAuthentication> web_authentication;
+  std::shared_ptr<Alerts> alerts;
+  std::shared_ptr<AppLockCover> app_lock;
+  std::shared_ptr<ShellOpener> shell_opener;
+  // The workers the start began (QR reading, window raiser, photo codec).
+  std::vector<std::shared_ptr<Worker>> workers;
   // The window places kept across runs, and the desktop's open windows.
   std::shared_ptr<WindowPlaces> window_places;
   std::shared_ptr<OpenWindows> open_windows;
   std::shared_ptr<SavedShells> saved_shells;
+  // The hang watch, and the hangs that ended while the program ran, waiting
+  // for the next take to reach the app core.
+  std::shared_ptr<HangWatch> hang_watch;
+  struct EndedHangs {
+    std::mutex mutex;
+    std::vector<std::pair<double, std::optional<std::vector<std::string>>>> ended;  // guarded by mutex
+  };
+  std::shared_ptr<EndedHangs> ended_hangs = std::make_shared<EndedHangs>();
   // The previous run's records, the hang first, for the app core.
   std::vector<last_run_end::LastRunEnd> last_run_ends;
 };
 
-[[nodiscard]] Expected<HostParts, drawing_wire::StartRefusal> start_host(const drawing_wire::Launch& launch);
+[[nodiscard]] Expected<HostParts, drawing_wire::StartRefusal> start_host(const drawing_wire::Launch& launch,
+                                                                        DrawingViews views);
 
 }  // namespace tavrin::native_host

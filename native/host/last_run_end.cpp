@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 
@@ -95,6 +96,30 @@ SplitLines split_lines(std::string_view text) {
   return split;
 }
 
+namespace {
+
+// Writes the text whole to the path (created or truncated, mode 0600) and
+// flushes it to disk; answers 0 or the OS error.
+int write_flushed(const std::string& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int failure = 0;
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  ::close(fd);
+  return failure;
+}
+
+}  // namespace
+
 void set_write_place(std::string fault_path, std::string app_build, std::string os_version) {
   std::call_once(place_once, [&] {
     place.store(new WritePlace{std::move(fault_path), std::move(app_build), std::move(os_version)});
@@ -112,29 +137,61 @@ void write_fault(std::string_view road, std::optional<std::int64_t> number,
   } else if (!lock.try_lock()) {
     return;
   }
-  int failure = 0;
-  const int fd = ::open(where->fault_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    failure = errno;
-  } else {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      const ssize_t written = ::write(fd, rest.data(), rest.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        failure = errno;
-        break;
-      }
-      rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-    ::close(fd);
-  }
+  const int failure = write_flushed(where->fault_path, text);
   lock.unlock();
   if (failure != 0) {
     diagnostic_log::log("native", "last_run_end not_written code=" + std::to_string(failure));
     diagnostic_log::wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
   }
+}
+
+namespace {
+std::once_flag hang_once;
+std::atomic<const std::string*> hang_place{nullptr};
+}  // namespace
+
+std::string format_hang(double seconds, const std::optional<std::vector<std::string>>& stack,
+                        std::string_view app_build, std::string_view os_version) {
+  char number[64];
+  std::snprintf(number, sizeof number, "%.1f", seconds);
+  std::string text = "tavrin-last-run-end 1\nkind: hang\n";
+  text += "app_build: " + clean_line(app_build) + "\n";
+  text += "os_version: " + clean_line(os_version) + "\n";
+  text += "seconds: " + std::string(number) + "\n";
+  text += "stack:\n";
+  if (!stack) {
+    text += "stack not taken\n";
+  } else {
+    for (std::size_t i = 0; i < stack->size() && i < kMaxLines; ++i) text += clean_line((*stack)[i]) + "\n";
+  }
+  text += "end of record\n";
+  return text;
+}
+
+void set_hang_place(std::string hang_path) {
+  std::call_once(hang_once, [&] { hang_place.store(new std::string(std::move(hang_path))); });
+}
+
+std::optional<std::pair<std::string, std::string>> build_and_os() {
+  const WritePlace* where = place.load();
+  if (where == nullptr) return std::nullopt;
+  return std::pair{where->app_build, where->os_version};
+}
+
+void write_hang(double seconds, const std::optional<std::vector<std::string>>& stack) {
+  const WritePlace* where = place.load();
+  const std::string* path = hang_place.load();
+  if (where == nullptr || path == nullptr) return;
+  const std::string text = format_hang(seconds, stack, where->app_build, where->os_version);
+  const std::string companion = *path + ".new";
+  int failure = write_flushed(companion, text);
+  if (failure == 0 && ::rename(companion.c_str(), path->c_str()) != 0) failure = errno;
+  if (failure != 0) ::unlink(companion.c_str());
+  if (failure != 0) diagnostic_log::log("native", "last_run_end not_written code=" + std::to_string(failure));
+}
+
+void remove_hang() {
+  if (const std::string* path = hang_place.load()) ::unlink(path->c_str());
 }
 
 }  // namespace tavrin::native_host::last_run_end

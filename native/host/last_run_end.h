@@ -8,13 +8,15 @@
 // "kind: crash", "app_build: ", "os_version: ", "road: ", optionally
 // "number: ", "stack:", up to 64 stack lines, "end of record".
 //
-// TODO: reading and deleting the previous run's records at start, the hang
-// record and the unhandled-signal writer come with the hang watch.
+// A hang record ("last-run-hang") has "kind: hang" and "seconds: " with one
+// digit after the point in place of the road and number; a hang whose stack
+// was not taken has the one stack line "stack not taken".
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavrin::native_host::last_run_end {
@@ -49,5 +51,21 @@ enum class LockTaking : std::uint8_t { wait, try_only };
 // logged as "last_run_end not_written code={}" under "native".
 void write_fault(std::string_view road, std::optional<std::int64_t> number,
                  const std::vector<std::string>& lines, LockTaking taking = LockTaking::wait);
+
+// The hang record's text; `stack` none writes "stack not taken".
+[[nodiscard]] std::string format_hang(double seconds, const std::optional<std::vector<std::string>>& stack,
+                                      std::string_view app_build, std::string_view os_version);
+
+// Sets the hang file's path once per process (with the fault file's place).
+void set_hang_place(std::string hang_path);
+// The app build and OS version of the write place, or none before it is set.
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> build_and_os();
+
+// Writes the hang record whole: a companion file ".new" written, flushed and
+// moved over the hang file. Nothing before the places are set. A failure is
+// logged as "last_run_end not_written code={}" under "native".
+void write_hang(double seconds, const std::optional<std::vector<std::string>>& stack);
+// Deletes the hang file; a failure is ignored.
+void remove_hang();
 
 }  // namespace tavrin::native_host::last_run_end

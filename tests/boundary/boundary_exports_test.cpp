@@ -427,12 +427,14 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   // The app core's lines, in order: its start, then its shutdown within stop.
   // Lines whose text ends in "elapsed_ms=" carry a duration after it.
   const std::vector<std::string> expected = {
+      "tavrin core os_ports optional_empty slots=46,48,49,51",
       "tavrin core host os_text_scale 1",
       "tavrin core kernel_gate started",
       "tavrin core screen_data_waits started",
       "tavrin core picture_store started folder=images",
       "tavrin core root scope launch=no_account",
       "tavrin core core started tasks=0",
+      "tavrin core push channel none",
       "tavrin core root scope released",
       "tavrin core core stopping tasks=0 elapsed_ms=",
       "tavrin core kernel stopped threads_left=0 elapsed_ms=",
@@ -495,6 +497,8 @@ TEST(BoundaryExports, TheDesktopsOpeningRunsThrough) {
         {window_message(25, {arrangement}), answer_batch(25, kept_place)},
         // No link reads in this build: [1, [0]], unread.
         {window_message(13, {link}), answer_batch(13, {0x82, 0x01, 0x81, 0x00})},
+        // An answer to an alert nobody waits for is dropped.
+        {kAlertAnswered, kEmptyBatch},
         {window_message(6, {{0x01}}), kEmptyBatch},
         {window_message(4, {{0x01}, {0xF4}}), kEmptyBatch},
         {window_message(5, {{0x01}}), kEmptyBatch},
@@ -514,6 +518,7 @@ TEST(BoundaryExports, TheDesktopsOpeningRunsThrough) {
   for (const char* line :
        {"tavrin core host window=1 visible=true", "tavrin core host app_active=false", "tavrin core link unread",
         "tavrin native capture_exclusion supported=false", "tavrin core kernel_gate stopped listeners=0",
+        "tavrin native window_alerts answer not_waiting request=", "tavrin core os_ports optional_empty slots=46,48,49,51",
         "tavrin native stopped threads_left=0"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
@@ -732,14 +737,15 @@ TEST(BoundaryExports, FatalMisuseEndsTheProcessWithCodeSeven) {
        "tavrin_frame_place_wait was given a limit of 1001 ms: one call waits 1000 ms at most", false},
       {"frame place limit -1", [](const Api& api) { api.frame_place_wait(-1); return 0; },
        "tavrin_frame_place_wait was given a limit of 4294967295 ms: one call waits 1000 ms at most", false},
-      {"message whose handler is not built",
+      {"a capture run's question in a product run",
        [](const Api& api) {
          start_product(api);
+         const Bytes question = window_message(110, {});
          TavrinSlice slice{};
-         api.send(&slice, 1, kAlertAnswered.data(), kAlertAnswered.size());
+         api.send(&slice, 1, question.data(), question.size());
          return 0;
        },
-       "tavrin_send does not take a message of kind 78", true},
+       "tavrin_send does not take a message of kind 110", true},
       {"a picture hold that was never given",
        [](const Api& api) {
          start_product(api);

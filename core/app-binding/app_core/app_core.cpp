@@ -14,6 +14,7 @@
 #include "core/app-binding/app_core/internal/core_stop.h"
 #include "core/app-binding/app_core/sign_in_steps.h"
 #include "core/app-binding/app_core/stand_in_kernel.h"
+#include "core/app-binding/app_diagnostic_fields.h"
 #include "core/app-binding/client_runtime.h"
 #include "core/app-binding/tasks.h"
 #include "core/base/panic.h"
@@ -149,7 +150,25 @@ std::variant<KernelWindowMetrics, WindowReport> convert_metrics(const WindowMetr
 
 std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStartRecord record, StartFacts facts,
                                                                        StartParts parts) {
+  if (parts.os_ports) {
+    // Every slot but the optional ones is filled by the native host; an
+    // empty one is a broken invariant of the record.
+    if (const auto empty = parts.os_ports->empty_required_slots(); !empty.empty()) {
+      base::panic("the OS ports record reached the app core with slot " + std::to_string(empty.front()) +
+                  " empty");
+    }
+    if (!parts.log) parts.log = parts.os_ports->core_log;
+    if (!parts.drawing_thread) parts.drawing_thread = parts.os_ports->drawing_thread;
+    if (!record.home_region && parts.os_ports->locale) record.home_region = parts.os_ports->locale->home_region();
+  }
   auto log = parts.log ? parts.log : diagnostic_core_log();
+  if (parts.os_ports) {
+    std::string empty;
+    for (const std::uint8_t slot : parts.os_ports->empty_optional_slots()) {
+      empty += (empty.empty() ? "" : ",") + std::to_string(slot);
+    }
+    log->write_line("os_ports optional_empty slots=" + empty);
+  }
   // The task runtime and the binding's task set on it.
   runtime::RuntimeOptions options;
   options.name = "app-binding-runtime";
@@ -232,6 +251,7 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   core->kernel_ = std::move(kernel);
   core->root_owner_ = std::move(root_owner);
   core->sign_in_ = std::move(sign_in);
+  core->os_ports_ = std::move(parts.os_ports);
   core->platform_ = record.platform;
   core->app_language_ = record.app_language;
   core->running_ = std::move(running);
@@ -390,9 +410,40 @@ void AppCore::app_diagnostic_received(AppDiagnostic diagnostic) {
   owner_.check("AppCore::app_diagnostic_received");
   std::lock_guard lock(host_mutex_);
   if (!running_) return;
-  // TODO: the telemetry event "app_diagnostic" with the record's properties,
-  // once the client runtime records telemetry events.
+  // The record's telemetry fields; a crash record's number is its
+  // exception type, and its details are its call stack.
+  app_binding::app_diagnostic::Diagnostic fields_of;
+  fields_of.kind = app_binding::app_diagnostic::kind_of(diagnostic.kind).value_or(app_binding::app_diagnostic::Kind::crash);
+  if (fields_of.kind == app_binding::app_diagnostic::Kind::crash) fields_of.exception_type = diagnostic.number;
+  if (diagnostic.seconds) fields_of.hang_seconds = *diagnostic.seconds;
+  fields_of.app_build = diagnostic.app_build;
+  fields_of.os_version = diagnostic.os_version;
+  fields_of.call_stack = diagnostic.details;
+  const auto fields = app_binding::app_diagnostic::telemetry_fields(fields_of);
+  // TODO: record the event "app_diagnostic" with `fields` and the telemetry
+  // clock's seconds once the client runtime hands out its telemetry queue.
+  (void)fields;
   log_->write_line("app_diagnostic kind=" + diagnostic.kind);
+}
+
+void AppCore::push_service_registration_changed(PushChannelOutcome outcome) {
+  owner_.check("AppCore::push_service_registration_changed");
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  // TODO: push registration keeps the channel's digest and registers it with
+  // the account once the account's push requests are built; without a
+  // channel it stays unregistered.
+  switch (outcome.kind) {
+    case PushChannelOutcome::Kind::none:
+      log_->write_line("push channel none");
+      break;
+    case PushChannelOutcome::Kind::obtained:
+      log_->write_line("push channel obtained ends_ms=" + std::to_string(outcome.ends_unix_ms));
+      break;
+    case PushChannelOutcome::Kind::refused:
+      log_->write_line("push channel refused code=" + std::to_string(outcome.code));
+      break;
+  }
 }
 
 void AppCore::set_window_visible(std::uint64_t window, bool visible) {

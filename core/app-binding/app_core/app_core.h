@@ -26,6 +26,7 @@
 
 #include "core/app-binding/app_core/core_log_port.h"
 #include "core/app-binding/app_core/kernel.h"
+#include "core/app-binding/app_core/os_ports.h"
 #include "core/app-binding/app_core/root_owner.h"
 #include "core/base/owner_thread.h"
 
@@ -76,6 +77,10 @@ struct StartParts {
   // The port through which the core's jobs reach its own (the UI) thread at
   // the next take; none releases every job unrun.
   std::shared_ptr<app_binding::DrawingThreadPort> drawing_thread;
+  // The OS ports record the native host built; the app core owns it from
+  // here. Its core log and drawing-thread slots stand in for `log` and
+  // `drawing_thread` when those are not given. None in tests that need no OS.
+  std::shared_ptr<OsPorts> os_ports;
 };
 
 // A report of an earlier run's end, handed over by the native host: its kind
@@ -88,6 +93,17 @@ struct AppDiagnostic {
   std::string details;
   std::string app_build;
   std::string os_version;
+};
+
+// What the push channel came to: obtained (the channel's address and its end
+// in Unix ms), refused (the service's code), or none when the system has no
+// push channel for this program.
+struct PushChannelOutcome {
+  enum class Kind : std::uint8_t { none, obtained, refused };
+  Kind kind = Kind::none;
+  std::string channel;
+  std::int64_t ends_unix_ms = 0;
+  std::int32_t code = 0;
 };
 
 // What became of a received link: another build channel (0 prod, 1 dev,
@@ -145,6 +161,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   LinkOutcome link_received(std::string_view link);
   // Dropped once the core has stopped.
   void app_diagnostic_received(AppDiagnostic diagnostic);
+  // The push channel's outcome, on the drawing thread.
+  void push_service_registration_changed(PushChannelOutcome outcome);
 
   // Host telling: the window and app facts the desktop reports.
   void set_window_visible(std::uint64_t window, bool visible);
@@ -168,6 +186,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   [[nodiscard]] std::shared_ptr<app_binding::KernelGate> kernel_gate() const;
   // The key window the desktop reported, or none.
   [[nodiscard]] std::optional<std::uint64_t> key_window() const;
+  // The OS ports record start was given, or none.
+  [[nodiscard]] const std::shared_ptr<OsPorts>& os_ports() const { return os_ports_; }
 
  private:
   AppCore() = default;
@@ -177,6 +197,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::shared_ptr<Kernel> kernel_;
   std::shared_ptr<RootOwner> root_owner_;
   std::shared_ptr<SignInCapability> sign_in_;
+  std::shared_ptr<OsPorts> os_ports_;
   base::OwnerThread owner_{"AppCore"};
   std::uint8_t platform_ = 1;
   std::uint8_t app_language_ = 0;
