@@ -119,12 +119,22 @@ def refresh(request):
                   delay=delay)
 
 
-def account(method, path, head_text):
+def bearer_user(head_text):
+    """The user of a good bearer in the request; None without one or with a
+    bearer not issued here or expired by the test."""
     authorization = header_value(head_text, "authorization") or ""
     jwt = authorization[7:] if authorization.startswith("Bearer ") else None
     known = JWTS.get(jwt) if jwt else None
     if known is None or not known[1]:
+        return None
+    return known[0]
+
+
+def account(method, path, head_text):
+    user = bearer_user(head_text)
+    if user is None:
         return answer(401, {"detail": "unauthorized"})
+    known = (user, True)
     if ACCOUNT_PLANS:
         plan = ACCOUNT_PLANS[0]
         plan["count"] -= 1
