@@ -223,7 +223,8 @@ TEST_F(AttachmentUploadTest, AnswersDecideRetriesAndTheOutcome) {
   const Case cases[] = {
       {"status=413", "failed too_large final", 1},
       {"status=404", "failed http_404 final", 1},
-      {"status=401", "failed http_401 later", 1},
+      // A refused bearer is renewed once and the upload sent again.
+      {"status=401&count=2", "failed http_401 later", 2},
       {"status=200&body=%7B%22status%22%3A%22ok%22%2C%22ref%22%3A%22%22%7D", "failed invalid_response final", 1},
   };
   std::size_t seen = 0;

@@ -77,6 +77,15 @@ runtime::Async<void> bounded(runtime::Async<void> work, std::chrono::millisecond
   (void)co_await runtime::race_stop(std::move(stop), std::move(work));
 }
 
+// Tasks are spawned under the scope lock and may start at once inside the
+// spawn; a task that comes back to the scope first leaves that spawn (one
+// empty job on the blocking pool), so that it never waits for the lock that
+// its own spawner holds.
+runtime::Async<void> leave_spawn() {
+  auto nothing = [] {};
+  (void)co_await runtime::run_blocking(std::move(nothing));
+}
+
 runtime::Async<void> await_flush(runtime::OneshotReceiver<bool> receiver) { (void)co_await receiver.recv(); }
 
 }  // namespace
@@ -139,6 +148,13 @@ std::shared_ptr<ScopeExecutor> ScopeExecutor::create(ScopeSettings settings) {
 
 void ScopeExecutor::submit(as::ScopeInput input) {
   settings_.tasks.reap_finished();
+  std::lock_guard lock(mutex_);
+  step_locked(input, nullptr);
+}
+
+void ScopeExecutor::submit_from_task(as::ScopeInput input) {
+  // A task of the scope's own set never reaps it: reaping waits on the set
+  // that is running this very task.
   std::lock_guard lock(mutex_);
   step_locked(input, nullptr);
 }
@@ -294,28 +310,30 @@ runtime::Async<void> ScopeExecutor::writer(std::shared_ptr<storage::KeyedValues>
 
 runtime::Async<void> ScopeExecutor::fetch_task(std::weak_ptr<ScopeExecutor> weak,
                                                std::shared_ptr<ScopeServices> services, std::uint64_t token) {
+  co_await leave_spawn();
   auto fetched = co_await services->fetch_account();
   auto self = weak.lock();
   if (!self) co_return;
   if (auto* loaded = std::get_if<ScopeServices::Loaded>(&fetched)) {
-    self->submit(as::input::PassLoaded{token, std::move(loaded->document)});
+    self->submit_from_task(as::input::PassLoaded{token, std::move(loaded->document)});
   } else if (auto* failed = std::get_if<ScopeServices::Failed>(&fetched)) {
-    self->submit(as::input::PassFailed{token, failed->requested_wait});
+    self->submit_from_task(as::input::PassFailed{token, failed->requested_wait});
   } else {
-    self->submit(as::input::PassRefused{token});
+    self->submit_from_task(as::input::PassRefused{token});
   }
 }
 
 runtime::Async<void> ScopeExecutor::submission_task(std::weak_ptr<ScopeExecutor> weak,
                                                     std::shared_ptr<ScopeServices> services,
                                                     as::Submission submission, std::uint64_t token) {
+  co_await leave_spawn();
   auto sent = co_await services->send_submission(std::move(submission));
   auto self = weak.lock();
   if (!self) co_return;
   if (sent) {
-    self->submit(as::input::SubmissionDone{token, std::move(*sent)});
+    self->submit_from_task(as::input::SubmissionDone{token, std::move(*sent)});
   } else {
-    self->submit(as::input::SubmissionFailed{token, std::move(sent.error())});
+    self->submit_from_task(as::input::SubmissionFailed{token, std::move(sent.error())});
   }
 }
 

@@ -156,6 +156,7 @@ class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
   };
   using PersistRequest = std::variant<Write, Flush>;
 
+  void submit_from_task(account_scope::ScopeInput input);
   void step_locked(const account_scope::ScopeInput& input, bool* changed);
   void publish_locked();
   void send_event(ScopeEvent event);

@@ -148,10 +148,14 @@ class ScopeExecutorTest : public ::testing::Test {
 };
 
 TEST_F(ScopeExecutorTest, AFetchedDocumentIsPublishedAndPersisted) {
-  services_->queue(ScopeServices::Loaded{document("u1", 4, R"({"entry":"flow:intro","character_room_id":"r9"})")});
+  // Loading starts a pass; the wait joins it or starts the next one.
+  for (int i = 0; i < 2; ++i) {
+    services_->queue(ScopeServices::Loaded{document("u1", 4, R"({"entry":"flow:intro","character_room_id":"r9"})")});
+  }
   auto values = std::make_shared<storage::KeyedValues>(
       runtime_.run(storage::KeyedValues::open(dir_.path() / "scope-values.json")));
   auto scope = open_scope("u1", values);
+  scope->start();
   auto fetched = runtime_.run(scope->fetch_and_wait());
   ASSERT_TRUE(fetched.has_value());
   EXPECT_EQ(fetched->revision, 4u);

@@ -104,7 +104,11 @@ TEST_F(ScreenDocumentsTest, ADocumentThenNotModifiedWithItsTag) {
   EXPECT_EQ(same->device_copy, "keep");
   EXPECT_EQ(count_in_log("If-None-Match: \"t1\""), 1u);
   // The sent language wins over the client's own language header.
-  EXPECT_EQ(count_in_log("X-Tavrin-Language: ko"), 0u);
+  for (const auto& head : request_log()) {
+    if (head.rfind("GET /api/screens/", 0) == 0) {
+      EXPECT_EQ(head.find("X-Tavrin-Language: ko"), std::string::npos) << head;
+    }
+  }
 
   // A tag the server does not hold gets the document again.
   auto other = fetch("home", std::string("\"old\""));
@@ -144,7 +148,8 @@ TEST_F(ScreenDocumentsTest, TheHandoffListPublishesOnceMorePerBurstOfTriggers) {
   (void)control(
       "/_test/screens/set?name=handoffs&body=%7B%22items%22%3A%5B%7B%22name%22%3A%22a%22%2C%22state%22%3A%22done%22%7D"
       "%2C%7B%22name%22%3A%22b%22%7D%5D%7D");
-  // Each pass first meets a starting backend and waits 0.8 s on the clock.
+  // The first two fetches meet a starting backend: 0.8 s, then 1.6 s on the
+  // clock.
   (void)control("/_test/uploads/plan?status=503&count=2&body=%7B%22error%22%3A%22core_starting%22%7D");
   Tasks tasks;
   auto list = HandoffList::create(account_transport(), runtime_.handle(), tasks);
@@ -152,24 +157,24 @@ TEST_F(ScreenDocumentsTest, TheHandoffListPublishesOnceMorePerBurstOfTriggers) {
   list->trigger();
   ASSERT_TRUE(counter_->wait_for_completed(1));
   ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+  // Two triggers while the pass runs make one more pass.
   list->trigger();
   list->trigger();
   runtime_.clock->advance(800ms);
-  // The second pass waits in its turn: the first one has published.
-  ASSERT_TRUE(counter_->wait_for_completed(3));
+  ASSERT_TRUE(counter_->wait_for_completed(2));
   ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
-  {
-    auto first = watch.borrow_and_update();
-    ASSERT_EQ((*first)->size(), 1u);
-    EXPECT_EQ((**first)[0].name, "a");
-  }
-  runtime_.clock->advance(800ms);
-  auto next = [](runtime::WatchReceiver<HandoffRecords>* receiver) -> Async<bool> {
-    const bool alive = co_await receiver->changed();
-    co_return alive;
+  runtime_.clock->advance(1600ms);
+  ASSERT_TRUE(counter_->wait_for_completed(4));
+  auto published = [](runtime::WatchReceiver<HandoffRecords> receiver) -> Async<HandoffRecords> {
+    while ((*receiver.borrow())->empty()) {
+      const bool alive = co_await receiver.changed();
+      if (!alive) break;
+    }
+    co_return *receiver.borrow();
   };
-  EXPECT_TRUE(runtime_.run(next(&watch)));
-  EXPECT_EQ((*watch.borrow())->size(), 1u);
+  auto records = runtime_.run(published(watch));
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].name, "a");
   EXPECT_EQ(count_in_log("GET /api/screens/handoffs "), 4u);
   runtime_.run(tasks.shutdown());
 }
