@@ -1,5 +1,6 @@
 #include "core/client-protocol/event_stream_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -18,6 +19,8 @@ namespace {
 // The size counted for an account answer handed to the owner: the largest line
 // the stream may carry.
 constexpr std::size_t kAccountAnswerShares = 1'048'583;
+// The largest piece of the stream's body handed on at once.
+constexpr std::size_t kStreamPieceBytes = 65'536;
 
 Failure transport_failure(const TransportError& error) {
   return error.to_failure("the event stream request failed");
@@ -245,14 +248,21 @@ Async<void> StreamClient::connection_task(std::shared_ptr<StreamClient> client,
 
   auto held = client->budget_->watch();
   for (;;) {
-    // Hold the stream back while the owner has not consumed enough.
-    while (client->budget_->held() > client->size_limit_) {
-      const bool budget_alive = co_await held.changed();
-      if (!budget_alive) break;
-    }
     ChunkRead chunk = co_await body->next_chunk();
     if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&chunk)) {
-      if (!bytes->empty()) client->submit(stream_input::Received{generation, std::move(*bytes)});
+      // Handed on in pieces of at most 64 KiB, each only once the owner holds
+      // fewer shares than the limit, so the stream is held back instead of
+      // growing memory when the owner falls behind.
+      for (std::size_t at = 0; at < bytes->size(); at += kStreamPieceBytes) {
+        while (client->budget_->held() >= client->size_limit_) {
+          const bool budget_alive = co_await held.changed();
+          TAVRIN_CHECK(budget_alive && "the budget holds its sender while it is borrowed");
+        }
+        const std::size_t end = std::min(bytes->size(), at + kStreamPieceBytes);
+        client->submit(stream_input::Received{
+            generation, std::vector<std::uint8_t>(bytes->begin() + static_cast<std::ptrdiff_t>(at),
+                                                  bytes->begin() + static_cast<std::ptrdiff_t>(end))});
+      }
       continue;
     }
     // The end of the body, a failure or an overflow all end this stream.

@@ -138,6 +138,14 @@ std::optional<ApiPath> ApiPath::with_segment(ApiPath path, std::string_view segm
   return push_segment(std::move(path), segment);
 }
 
+std::optional<ApiPath> ApiPath::push_path(ApiPath path, std::string_view text) {
+  for (const std::string& piece : split_at_slashes(text)) {
+    if (is_dot_segment(piece)) return std::nullopt;
+    path.segments_.push_back(piece);
+  }
+  return path;
+}
+
 std::string ApiPath::to_text() const {
   std::string out;
   for (std::size_t i = 0; i < segments_.size(); ++i) {

@@ -36,6 +36,9 @@ class ApiPath {
   [[nodiscard]] static std::optional<ApiPath> push_segment(ApiPath path, std::string_view segment);
   // As push_segment, and an empty segment is refused too.
   [[nodiscard]] static std::optional<ApiPath> with_segment(ApiPath path, std::string_view segment);
+  // Appends one segment per piece of the text between "/" characters (an
+  // empty text or piece is an empty segment); refused for a "." or ".." piece.
+  [[nodiscard]] static std::optional<ApiPath> push_path(ApiPath path, std::string_view text);
 
   [[nodiscard]] const std::vector<std::string>& segments() const { return segments_; }
 

@@ -13,7 +13,9 @@ Paths (GET unless said):
   /api/events                  server-sent events: retry line, comment, one
                                "stream" and one "account" event, then the stream
                                stays open; ?status=503 answers 503 with
-                               Retry-After: 7; ?long_line=N adds a data line of
+                               Retry-After: 7; a request with a bearer that
+                               login_backend.py did not issue (or expired)
+                               gets 401 without a body; ?long_line=N adds a data line of
                                N bytes
   POST /api/events/authorization   answers {"authorized":true}
   /bytes?n=N[&chunk=K&delay_ms=D]  N bytes of 'x', written K at a time with D ms
@@ -32,7 +34,10 @@ Paths (GET unless said):
                                &pong=1: then every ping is answered with its
                                pong followed by the text message "pinged"
   /_test/events_plan?...       queues the query of a later /api/events request
-                               that has none: status=503, long_line=N,
+                               that has none: status=503 or 401, long_line=N,
+                               event=NAME&data=TEXT (one more event),
+                               action_done=1 (the final "action" event of
+                               the last posted action),
                                expires_in=S (added to the "stream" event),
                                end=1 (the stream ends after its events),
                                auth_expires_in=S (from now on the authorization
@@ -45,6 +50,8 @@ Paths (GET unless said):
   /api/login-sessions..., /api/account/..., /_test/login/...
                                the login routes and bearer-checked account
                                routes of login_backend.py
+  /api/attachments..., /api/blobs, /_test/uploads/...
+                               the uploads of account_routes.py
 Every answer carries "x-protocol" (h2 or http/1.1) and "x-connection" (a number
 per accepted connection).
 """
@@ -57,6 +64,7 @@ import socket
 import ssl
 import struct
 
+import account_routes
 import login_backend
 from peer_life import serve_until_released
 import session_routes
@@ -74,7 +82,8 @@ CONNECTIONS = [0]
 
 def route(method, target, head_text, body=b""):
     """Returns an action: ("answer", status, headers, body, delay_s),
-    ("cut", body, bytes_sent), ("stall",), ("stall_body", n), ("reset",), ("raw", bytes),
+    ("stall",), ("stall_body", n), ("reset",), ("raw", bytes),
+    ("cut", status, headers, body, n[, "reset"]),
     ("drip", n, chunk, delay_s) or ("events", query)."""
     url = urllib.parse.urlsplit(target)
     query = dict(urllib.parse.parse_qsl(url.query))
@@ -94,6 +103,8 @@ def route(method, target, head_text, body=b""):
         return ("answer", 200, [("content-type", "application/json")], body, 0)
     if ui_definitions_routes.handles(path):
         return ui_definitions_routes.route(method, path, query, head_text, body)
+    if account_routes.handles(path):
+        return account_routes.route(method, target, path, query, head_text, body)
     if login_backend.handles(path):
         return login_backend.route(method, path, query, head_text, body)
     if path == "/api/backend-endpoints":
@@ -111,9 +122,16 @@ def route(method, target, head_text, body=b""):
             answer["expires_in"] = AUTH_EXPIRES_IN[0]
         return ("answer", 200, [("content-type", "application/json")],
                 json.dumps(answer).encode(), 0)
+    if (path.startswith("/api/events") and login_backend.header_value(head_text, "authorization")
+            and login_backend.bearer_user(head_text) is None):
+        # A bearer is checked when one is sent: a refused one gets a 401
+        # without a body.
+        return ("answer", 401, [], b"", 0)
     if path == "/api/events" and not query and EVENTS_PLANS:
         query = EVENTS_PLANS.pop(0)
     if path == "/api/events":
+        if query.get("status") == "401":
+            return ("answer", 401, [], b"", 0)
         if query.get("status") == "503":
             return ("answer", 503, [("retry-after", "7")], b"", 0)
         return ("events", query)
@@ -167,6 +185,10 @@ def event_lines(query):
     out = [b"retry: 1500\n", b": keep-alive comment\n",
            b"event: stream\ndata: " + json.dumps(stream).encode() + b"\n\n",
            b'event: account\ndata: {"revision":1}\n\n']
+    if query.get("action_done") == "1":
+        out.append(account_routes.action_event())
+    if "event" in query:
+        out.append(b"event: " + query["event"].encode() + b"\ndata: " + query.get("data", "").encode() + b"\n\n")
     if "long_line" in query:
         out.append(b"data: " + b"y" * int(query["long_line"]) + b"\n\n")
     return out
@@ -271,15 +293,6 @@ async def serve_http1(reader, writer, conn_id):
             if action[1].get("end") == "1":
                 return
             await forever()
-        elif kind == "cut":
-            _, whole, after = action
-            out = "HTTP/1.1 200 X\r\n"
-            for k, v in base + [("content-length", str(len(whole)))]:
-                out += "%s: %s\r\n" % (k, v)
-            writer.write(out.encode() + b"\r\n" + whole[:after])
-            await writer.drain()
-            writer.close()
-            return
         elif kind == "stall":
             await forever()
         elif kind == "stall_body":
@@ -290,6 +303,20 @@ async def serve_http1(reader, writer, conn_id):
             await forever()
         elif kind == "reset":
             reset_socket(writer)
+            return
+        elif kind == "cut":
+            # A head promising the whole body, its first n bytes, then the
+            # connection closes (or is reset, when the action says "reset").
+            _, status, headers, body, n = action[:5]
+            out = "HTTP/1.1 %d X\r\n" % status
+            for k, v in base + headers + [("content-length", str(len(body)))]:
+                out += "%s: %s\r\n" % (k, v)
+            writer.write(out.encode() + b"\r\n" + body[:n])
+            await writer.drain()
+            if action[5:] == ("reset",):
+                reset_socket(writer)
+            else:
+                writer.close()
             return
         elif kind == "raw":
             writer.write(action[1])

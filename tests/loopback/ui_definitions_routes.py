@@ -95,7 +95,7 @@ def route(method, path, query, head_text, body):
             return json_answer(403, {"code": "desktop_not_allowed"})
         if mode == "cut":
             # 1,000 bytes promised, the connection ends after 11.
-            return ("cut", b"{\"partial\":" + b" " * 989, 11)
+            return ("cut", 200, [], b"{\"partial\":" + b" " * 989, 11)
         if mode == "over":
             return ("answer", 200, [], b"x" * (BOUNDS[endpoint] + 1), 0)
         if mode == "slow":

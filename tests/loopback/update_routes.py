@@ -23,7 +23,7 @@ def route(method, path, query):
         if name not in FILES:
             return ("answer", 404, [], b"not found", 0)
         if name in CUTS:
-            return ("cut", FILES[name], CUTS.pop(name))
+            return ("cut", 200, [], FILES[name], CUTS.pop(name))
         return ("answer", 200, [("content-type", "application/octet-stream")], FILES[name], 0)
     return None
 
