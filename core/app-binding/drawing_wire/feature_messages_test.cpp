@@ -306,7 +306,7 @@ TEST(AgentPageMessages, FaultsNameTheirExpectation) {
 // Every seed of the decoder's fuzz corpus (one per kind at least) decodes,
 // and none of them is left untyped.
 TEST(FeatureMessages, EverySeedOfTheCorpusDecodesTyped) {
-  const auto folder = std::filesystem::path(__FILE__).parent_path() / "fuzz_corpus";
+  const auto folder = std::filesystem::path(TAVRIN_DECODE_MESSAGE_CORPUS);
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream file(entry.path(), std::ios::binary);
