@@ -12,16 +12,6 @@ namespace tavrin::client_protocol {
 
 namespace ls = login_session;
 
-std::string_view environment_name(EnvironmentIndex index) {
-  switch (index) {
-    case EnvironmentIndex::prod: return "prod";
-    case EnvironmentIndex::dev: return "dev";
-    case EnvironmentIndex::alpha: return "alpha";
-    case EnvironmentIndex::local: return "local";
-  }
-  return "prod";
-}
-
 std::string login_session_item_name(EnvironmentIndex environment) {
   return "client-protocol.login_session." + std::string(environment_name(environment));
 }

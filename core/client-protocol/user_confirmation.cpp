@@ -6,6 +6,17 @@
 #include "core/client-protocol/jwt_claims.h"
 
 namespace tavrin::client_protocol {
+
+std::string_view environment_name(EnvironmentIndex index) {
+  switch (index) {
+    case EnvironmentIndex::prod: return "prod";
+    case EnvironmentIndex::dev: return "dev";
+    case EnvironmentIndex::alpha: return "alpha";
+    case EnvironmentIndex::local: return "local";
+  }
+  return "prod";
+}
+
 namespace {
 
 std::optional<std::vector<std::uint8_t>> base64url_member(const json::JsonObject& object, std::string_view key) {
