@@ -146,12 +146,21 @@ TEST(HangWatch, AStuckDrawingThreadLeavesARecordNamingItsFunction) {
   std::string first;
   std::getline(lines, first);
 #if defined(__SANITIZE_THREAD__)
+#define TAVRIN_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAVRIN_TEST_UNDER_TSAN 1
+#endif
+#endif
+#if defined(TAVRIN_TEST_UNDER_TSAN)
   // ThreadSanitizer hands a signal to its thread only at its own interception
-  // points, which a spinning loop never reaches: the walk times out.
-  EXPECT_EQ(first, "stack not taken") << record;
+  // points: with GCC a spinning loop never reaches one and the walk times
+  // out; with clang the signal lands inside the sanitizer's own code. Either
+  // way the first line cannot name the stuck function.
+  EXPECT_FALSE(first.empty()) << record;
   __atomic_store_n(&g_release, 1, __ATOMIC_RELEASE);
   (*watch)->stop();
-  GTEST_SKIP() << "the stack of a spinning thread is not taken under ThreadSanitizer";
+  GTEST_SKIP() << "the stuck function cannot be named under ThreadSanitizer";
 #endif
   ASSERT_NE(first, "stack not taken") << record;
   // "<module>+0x<offset>": the module is this test program.
