@@ -53,17 +53,17 @@ void expect_faults(const std::vector<FaultCase>& cases) {
   }
 }
 
-const std::string kSpec =
+const std::string kTraits =
     "{0: 'g', 1: 'n', 2: 'm', 3: 'c', 4: 'v', 5: 'a', 6: 1.5, 8: 2, 9: 1}";
 
 TEST(FigureCameraMessages, EveryKindReadsItsFields) {
-  const VeskFigureSpec spec{"g", "n", "m", "c", "v", "a", 1.5F, std::nullopt, 2, 1};
-  VeskFigureSpec canvas = spec;
+  const VeskFigureTraits traits{"g", "n", "m", "c", "v", "a", 1.5F, std::nullopt, 2, 1};
+  VeskFigureTraits canvas = traits;
   canvas.canvas_size = 0.25F;
   expect_decodes({
-      {"[50, 1, " + kSpec + "]", VeskToCore{1, VeskFigureSpecified{false, spec}}},
+      {"[50, 1, " + kTraits + "]", VeskToCore{1, VeskFigureDescribed{false, traits}}},
       {"[52, 1, {0: 'g', 1: 'n', 2: 'm', 3: 'c', 4: 'v', 5: 'a', 6: 1.5, 7: 0.25, 8: 2, 9: 1, 12: 'x'}]",
-       VeskToCore{1, VeskFigureSpecified{true, canvas}}},
+       VeskToCore{1, VeskFigureDescribed{true, canvas}}},
       {"[53, 1, True]", VeskToCore{1, VeskFigureFlag{VeskFigureFlag::Flag::attached, true}}},
       {"[68, 1, False]", VeskToCore{1, VeskFigureFlag{VeskFigureFlag::Flag::held_off, false}}},
       {"[56, 1, 0.5]", VeskToCore{1, VeskFigureScale{0.5F}}},

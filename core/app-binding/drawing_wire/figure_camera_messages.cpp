@@ -35,8 +35,8 @@ Read read_figure(std::uint64_t kind, Reader& reader, Places& places) {
   switch (kind) {
     case 50:
     case 52: {
-      TAVRIN_TRY_ASSIGN(VeskFigureSpec spec, places.read(reader, read_vesk_figure_spec));
-      out.message = VeskFigureSpecified{kind == 52, std::move(spec)};
+      TAVRIN_TRY_ASSIGN(VeskFigureTraits traits, places.read(reader, read_vesk_figure_traits));
+      out.message = VeskFigureDescribed{kind == 52, std::move(traits)};
       break;
     }
     case 53: { TAVRIN_TRY_ASSIGN(out.message, flag(VeskFigureFlag::Flag::attached)); break; }
@@ -88,9 +88,9 @@ bool is_figure_kind(std::uint64_t kind) {
 
 }  // namespace
 
-Result<VeskFigureSpec> read_vesk_figure_spec(Reader& reader) {
-  VeskFigureSpec spec;
-  std::string* texts[] = {&spec.glyph, &spec.name, &spec.material, &spec.color, &spec.voice, &spec.activity};
+Result<VeskFigureTraits> read_vesk_figure_traits(Reader& reader) {
+  VeskFigureTraits traits;
+  std::string* texts[] = {&traits.glyph, &traits.name, &traits.material, &traits.color, &traits.voice, &traits.activity};
   TAVRIN_TRY_ASSIGN(const cbor::RecordKeys keys, cbor::read_record(reader, [&](std::uint64_t key) -> Result<KeyRead> {
     if (key <= 5) {
       TAVRIN_TRY_ASSIGN(const std::string_view text, reader.read_text());
@@ -99,20 +99,20 @@ Result<VeskFigureSpec> read_vesk_figure_spec(Reader& reader) {
     }
     switch (key) {
       case 6: {
-        TAVRIN_TRY_ASSIGN(spec.size, reader.read_f32());
+        TAVRIN_TRY_ASSIGN(traits.size, reader.read_f32());
         return KeyRead::read;
       }
       case 7: {
-        TAVRIN_TRY_ASSIGN(spec.canvas_size, reader.read_f32());
+        TAVRIN_TRY_ASSIGN(traits.canvas_size, reader.read_f32());
         return KeyRead::read;
       }
       case 8: {
-        TAVRIN_TRY_ASSIGN(spec.framing,
+        TAVRIN_TRY_ASSIGN(traits.framing,
                           cbor::read_enum(reader, "a case of the vesk's framing", cbor::cases_below<std::uint8_t>(3)));
         return KeyRead::read;
       }
       case 9: {
-        TAVRIN_TRY_ASSIGN(spec.mode,
+        TAVRIN_TRY_ASSIGN(traits.mode,
                           cbor::read_enum(reader, "a case of the vesk's mode", cbor::cases_below<std::uint8_t>(3)));
         return KeyRead::read;
       }
@@ -132,7 +132,7 @@ Result<VeskFigureSpec> read_vesk_figure_spec(Reader& reader) {
       {9, "a figure's props with a mode"},
   }};
   for (const auto& [key, fault] : kRequired) TAVRIN_TRY(keys.require(key, fault));
-  return spec;
+  return traits;
 }
 
 Read read_figure_camera_message(std::uint64_t kind, Reader& reader, Places& places) {

@@ -14,7 +14,7 @@ namespace tavrin::drawing_wire {
 
 // How a shown figure is specified; `framing` and `mode` are cases 0 to 2,
 // passed to the renderer as they are.
-struct VeskFigureSpec {
+struct VeskFigureTraits {
   std::string glyph;
   std::string name;
   std::string material;
@@ -25,7 +25,7 @@ struct VeskFigureSpec {
   std::optional<float> canvas_size;
   std::uint8_t framing = 0;
   std::uint8_t mode = 0;
-  friend bool operator==(const VeskFigureSpec&, const VeskFigureSpec&) = default;
+  friend bool operator==(const VeskFigureTraits&, const VeskFigureTraits&) = default;
 };
 
 struct VeskPoint {
@@ -35,10 +35,10 @@ struct VeskPoint {
 };
 
 // Kinds 50 (open) and 52 (update).
-struct VeskFigureSpecified {
+struct VeskFigureDescribed {
   bool update = false;
-  VeskFigureSpec spec;
-  friend bool operator==(const VeskFigureSpecified&, const VeskFigureSpecified&) = default;
+  VeskFigureTraits traits;
+  friend bool operator==(const VeskFigureDescribed&, const VeskFigureDescribed&) = default;
 };
 // Kinds 53 (attached), 54 (window visible), 55 (content visible) and 68
 // (held off): one flag of the figure.
@@ -82,7 +82,7 @@ struct VeskLiveResize {  // 74
 
 struct VeskToCore {
   std::uint64_t figure = 0;
-  std::variant<VeskFigureSpecified, VeskFigureFlag, VeskFigureScale, VeskPointer, VeskFigureAsked, VeskLiveStart,
+  std::variant<VeskFigureDescribed, VeskFigureFlag, VeskFigureScale, VeskPointer, VeskFigureAsked, VeskLiveStart,
                VeskLiveResize>
       message;
   friend bool operator==(const VeskToCore&, const VeskToCore&) = default;
@@ -132,6 +132,6 @@ using FigureCameraMessage =
                                                                                    cbor::Reader& reader,
                                                                                    cbor::Places& places);
 
-[[nodiscard]] Result<VeskFigureSpec> read_vesk_figure_spec(cbor::Reader& reader);
+[[nodiscard]] Result<VeskFigureTraits> read_vesk_figure_traits(cbor::Reader& reader);
 
 }  // namespace tavrin::drawing_wire
