@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "core/app-binding/drawing_wire/bubble_menu_layout.h"
+#include "core/app-binding/drawing_wire/chart_layout.h"
+#include "core/app-binding/drawing_wire/page_block_reading.h"
 #include "core/interpreter/src/readers/placement.h"
 #include "core/interpreter/src/runtime/instance/picture_side.h"
 
@@ -37,9 +40,25 @@ std::optional<ToCoreAnswer> pure_answer(const ToCore& message) {
                                  column->frame_width, column->header, column->content, column->footer,
                                  column->numbers, column->column_height)});
   }
-  // TODO: kinds 192, 193, 216 and 218 (chart and bubble-menu geometry), 67
-  // (the figure's still) and 129 (agent-page blocks) are answered by their
-  // owners once those are built.
+  if (const auto* page = message.feature_if<TryAgentPageBlocks>()) {
+    return ToCoreAnswer(129, FeatureAnswer{PageBlocksAnswer{page_reading::decode_page(
+                                 page->blocks, page_reading::page_context(page->control_values, page->control_path))}});
+  }
+  if (const auto* chart = message.feature_if<AgentPageChartTexts>()) {
+    return ToCoreAnswer(192, FeatureAnswer{PageChartTextsAnswer{page_chart::texts(chart->plot, chart->width)}});
+  }
+  if (const auto* chart = message.feature_if<AgentPageChartFrames>()) {
+    return ToCoreAnswer(
+        193, FeatureAnswer{PageChartFramesAnswer{page_chart::frames(chart->plot, chart->width, chart->face_sizes)}});
+  }
+  if (const auto* menu = message.feature_if<ChatBubbleMenuFrames>()) {
+    return ToCoreAnswer(216, FeatureAnswer{ChatBubbleMenuPlacesAnswer{bubble_menu::places(*menu)}});
+  }
+  if (const auto* menu = message.feature_if<ChatBubbleMenuPressed>()) {
+    return ToCoreAnswer(218, FeatureAnswer{ChatBubbleMenuPressedAnswer{bubble_menu::pressed(*menu)}});
+  }
+  // TODO: kind 67 (the still of the figure that belongs to no window) is
+  // answered once the figure's renderer is built.
   return std::nullopt;
 }
 
