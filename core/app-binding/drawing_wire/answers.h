@@ -3,7 +3,6 @@
 // The answers to asked desktop-to-core kinds. Each answer knows the kind it
 // answers and writes exactly one CBOR value; the batch writes the answer place
 // as [kind, value]. Encoding never fails.
-// TODO: the answers of the feature groups join as their handlers are built.
 
 #include <cstdint>
 #include <optional>

@@ -205,8 +205,7 @@ struct FileWriter {
   Output& out;
   void operator()(const ChatFileSheetShown& m) const {
     case_head(out, 3, 22);
-    out_cbor::write_uint(out, m.viewing);
-    wire::origin(out, m.origin);
+    wire::places(out, m.viewing, m.origin);
     Record record = Record::begin(out);
     out_cbor::write_text(record.key(0), m.sheet.title);
     out_cbor::write_text(record.key(1), m.sheet.close_label);
@@ -216,28 +215,18 @@ struct FileWriter {
     record.finish();
   }
   void operator()(const ChatFileHandOff& m) const {
-    case_head(out, 3, m.share ? 24 : 23);
-    out_cbor::write_uint(out, m.viewing);
-    wire::origin(out, m.origin);
-    out_cbor::write_text(out, m.name);
+    wire::message(out, m.share ? 24 : 23, m.viewing, m.origin, m.name);
   }
   void operator()(const ChatPhotoOriginal& m) const {
-    case_head(out, 4, 29);
-    out_cbor::write_uint(out, m.viewing);
-    out_cbor::write_uint(out, m.photo);
-    out_cbor::write_bool(out, m.original);
-    out_cbor::write_bool(out, m.saves);
+    wire::message(out, 29, m.viewing, m.photo, m.original, m.saves);
   }
   void operator()(const ChatViewedPhotoQrLinked& m) const {
     case_head(out, 3, 77);
-    out_cbor::write_uint(out, m.viewing);
-    out_cbor::write_uint(out, m.photo);
+    wire::places(out, m.viewing, m.photo);
     encode_photo_qr_chip(m.chip, out);
   }
   void operator()(const ChatPhotoDragStaged& m) const {
-    case_head(out, 2, 79);
-    out_cbor::write_uint(out, m.drag);
-    out_cbor::write_bool(out, m.staged);
+    wire::message(out, 79, m.drag, m.staged);
   }
 };
 

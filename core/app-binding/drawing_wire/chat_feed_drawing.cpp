@@ -807,16 +807,11 @@ struct Encode {
     out_cbor::write_uint(out, m.feed);
     feed_update(out, m.update);
   }
-  void operator()(const ChatFeedEnded& m) const {
-    case_head(out, 1, 21);
-    out_cbor::write_uint(out, m.feed);
-  }
+  void operator()(const ChatFeedEnded& m) const { wire::message(out, 21, m.feed); }
   void operator()(const ChatFilmCame& m) const {
     case_head(out, 1, 48);
     out_cbor::write_array_head(out, 3);
-    out_cbor::write_uint(out, m.feed);
-    out_cbor::write_text(out, m.row);
-    out_cbor::write_uint(out, m.photo);
+    wire::places(out, m.feed, m.row, m.photo);
   }
   void operator()(const ChatDictationLevels& m) const {
     case_head(out, 4, 65);
@@ -828,8 +823,7 @@ struct Encode {
   }
   void operator()(const ChatRowPhotoQrLinked& m) const {
     case_head(out, 3, 78);
-    out_cbor::write_uint(out, m.feed);
-    out_cbor::write_uint(out, m.photo);
+    wire::places(out, m.feed, m.photo);
     encode_photo_qr_chip(m.chip, out);
   }
 };

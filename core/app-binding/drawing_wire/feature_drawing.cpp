@@ -195,15 +195,8 @@ void write_content(Output& out, const UpdateWindowContent& content) {
 
 struct Encode {
   Output& out;
-  void operator()(const ProtectedRender& m) const {
-    case_head(out, 2, 4);
-    out_cbor::write_uint(out, m.screen);
-    out_cbor::write_bytes(out, m.tree);
-  }
-  void operator()(const ProtectedPresent& m) const {
-    case_head(out, 1, m.dismiss ? 14 : 13);
-    out_cbor::write_uint(out, m.screen);
-  }
+  void operator()(const ProtectedRender& m) const { wire::message(out, 4, m.screen, m.tree); }
+  void operator()(const ProtectedPresent& m) const { wire::message(out, m.dismiss ? 14 : 13, m.screen); }
   void operator()(const ProtectedPanelPresent& m) const {
     case_head(out, 6, 80);
     out_cbor::write_uint(out, m.panel);
@@ -219,31 +212,17 @@ struct Encode {
   }
   void operator()(const ProtectedPanelShow& m) const {
     TAVRIN_CHECK(m.showing <= 2);
-    case_head(out, 2, 81);
-    out_cbor::write_uint(out, m.panel);
-    out_cbor::write_uint(out, m.showing);
+    wire::message(out, 81, m.panel, m.showing);
   }
-  void operator()(const ProtectedPanelSignal& m) const {
-    case_head(out, 1, m.dismiss ? 83 : 82);
-    out_cbor::write_uint(out, m.panel);
-  }
-  void operator()(const TextShare& m) const {
-    case_head(out, 3, 25);
-    out_cbor::write_uint(out, m.share);
-    wire::origin(out, m.origin);
-    out_cbor::write_text(out, m.text);
-  }
+  void operator()(const ProtectedPanelSignal& m) const { wire::message(out, m.dismiss ? 83 : 82, m.panel); }
+  void operator()(const TextShare& m) const { wire::message(out, 25, m.share, m.origin, m.text); }
   void operator()(const IssueMediaPick& m) const {
     TAVRIN_CHECK(m.limit >= 1);
-    case_head(out, 3, 27);
-    out_cbor::write_uint(out, m.pick);
-    out_cbor::write_uint(out, m.window);
-    out_cbor::write_uint(out, m.limit);
+    wire::message(out, 27, m.pick, m.window, m.limit);
   }
   void operator()(const ArtifactCreate& m) const {
     case_head(out, 3, 40);
-    out_cbor::write_uint(out, m.artifact);
-    out_cbor::write_uint(out, m.run);
+    wire::places(out, m.artifact, m.run);
     write_config(out, m.config);
   }
   void operator()(const ArtifactCommand& m) const {
@@ -253,16 +232,9 @@ struct Encode {
   }
   void operator()(const ArtifactCover& m) const {
     TAVRIN_CHECK(m.cover <= 2);
-    case_head(out, 2, 42);
-    out_cbor::write_uint(out, m.artifact);
-    out_cbor::write_uint(out, m.cover);
+    wire::message(out, 42, m.artifact, m.cover);
   }
-  void operator()(const ArtifactShare& m) const {
-    case_head(out, 3, 43);
-    out_cbor::write_uint(out, m.artifact);
-    out_cbor::write_uint(out, m.share);
-    out_cbor::write_text(out, m.text);
-  }
+  void operator()(const ArtifactShare& m) const { wire::message(out, 43, m.artifact, m.share, m.text); }
   void operator()(const ArtifactAnswer& m) const {
     case_head(out, 3, 44);
     out_cbor::write_uint(out, m.run);
@@ -283,15 +255,9 @@ struct Encode {
   }
   void operator()(const ArtifactKey& m) const {
     TAVRIN_CHECK(m.key <= 2);
-    case_head(out, 2, 45);
-    out_cbor::write_uint(out, m.run);
-    out_cbor::write_uint(out, m.key);
+    wire::message(out, 45, m.run, m.key);
   }
-  void operator()(const ArtifactTopZone& m) const {
-    case_head(out, 2, 69);
-    out_cbor::write_uint(out, m.artifact);
-    out_cbor::write_f64(out, m.top_zone);
-  }
+  void operator()(const ArtifactTopZone& m) const { wire::message(out, 69, m.artifact, m.top_zone); }
   void operator()(const PreviewHolderStand& m) const {
     case_head(out, 3, 55);
     out_cbor::write_uint(out, m.run);
@@ -304,12 +270,7 @@ struct Encode {
     case_head(out, 3, 52);
     out_cbor::write_uint(out, m.view);
     out_cbor::write_uint(out, m.feed);
-    Record record = Record::begin(out);
-    out_cbor::write_text(record.key(0), m.close_label);
-    out_cbor::write_text(record.key(1), m.shutter_label);
-    out_cbor::write_text(record.key(2), m.switch_label);
-    out_cbor::write_text(record.key(3), m.no_camera);
-    record.finish();
+    wire::text_record(out, {m.close_label, m.shutter_label, m.switch_label, m.no_camera});
   }
   void operator()(const CameraViewState& m) const {
     case_head(out, 2, 53);
@@ -317,8 +278,7 @@ struct Encode {
     switch (m.state) {
       case 0:
       case 1:
-        case_head(out, 1, 1);
-        out_cbor::write_bool(out, m.state == 1);
+        wire::message(out, 1, m.state == 1);
         return;
       case 2: case_head(out, 0, 0); return;
       case 4: case_head(out, 0, 2); return;
@@ -330,34 +290,16 @@ struct Encode {
   }
   void operator()(const CameraScanCover& m) const {
     case_head(out, 3, 54);
-    out_cbor::write_uint(out, m.view);
-    wire::origin(out, m.origin);
-    Record record = Record::begin(out);
-    out_cbor::write_text(record.key(0), m.title);
-    out_cbor::write_text(record.key(1), m.guide);
-    out_cbor::write_text(record.key(2), m.no_camera);
-    out_cbor::write_text(record.key(3), m.close_label);
-    record.finish();
+    wire::places(out, m.view, m.origin);
+    wire::text_record(out, {m.title, m.guide, m.no_camera, m.close_label});
   }
   void operator()(const LiveViewCreate& m) const {
     case_head(out, 2, 57);
     out_cbor::write_uint(out, m.view);
-    Record record = Record::begin(out);
-    out_cbor::write_text(record.key(0), m.host_world);
-    out_cbor::write_text(record.key(1), m.document_end_script);
-    out_cbor::write_text(record.key(2), m.document_start_page_script);
-    record.finish();
+    wire::text_record(out, {m.host_world, m.document_end_script, m.document_start_page_script});
   }
-  void operator()(const LiveViewPlace& m) const {
-    case_head(out, 3, 58);
-    out_cbor::write_uint(out, m.view);
-    out_cbor::write_uint(out, m.instance);
-    out_cbor::write_uint(out, m.node);
-  }
-  void operator()(const LiveViewDisplace& m) const {
-    case_head(out, 1, 59);
-    out_cbor::write_uint(out, m.view);
-  }
+  void operator()(const LiveViewPlace& m) const { wire::message(out, 58, m.view, m.instance, m.node); }
+  void operator()(const LiveViewDisplace& m) const { wire::message(out, 59, m.view); }
   void operator()(const LiveViewCommand& m) const {
     case_head(out, 2, 60);
     out_cbor::write_uint(out, m.view);

@@ -3,7 +3,9 @@
 // The small writing and reading steps that the feature groups' encoders and
 // decoders share.
 
+#include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,45 @@ inline void origin(Output& out, const ChatFileOrigin& origin) {
   } else {
     out_cbor::write_null(out);
   }
+}
+
+// One place of a message or union case, in its wire form: a number, a flag,
+// a float, a text, an optional text, a list of texts, a byte string or a
+// chat file's origin.
+template <std::unsigned_integral T>
+inline void place(Output& out, T value) {
+  if constexpr (std::same_as<T, bool>) {
+    out_cbor::write_bool(out, value);
+  } else {
+    out_cbor::write_uint(out, value);
+  }
+}
+inline void place(Output& out, double value) { out_cbor::write_f64(out, value); }
+inline void place(Output& out, std::string_view text) { out_cbor::write_text(out, text); }
+inline void place(Output& out, const std::string& text) { out_cbor::write_text(out, text); }
+inline void place(Output& out, const std::optional<std::string>& text) { optional_text(out, text); }
+inline void place(Output& out, const std::vector<std::string>& values) { texts(out, values); }
+inline void place(Output& out, const std::vector<std::uint8_t>& bytes) { out_cbor::write_bytes(out, bytes); }
+inline void place(Output& out, const ChatFileOrigin& from) { origin(out, from); }
+
+template <class... Places>
+void places(Output& out, const Places&... values) {
+  (place(out, values), ...);
+}
+
+// A union case or message kind written whole: [case, places...].
+template <class... Places>
+void message(Output& out, std::uint64_t case_number, const Places&... values) {
+  case_head(out, sizeof...(Places), case_number);
+  places(out, values...);
+}
+
+// A record of texts under the keys 0, 1, 2, ... in order.
+inline void text_record(Output& out, std::initializer_list<std::string_view> values) {
+  Record record = Record::begin(out);
+  std::uint64_t key = 0;
+  for (std::string_view value : values) out_cbor::write_text(record.key(key++), value);
+  record.finish();
 }
 
 inline Result<std::string> read_owned_text(cbor::Reader& reader) {
