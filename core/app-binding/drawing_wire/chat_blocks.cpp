@@ -14,9 +14,7 @@ using wire::case_head;
 void write_ranges(Output& out, const std::vector<ChatInlineRange>& ranges) {
   out_cbor::write_array_head(out, ranges.size());
   for (const ChatInlineRange& range : ranges) {
-    out_cbor::write_array_head(out, 2);
-    out_cbor::write_uint(out, range.start);
-    out_cbor::write_uint(out, range.end);
+    wire::tuple(out, range.start, range.end);
   }
 }
 
@@ -139,9 +137,7 @@ struct BlockWriter {
 };
 
 void write_size(Output& out, const PixelSize& size) {
-  out_cbor::write_array_head(out, 2);
-  out_cbor::write_uint(out, size.width);
-  out_cbor::write_uint(out, size.height);
+  wire::tuple(out, size.width, size.height);
 }
 
 struct BodyWriter {
@@ -183,10 +179,7 @@ struct BodyWriter {
     out_cbor::write_uint(out, b.number);
     out_cbor::write_array_head(out, b.photos.size());
     for (const ChatViewedPhoto& photo : b.photos) {
-      out_cbor::write_array_head(out, 3);
-      out_cbor::write_bool(out, photo.still);
-      out_cbor::write_text(out, photo.spoken);
-      out_cbor::write_text(out, photo.name);
+      wire::tuple(out, photo.still, photo.spoken, photo.name);
     }
     out_cbor::write_text(out, b.first);
     out_cbor::write_text(out, b.second);

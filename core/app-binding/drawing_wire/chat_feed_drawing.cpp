@@ -81,9 +81,7 @@ void link_preview(Output& out, const std::optional<ChatLinkPreview>& value) {
 void ranges(Output& out, const std::vector<ChatInlineRange>& values) {
   out_cbor::write_array_head(out, values.size());
   for (const ChatInlineRange& range : values) {
-    out_cbor::write_array_head(out, 2);
-    out_cbor::write_uint(out, range.start);
-    out_cbor::write_uint(out, range.end);
+    wire::tuple(out, range.start, range.end);
   }
 }
 
@@ -92,9 +90,7 @@ void attachment(Output& out, const ChatAttachment& a) {
   out_cbor::write_text(record.key(0), a.path);
   if (a.pixel_size) {
     Output& size = record.key(1);
-    out_cbor::write_array_head(size, 2);
-    out_cbor::write_uint(size, a.pixel_size->first);
-    out_cbor::write_uint(size, a.pixel_size->second);
+    wire::tuple(size, a.pixel_size->first, a.pixel_size->second);
   }
   record.optional_text(2, a.text2);
   wire::flag(record, 3, a.flag3);
@@ -128,9 +124,7 @@ void column(Output& out, const ChatAttachmentColumn& c) {
       out_cbor::write_text(entry.key(2), file.suffix);
       if (file.meta_line) {
         Output& meta = entry.key(3);
-        out_cbor::write_array_head(meta, 2);
-        out_cbor::write_text(meta, file.meta_line->first);
-        out_cbor::write_text(meta, file.meta_line->second);
+        wire::tuple(meta, file.meta_line->first, file.meta_line->second);
       }
       out_cbor::write_uint(entry.key(4), file.family);
       out_cbor::write_text(entry.key(5), file.mark_label);
@@ -280,12 +274,7 @@ void phone_call_card(Output& out, const ChatPhoneCallCard& card) {
       out_cbor::write_array_head(out, card.lines.size());
       for (const ChatCallLine& line : card.lines) {
         TAVRIN_CHECK(line.speaker <= 1 && line.mark <= 1 && line.joins <= 3);
-        out_cbor::write_array_head(out, 5);
-        out_cbor::write_text(out, line.first);
-        out_cbor::write_uint(out, line.speaker);
-        out_cbor::write_text(out, line.second);
-        out_cbor::write_uint(out, line.mark);
-        out_cbor::write_uint(out, line.joins);
+        wire::tuple(out, line.first, line.speaker, line.second, line.mark, line.joins);
       }
       break;
     default:
@@ -323,9 +312,7 @@ struct KindWriter {
     wire::optional_text(out, r.text7);
     if (r.delivery) {
       TAVRIN_CHECK(r.delivery->kind <= 3);
-      out_cbor::write_array_head(out, 2);
-      out_cbor::write_uint(out, r.delivery->kind);
-      out_cbor::write_text(out, r.delivery->label);
+      wire::tuple(out, r.delivery->kind, r.delivery->label);
     } else {
       out_cbor::write_null(out);
     }
@@ -366,10 +353,7 @@ struct KindWriter {
     }
     if (r.continue_control) {
       TAVRIN_CHECK(r.continue_control->state <= 2);
-      out_cbor::write_array_head(out, 3);
-      out_cbor::write_text(out, r.continue_control->label);
-      out_cbor::write_uint(out, r.continue_control->action);
-      out_cbor::write_uint(out, r.continue_control->state);
+      wire::tuple(out, r.continue_control->label, r.continue_control->action, r.continue_control->state);
     } else {
       out_cbor::write_null(out);
     }
@@ -535,9 +519,7 @@ void row(Output& out, const ChatRow& r, std::optional<std::uint64_t> card) {
     Output& badges = record.key(10);
     out_cbor::write_array_head(badges, r.badges.size());
     for (const auto& [first, second] : r.badges) {
-      out_cbor::write_array_head(badges, 2);
-      out_cbor::write_text(badges, first);
-      out_cbor::write_text(badges, second);
+      wire::tuple(badges, first, second);
     }
   }
   Record menu = Record::begin(record.key(11));
@@ -549,9 +531,7 @@ void row(Output& out, const ChatRow& r, std::optional<std::uint64_t> card) {
   menu.finish();
   if (card && (family == Family::system || family == Family::request)) {
     Output& place = record.key(12);
-    out_cbor::write_array_head(place, 2);
-    out_cbor::write_uint(place, *card);
-    out_cbor::write_uint(place, family == Family::system ? 1 : 0);
+    wire::tuple(place, *card, family == Family::system ? 1u : 0u);
   }
   record.finish();
 }
@@ -570,11 +550,7 @@ void composer_state(Output& out, const ChatComposerState& s) {
   out_cbor::write_uint(record.key(3), kSendOnWire[s.send]);
   if (s.alert) {
     Output& alert = record.key(4);
-    out_cbor::write_array_head(alert, 4);
-    out_cbor::write_text(alert, s.alert->first);
-    out_cbor::write_text(alert, s.alert->second);
-    out_cbor::write_text(alert, s.alert->third);
-    out_cbor::write_uint(alert, s.alert->number);
+    wire::tuple(alert, s.alert->first, s.alert->second, s.alert->third, s.alert->number);
   }
   Output& labels = record.key(5);
   out_cbor::write_array_head(labels, s.labels.size());
@@ -648,14 +624,8 @@ void search_state(Output& out, const ChatSearchState& s) {
             continue;
           }
           TAVRIN_CHECK(slot->face <= 2);
-          out_cbor::write_array_head(weeks, 7);
-          out_cbor::write_f64(weeks, static_cast<double>(slot->day));
-          out_cbor::write_uint(weeks, slot->second);
-          out_cbor::write_uint(weeks, slot->third);
-          out_cbor::write_uint(weeks, slot->fourth);
-          out_cbor::write_uint(weeks, slot->face);
-          out_cbor::write_bool(weeks, slot->flag);
-          out_cbor::write_text(weeks, slot->text);
+          wire::tuple(weeks, static_cast<double>(slot->day), slot->second, slot->third, slot->fourth, slot->face,
+                      slot->flag, slot->text);
         }
       }
       wire::flag(calendar, 3, c.flag3);

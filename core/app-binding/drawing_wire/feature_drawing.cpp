@@ -49,9 +49,7 @@ void write_config(Output& out, const WebViewConfig& config) {
   if (!config.scripts.empty()) wire::texts(record.key(5), config.scripts);
   record.optional_text(6, config.further_script);
   Output& rules = record.key(7);
-  out_cbor::write_array_head(rules, 2);
-  out_cbor::write_text(rules, config.content_rules.first);
-  out_cbor::write_text(rules, config.content_rules.second);
+  wire::tuple(rules, config.content_rules.first, config.content_rules.second);
   record.finish();
 }
 
@@ -247,9 +245,7 @@ struct Encode {
     out_cbor::write_uint(out, m.response->status);
     out_cbor::write_array_head(out, m.response->headers.size());
     for (const auto& [name, value] : m.response->headers) {
-      out_cbor::write_array_head(out, 2);
-      out_cbor::write_text(out, name);
-      out_cbor::write_text(out, value);
+      wire::tuple(out, name, value);
     }
     out_cbor::write_bytes(out, m.response->body);
   }
@@ -262,9 +258,7 @@ struct Encode {
     case_head(out, 3, 55);
     out_cbor::write_uint(out, m.run);
     write_config(out, m.config);
-    out_cbor::write_array_head(out, 2);
-    out_cbor::write_uint(out, m.width);
-    out_cbor::write_uint(out, m.height);
+    wire::tuple(out, m.width, m.height);
   }
   void operator()(const CameraPanel& m) const {
     case_head(out, 3, 52);

@@ -15,9 +15,7 @@ void write_page_text(Output& out, const PageText& text) {
   out_cbor::write_array_head(out, text.size());
   for (const PageTextRun& run : text) {
     TAVRIN_CHECK(run.emphasis <= 2);
-    out_cbor::write_array_head(out, 2);
-    out_cbor::write_text(out, run.text);
-    out_cbor::write_uint(out, run.emphasis);
+    wire::tuple(out, run.text, run.emphasis);
   }
 }
 
@@ -41,9 +39,7 @@ void write_labeled_action(Output& out, const PageLabeledAction& labeled) {
 }
 
 void write_percent(Output& out, const PagePercent& percent) {
-  out_cbor::write_array_head(out, 2);
-  out_cbor::write_f64(out, percent.value);
-  out_cbor::write_text(out, percent.text);
+  wire::tuple(out, percent.value, percent.text);
 }
 
 void write_control(Output& out, const PageControl& control) {
@@ -168,10 +164,7 @@ void write_item(Output& out, const PageItem& item) {
     Output& scales = record.key(13);
     out_cbor::write_array_head(scales, item.scale.size());
     for (const PageScale& scale : item.scale) {
-      out_cbor::write_array_head(scales, 3);
-      out_cbor::write_text(scales, scale.text);
-      out_cbor::write_uint(scales, scale.first);
-      out_cbor::write_uint(scales, scale.second);
+      wire::tuple(scales, scale.text, scale.first, scale.second);
     }
   }
   if (item.strong) out_cbor::write_bool(record.key(14), true);
@@ -187,9 +180,7 @@ void write_item(Output& out, const PageItem& item) {
   if (item.percent) write_percent(record.key(20), *item.percent);
   TAVRIN_CHECK(item.tile_form.second <= 1);
   Output& tile = record.key(21);
-  out_cbor::write_array_head(tile, 2);
-  out_cbor::write_uint(tile, item.tile_form.first);
-  out_cbor::write_uint(tile, item.tile_form.second);
+  wire::tuple(tile, item.tile_form.first, item.tile_form.second);
   record.finish();
 }
 
@@ -287,10 +278,7 @@ void encode_page_chart_plot(const PageChartPlot& plot, Output& out) {
     case_head(out, 3, 3);
     out_cbor::write_array_head(out, scatter->points.size());
     for (const PageScatterPoint& point : scatter->points) {
-      out_cbor::write_array_head(out, 3);
-      out_cbor::write_text(out, point.label);
-      out_cbor::write_f64(out, point.x);
-      out_cbor::write_f64(out, point.y);
+      wire::tuple(out, point.label, point.x, point.y);
     }
     wire::optional_text(out, scatter->x_axis_label);
     wire::optional_text(out, scatter->y_axis_label);

@@ -88,6 +88,13 @@ void message(Output& out, std::uint64_t case_number, const Places&... values) {
   places(out, values...);
 }
 
+// A tuple of places: [places...].
+template <class... Places>
+void tuple(Output& out, const Places&... values) {
+  out_cbor::write_array_head(out, sizeof...(Places));
+  places(out, values...);
+}
+
 // A record of texts under the keys 0, 1, 2, ... in order.
 inline void text_record(Output& out, std::initializer_list<std::string_view> values) {
   Record record = Record::begin(out);
