@@ -7,6 +7,7 @@
 #include "core/app-binding/drawing_wire/chat_feed_drawing.h"
 #include "core/app-binding/drawing_wire/feature_drawing.h"
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
+#include "desktop/DrawingWire/to_core_writer.h"
 
 namespace {
 
@@ -103,6 +104,38 @@ TEST(FeatureWireCross, ChatFeedMessages) {
   const auto& levels = std::get<dw::chat::DictationLevels>(std::get<dw::to_drawing::Chat>(got[3]).message);
   EXPECT_EQ(levels.levels.sequence, 2u);
   EXPECT_EQ(levels.levels.levels, (std::vector<double>{0.25, 1.0}));
+}
+
+template <class T>
+T answered(std::uint64_t kind, core::FeatureAnswer answer, const dw::AnswerForm<T>& form) {
+  core::Batch batch;
+  batch.answer = core::ToCoreAnswer(kind, std::move(answer));
+  auto got = dw::DrawingWireDecoder::asked(core::encode_batch(batch), form);
+  EXPECT_TRUE(got) << "kind " << kind << ": " << (got ? "" : dw::to_string(got.error()));
+  return got ? got->answer : T{};
+}
+
+TEST(FeatureWireCross, FeatureAnswersReadInTheDesktopsForms) {
+  namespace forms = dw::answer_forms;
+  EXPECT_EQ(answered(30, {core::ChatFeedOpenedAnswer{2, 1}}, forms::chat_feed_open),
+            (dw::ChatFeedOpened{dw::ChatFeedOpenedCase::Refused, 1}));
+  EXPECT_EQ(answered(30, {core::ChatFeedOpenedAnswer{0, 0}}, forms::chat_feed_open).which,
+            dw::ChatFeedOpenedCase::Opened);
+  EXPECT_EQ(answered(134, {core::CaseAnswer{1, 2}}, forms::chat_composer_paste_text), dw::ChatRoomTextPaste::Attached);
+  using HandOver = core::HandOverAnswer::HandOver;
+  EXPECT_EQ(answered(122, {core::HandOverAnswer{HandOver{0x7f00, std::string("video/mp4")}}}, forms::chat_file_stream),
+            (std::optional<dw::ChatFileStreamHandOver>(dw::ChatFileStreamHandOver{0x7f00, "video/mp4"})));
+  EXPECT_EQ(answered(123, {core::HandOverAnswer{HandOver{5, std::monostate{}}}}, forms::chat_file_shared_item),
+            (std::optional<dw::ChatFileItemHandOver>(dw::ChatFileItemHandOver{5})));
+  EXPECT_EQ(answered(214, {core::HandOverAnswer{}}, forms::chat_photo_drag_item), std::nullopt);
+  EXPECT_EQ(answered(176, {core::OptionalTextListAnswer{std::vector<std::string>{"a", "b"}}}, forms::chat_file_text_pieces),
+            (std::optional<std::vector<std::string>>(std::vector<std::string>{"a", "b"})));
+  EXPECT_EQ(answered(177, {core::TextFoundAnswer{std::pair<std::uint64_t, std::uint64_t>{3, 9}}}, forms::chat_file_text_find),
+            (std::optional<dw::ChatFileTextFound>(dw::ChatFileTextFound{3, 9})));
+  EXPECT_EQ(answered(219, {core::ProtectedAttachAnswer{4, {}}}, forms::protected_panel_attach).which,
+            dw::ProtectedAttachCase::NotFrameless);
+  EXPECT_EQ(answered(80, {core::ProtectedAttachAnswer{1, {}}}, forms::protected_attach).which,
+            dw::ProtectedAttachCase::Gone);
 }
 
 }  // namespace
