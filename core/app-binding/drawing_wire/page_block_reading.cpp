@@ -187,6 +187,29 @@ ReadItem read_item(const JsonObject& props, std::optional<PageControl> control, 
   return read;
 }
 
+// The item-id and control rule: a control is pressed by its item's id, so an
+// item whose control reads needs an id no earlier item had, or it is left
+// out and takes no index. A stored value under the id replaces the control's
+// own "value".
+template <class Visit>
+void for_kept_items(const JsonArray& items, const JsonObject* control_values, Visit visit) {
+  std::set<std::string, std::less<>> ids_met;
+  for (const JsonValue& entry : items) {
+    const JsonObject* object = entry.as_object();
+    if (object == nullptr) continue;
+    const std::optional<std::string> id = text_of(*object, "id");
+    std::optional<PageControl> control;
+    if (const JsonObject* definition = object_of(*object, "control")) {
+      const JsonValue* stored = id && control_values != nullptr ? control_values->get(*id) : nullptr;
+      control = read_control(*definition, stored);
+    }
+    const bool duplicate = id && ids_met.contains(*id);
+    if (id) ids_met.insert(*id);
+    if (control && (!id || duplicate)) continue;
+    visit(*object, std::move(control));
+  }
+}
+
 std::optional<std::string> aside_with_title(const JsonObject& props, const std::optional<std::string>& title) {
   return title ? text_of(props, "aside") : std::nullopt;
 }
@@ -231,24 +254,9 @@ std::optional<PageBlock> read_collection(const JsonObject& props, const PageCont
   const JsonArray* items = array_of(props, "items");
   if (items == nullptr) return std::nullopt;
   std::vector<ReadItem> kept;
-  std::set<std::string, std::less<>> ids_met;
-  for (const JsonValue& entry : *items) {
-    const JsonObject* object = entry.as_object();
-    if (object == nullptr) continue;
-    const std::optional<std::string> id = text_of(*object, "id");
-    std::optional<PageControl> control;
-    if (const JsonObject* definition = object_of(*object, "control")) {
-      const JsonValue* stored =
-          id && context.control_values != nullptr ? context.control_values->get(*id) : nullptr;
-      control = read_control(*definition, stored);
-    }
-    // A control is pressed by its item's id, so an item with a control needs
-    // an id of its own.
-    const bool duplicate = id && ids_met.contains(*id);
-    if (id) ids_met.insert(*id);
-    if (control && (!id || duplicate)) continue;
-    kept.push_back(read_item(*object, std::move(control), context.context));
-  }
+  for_kept_items(*items, context.control_values, [&](const JsonObject& item, std::optional<PageControl> control) {
+    kept.push_back(read_item(item, std::move(control), context.context));
+  });
   if (kept.empty()) return std::nullopt;
 
   PageCollection collection;
@@ -411,6 +419,34 @@ std::vector<PageBlock> decode_page(const json::JsonValue& blocks, const PageCont
     }
   }
   return page;
+}
+
+std::vector<PagePictureEntry> pictures(const json::JsonValue& blocks, const PageContext& context) {
+  std::vector<PagePictureEntry> entries;
+  const JsonArray* array = blocks.as_array();
+  if (array == nullptr) return entries;
+  std::uint64_t block_index = 0;
+  for (const JsonValue& entry : *array) {
+    const JsonObject* object = entry.as_object();
+    if (object == nullptr) continue;
+    const std::optional<PageBlock> block = decode_block(*object, context);
+    if (!block) continue;
+    const std::uint64_t index = block_index++;
+    if (index > UINT32_MAX) break;
+    const auto block_place = static_cast<std::uint32_t>(index);
+    if (std::holds_alternative<PageFigure>(block->block)) {
+      if (auto media = non_empty_text(*object, "media")) entries.push_back({0, {block_place, std::nullopt}, *media});
+    } else if (std::holds_alternative<PageCollection>(block->block)) {
+      const JsonArray* items = array_of(*object, "items");
+      if (items == nullptr) continue;
+      std::uint32_t item_index = 0;
+      for_kept_items(*items, nullptr, [&](const JsonObject& item, const std::optional<PageControl>&) {
+        const std::uint32_t place = item_index++;
+        if (auto media = non_empty_text(item, "media")) entries.push_back({1, {block_place, place}, *media});
+      });
+    }
+  }
+  return entries;
 }
 
 std::optional<PageBlock> decode_block(const json::JsonObject& block, const PageContext& context) {

@@ -28,7 +28,8 @@ struct PageContext {
 };
 
 // The context of kind 129: the page's control-state object is the value of
-// `control_values` under the page key, when that value is an object.
+// `control_values` under the page key, when that value is an object. The
+// context points into `control_values`, which must outlive it.
 [[nodiscard]] PageContext page_context(const std::optional<json::JsonValue>& control_values,
                                        const std::optional<std::string>& control_path);
 
@@ -36,6 +37,20 @@ struct PageContext {
 // value that is not an array has no blocks.
 [[nodiscard]] std::vector<PageBlock> decode_page(const json::JsonValue& blocks, const PageContext& context);
 [[nodiscard]] std::optional<PageBlock> decode_block(const json::JsonObject& block, const PageContext& context);
+
+// A picture of a page, loaded apart from its blocks: a figure's media (kind
+// 0) or a collection item's (kind 1), by the block's index among the readable
+// blocks and the item's among the kept items.
+struct PagePictureEntry {
+  std::uint8_t kind = 0;
+  PagePicturePlace place;
+  std::string media;
+  friend bool operator==(const PagePictureEntry&, const PagePictureEntry&) = default;
+};
+// Every picture of a page in block order, and within a collection in item
+// order. The items' controls are read without stored values, so an item
+// keeps the index it has in the blocks.
+[[nodiscard]] std::vector<PagePictureEntry> pictures(const json::JsonValue& blocks, const PageContext& context);
 
 // --- The readers the blocks are built from ---
 

@@ -260,6 +260,33 @@ TEST(PageBlockReading, CollectionLayouts) {
   EXPECT_EQ(tiles.items[1].tile_form, (std::pair<std::uint8_t, std::uint8_t>{1, 0}));
 }
 
+TEST(PageBlockReading, PicturesByTheirPlaces) {
+  // An unreadable block takes no index; an item left out for its control
+  // takes none either, and an item without control keeps its index whatever
+  // its id.
+  const auto listed = pictures(parsed(R"([
+      {"type": "figure", "media": "f0.png"},
+      {"type": "chart", "form": "bar"},
+      {"type": "figure", "media": ""},
+      {"type": "collection", "items": [
+          {"id": "a", "media": "i0", "control": {"kind": "checkbox", "value": true}},
+          {"id": "a", "media": "gone", "control": {"kind": "checkbox", "value": true}},
+          {"id": "a", "media": "i1"},
+          "not an item",
+          {"media": "i2"}]},
+      {"type": "figure", "media": "f3"}])"),
+                               PageContext{});
+  const std::vector<PagePictureEntry> expected = {
+      {0, {0, std::nullopt}, "f0.png"},
+      {1, {2, 0u}, "i0"},
+      {1, {2, 1u}, "i1"},
+      {1, {2, 2u}, "i2"},
+      {0, {3, std::nullopt}, "f3"},
+  };
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(pictures(parsed(R"({"type": "figure", "media": "x"})"), PageContext{}).empty());
+}
+
 TEST(PageBlockReading, TheAnswerOfKind129TravelsFromTheQuestion) {
   const auto question = testing::cbor2_message(
       "[129, [{'text': 'Be **bold**', 'tone': 'strong', 'type': 'callout'},"
