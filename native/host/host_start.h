@@ -8,8 +8,7 @@
 // loads the saved shells and window places and builds the OS ports record.
 // It answers the parts of the session it made, or a `StartRefusal`.
 //
-// TODO: the OS observation, clipboard and notification center threads, the
-// feature services (chat files, text share, issue media, protected screens,
+// TODO: the feature services (chat files, text share, issue media, protected screens,
 // artifacts), the live view's paste worker come with their components; until
 // then the session holds none of them. The boundary starts the app core.
 
@@ -26,9 +25,11 @@
 #include "core/base/expected.h"
 #include "native/host/last_run_records.h"
 #include "native/host/alerts.h"
+#include "native/host/clipboard.h"
 #include "native/host/hang_watch.h"
 #include "native/host/native_settings.h"
 #include "native/host/native_threads.h"
+#include "native/host/observation.h"
 #include "native/host/open_windows.h"
 #include "native/host/os_ports.h"
 #include "native/host/saved_shells.h"
@@ -78,11 +79,18 @@ struct HostParts {
   // The OS ports record, moved into the app core at its start, and the web
   // authentication the boundary offers received links to.
   std::shared_ptr<app_core::OsPorts> os_ports;
+  // The OS observation and the host reports it keeps for the next take.
+  std::shared_ptr<HostReports> host_reports = std::make_shared<HostReports>();
+  std::shared_ptr<Observation> observation;
   std::shared_ptr<WebAuthentication> web_authentication;
   std::shared_ptr<Alerts> alerts;
   std::shared_ptr<AppLockCover> app_lock;
   std::shared_ptr<ShellOpener> shell_opener;
-  // The workers the start began (QR reading, window raiser, photo codec).
+  std::shared_ptr<Clipboard> clipboard;
+  // The SDK's inbox worker, also among the workers.
+  std::shared_ptr<Worker> sdk_inbox;
+  // The workers the start began (QR reading, window raiser, photo codec,
+  // the SDK's inbox).
   std::vector<std::shared_ptr<Worker>> workers;
   // The window places kept across runs, and the desktop's open windows.
   std::shared_ptr<WindowPlaces> window_places;

@@ -1,0 +1,156 @@
+#include "core/app-binding/app_links.h"
+
+namespace tavrin::app_binding::links {
+namespace {
+
+constexpr std::string_view kAppScheme = "tavrin";
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string valid_utf8(const std::string& bytes) {
+  std::string text;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 0;
+    std::uint32_t least = 0;
+    if (lead < 0x80) {
+      text += bytes[i++];
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      least = 0x10000;
+    }
+    bool valid = length != 0 && i + length <= bytes.size();
+    std::uint32_t code = valid ? (lead & (0xFF >> (length + 1))) : 0;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        valid = false;
+      } else {
+        code = (code << 6) | (next & 0x3F);
+      }
+    }
+    valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (valid) {
+      text.append(bytes, i, length);
+      i += length;
+    } else {
+      text += "\xEF\xBF\xBD";
+      // A broken sequence gives up its lead byte and the continuation bytes
+      // that fit it.
+      ++i;
+      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 && length > 1) {
+        ++i;
+        --length;
+      }
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool is_link_identifier(std::string_view text) {
+  if (text.empty() || text.size() > 200) return false;
+  for (const char c : text) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+std::optional<std::string> query_value(std::string_view query, std::string_view key) {
+  while (true) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::size_t equals = pair.find('=');
+    const std::string_view name = pair.substr(0, equals);
+    if (name == key) {
+      const std::string_view value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+      std::string bytes;
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
+          bytes += static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2]));
+          i += 2;
+        } else {
+          bytes += value[i];
+        }
+      }
+      return valid_utf8(bytes);
+    }
+    if (amp == std::string_view::npos) return std::nullopt;
+    query.remove_prefix(amp + 1);
+  }
+}
+
+bool is_app_scheme(std::string_view link) {
+  const std::size_t separator = link.find("://");
+  return separator != std::string_view::npos && same_letters(link.substr(0, separator), kAppScheme);
+}
+
+std::optional<AppLink> parse(std::string_view link, std::string_view further_scheme) {
+  const std::size_t separator = link.find("://");
+  if (separator == std::string_view::npos) return std::nullopt;
+  const std::string_view scheme = link.substr(0, separator);
+  const bool ours =
+      same_letters(scheme, kAppScheme) || (!further_scheme.empty() && same_letters(scheme, further_scheme));
+  if (!ours) return std::nullopt;
+  const std::string_view rest = link.substr(separator + 3);
+  const std::size_t question = rest.find('?');
+  const std::string_view path = rest.substr(0, question);
+  const std::optional<std::string_view> query =
+      question == std::string_view::npos ? std::nullopt : std::optional<std::string_view>(rest.substr(question + 1));
+  const std::size_t slash = path.find('/');
+  const std::string_view host = path.substr(0, slash);
+  const std::string_view remainder = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  const auto value_of = [&](std::string_view key) {
+    return query ? query_value(*query, key) : std::nullopt;
+  };
+  using Kind = AppLink::Kind;
+  if (host == "chat") {
+    auto room = value_of("room_id");
+    if (!room || room->empty()) return AppLink{Kind::chat, std::nullopt};
+    if (!is_link_identifier(*room)) return std::nullopt;
+    return AppLink{Kind::chat, std::move(room)};
+  }
+  if (host == "user") {
+    auto user = value_of("user_id");
+    if (!user || !is_link_identifier(*user)) return std::nullopt;
+    return AppLink{Kind::user, std::move(user)};
+  }
+  if (host == "call") return AppLink{Kind::call, std::nullopt};
+  if (host == "friends") {
+    if (remainder.empty() || remainder == "requests") return AppLink{Kind::friends, std::nullopt};
+    return std::nullopt;
+  }
+  if (host == "account") return AppLink{Kind::account, std::nullopt};
+  if (host == "account-protection") return AppLink{Kind::account_protection, std::nullopt};
+  return std::nullopt;
+}
+
+}  // namespace tavrin::app_binding::links
