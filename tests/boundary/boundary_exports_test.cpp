@@ -558,7 +558,7 @@ TEST(BoundaryExports, HostReportsReachTheAppCoreAtTheTake) {
   });
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
   for (const char* line : {"tavrin native os_observation started session_bus=true system_bus=true",
-                           "tavrin native report will_sleep\n", "tavrin core host sleeping=true\n"}) {
+                           "tavrin native report will_sleep\n", "tavrin core host will_sleep\n"}) {
     EXPECT_NE(outcome.error_output.find(line), std::string::npos) << line << "\n" << outcome.error_output;
   }
 }
