@@ -1,5 +1,7 @@
 #include "core/app-binding/app_links.h"
 
+#include "core/client-protocol/utf8_lossy.h"
+
 namespace tavrin::app_binding::links {
 namespace {
 
@@ -20,56 +22,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string valid_utf8(const std::string& bytes) {
-  std::string text;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    std::uint32_t least = 0;
-    if (lead < 0x80) {
-      text += bytes[i++];
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      least = 0x10000;
-    }
-    bool valid = length != 0 && i + length <= bytes.size();
-    std::uint32_t code = valid ? (lead & (0xFF >> (length + 1))) : 0;
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-      } else {
-        code = (code << 6) | (next & 0x3F);
-      }
-    }
-    valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    if (valid) {
-      text.append(bytes, i, length);
-      i += length;
-    } else {
-      text += "\xEF\xBF\xBD";
-      // A broken sequence gives up its lead byte and the continuation bytes
-      // that fit it.
-      ++i;
-      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 && length > 1) {
-        ++i;
-        --length;
-      }
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -101,7 +53,7 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
           bytes += value[i];
         }
       }
-      return valid_utf8(bytes);
+      return client_protocol::utf8_lossy(bytes);
     }
     if (amp == std::string_view::npos) return std::nullopt;
     query.remove_prefix(amp + 1);

@@ -29,6 +29,13 @@ namespace tavrin::app_core {
 static_assert(std::is_same_v<SteadyTime, std::chrono::steady_clock::time_point>,
               "the core's clock counts in the steady clock's instants");
 
+// The host facts the presence reads.
+struct PresenceFacts {
+  bool session_locked = false;
+  bool displays_asleep = false;
+  bool sleeping = false;
+};
+
 // Everything start built that the shutdown stops; behind the host lock.
 struct RunningCore {
   std::unique_ptr<runtime::Runtime> runtime;
@@ -478,13 +485,6 @@ WindowSample window_sample(const Kernel& kernel) {
   return {kernel.window_state_byte(), kernel.window_ids(), kernel.flagged_window_ids()};
 }
 
-// The host facts the presence reads.
-struct PresenceFacts {
-  bool session_locked = false;
-  bool displays_asleep = false;
-  bool sleeping = false;
-};
-
 PresenceFacts presence_facts(const RunningCore& running) {
   return {running.session_locked, running.displays_asleep, running.sleeping};
 }
@@ -615,33 +615,18 @@ void AppCore::set_os_text_scale(double scale) {
 
 void AppCore::set_displays_asleep(bool asleep) {
   owner_.check("AppCore::set_displays_asleep");
-  const WindowSample sample = window_sample(*kernel_);
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  const PresenceFacts before = presence_facts(*running_);
-  running_->displays_asleep = asleep;
-  presence_step(*log_, sample, before, sample, presence_facts(*running_));
+  change_presence_fact([asleep](PresenceFacts& facts) { facts.displays_asleep = asleep; });
 }
 
 void AppCore::set_session_locked(bool locked) {
   owner_.check("AppCore::set_session_locked");
-  const WindowSample sample = window_sample(*kernel_);
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  const PresenceFacts before = presence_facts(*running_);
-  running_->session_locked = locked;
-  presence_step(*log_, sample, before, sample, presence_facts(*running_));
+  change_presence_fact([locked](PresenceFacts& facts) { facts.session_locked = locked; });
 }
 
 void AppCore::will_sleep() {
   owner_.check("AppCore::will_sleep");
   log_->write_line("host will_sleep");
-  const WindowSample sample = window_sample(*kernel_);
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  const PresenceFacts before = presence_facts(*running_);
-  running_->sleeping = true;
-  presence_step(*log_, sample, before, sample, presence_facts(*running_));
+  change_presence_fact([](PresenceFacts& facts) { facts.sleeping = true; });
   // TODO: the client runtime's sleep preparation (at most 1.5 s), once the
   // runtime offers it.
 }
@@ -649,15 +634,23 @@ void AppCore::will_sleep() {
 void AppCore::did_wake() {
   owner_.check("AppCore::did_wake");
   log_->write_line("host did_wake");
-  const WindowSample sample = window_sample(*kernel_);
-  {
-    std::lock_guard lock(host_mutex_);
-    if (!running_) return;
-    const PresenceFacts before = presence_facts(*running_);
-    running_->sleeping = false;
-    presence_step(*log_, sample, before, sample, presence_facts(*running_));
-  }
+  change_presence_fact([](PresenceFacts& facts) { facts.sleeping = false; });
   log_->write_line("host calendar_changed");
+}
+
+// A host fact that changes no window: both samples are the one taken before
+// the change, and the host-presence step runs under the host lock.
+void AppCore::change_presence_fact(const std::function<void(PresenceFacts&)>& change) {
+  const WindowSample sample = window_sample(*kernel_);
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  const PresenceFacts before = presence_facts(*running_);
+  PresenceFacts after = before;
+  change(after);
+  running_->session_locked = after.session_locked;
+  running_->displays_asleep = after.displays_asleep;
+  running_->sleeping = after.sleeping;
+  presence_step(*log_, sample, before, sample, after);
 }
 
 void AppCore::network_path_changed(bool satisfied) {

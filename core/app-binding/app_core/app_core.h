@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,7 @@ namespace tavrin::app_core {
 
 class SignInCapability;
 struct RunningCore;
+struct PresenceFacts;
 
 // What the native host knows at start.
 struct CoreStartRecord {
@@ -210,6 +212,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
  private:
   AppCore() = default;
+  void change_presence_fact(const std::function<void(PresenceFacts&)>& change);
 
   std::shared_ptr<CoreLogPort> log_;
   std::shared_ptr<runtime::Clock> clock_;  // the task runtime's
