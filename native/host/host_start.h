@@ -2,15 +2,19 @@
 
 // The native host start: on the drawing thread, inside the start call, it
 // settles the folders beside the executable and the app data folder, starts
-// the figure renderer, refuses a capture run, sets the last-run-end write
-// place, opens the device-only secrets store, makes the open-windows
-// registry, the alerts and the app lock cover, starts the shell opener,
-// loads the saved shells and window places and builds the OS ports record.
-// It answers the parts of the session it made, or a `StartRefusal`.
+// the figure renderer, refuses a capture run, starts the OS observation,
+// sets the last-run-end write place, opens the device-only secrets store,
+// makes the open-windows registry, the alerts and the app lock cover, starts
+// the clipboard owner and the shell opener, loads the saved shells and window
+// places, builds the OS ports record and starts the SDK's inbox worker and
+// the hang watch. It answers the parts of the session it made, or a
+// `StartRefusal`. There is no notification center: this desktop has no push
+// service, so the notification ports answer in their stand-alone forms.
 //
-// TODO: the feature services (chat files, text share, issue media, protected screens,
-// artifacts), the live view's paste worker come with their components; until
-// then the session holds none of them. The boundary starts the app core.
+// TODO: the feature services (chat files, text share, issue media, protected
+// screens, artifacts) and the live view's paste worker come with their
+// components; until then the session holds none of them. The boundary starts
+// the app core.
 
 #include <cstdint>
 #include <memory>
