@@ -10,14 +10,21 @@ namespace tavrin::platform {
 namespace {
 
 std::mutex g_mutex;
-std::vector<Display*>* g_quiet = new std::vector<Display*>;  // guarded by g_mutex; lives to the process's end
-XErrorHandler g_previous = nullptr;
+XErrorHandler g_previous = nullptr;  // guarded by g_mutex
+
+// The quiet connections, guarded by g_mutex. Made at first use (never while
+// the library loads) and kept to the process's end: the handler may run on
+// any thread until then.
+std::vector<Display*>& quiet() {
+  static auto* connections = new std::vector<Display*>;
+  return *connections;
+}
 
 int chained_handler(Display* display, XErrorEvent* error) {
   XErrorHandler previous = nullptr;
   {
     std::lock_guard lock(g_mutex);
-    if (std::find(g_quiet->begin(), g_quiet->end(), display) != g_quiet->end()) return 0;
+    if (std::find(quiet().begin(), quiet().end(), display) != quiet().end()) return 0;
     previous = g_previous;
   }
   return previous != nullptr ? previous(display, error) : 0;
@@ -33,12 +40,12 @@ void quiet_x_errors(Display* display) {
     g_previous = previous;
   });
   std::lock_guard lock(g_mutex);
-  g_quiet->push_back(display);
+  quiet().push_back(display);
 }
 
 void unquiet_x_errors(Display* display) {
   std::lock_guard lock(g_mutex);
-  g_quiet->erase(std::remove(g_quiet->begin(), g_quiet->end(), display), g_quiet->end());
+  quiet().erase(std::remove(quiet().begin(), quiet().end(), display), quiet().end());
 }
 
 }  // namespace tavrin::platform
