@@ -1,4 +1,5 @@
 #include "core/app-binding/protocol_port_adapters.h"
+#include "core/app-binding/web_sign_in_offer.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,29 @@ TEST(BrowserSignInAdapter, MapsEveryEndOfThePort) {
   EXPECT_EQ(refused->kind, BrowserSignInEnd::Kind::failed);
   EXPECT_EQ(port->asked.size(), 5u);
   adapter.end();
+  EXPECT_EQ(port->ended, 1);
+}
+
+TEST(WebSignInOffer, TheCallbackNoneOrAFailure) {
+  auto runtime = runtime::Runtime::start(runtime::RuntimeOptions{"adapters-test", 1, 4, nullptr});
+  ASSERT_TRUE(runtime);
+  auto port = std::make_shared<ScriptedSignIn>(std::vector<End>{
+      {End::Case::returned, "tavrin-desktop://sign-in/callback?code=7"}, {End::Case::closed, {}}, {End::Case::busy, {}}});
+  WebSignInOffer offer(port);
+  const auto open = [&] {
+    return runtime::block_on((*runtime)->handle(), offer.open("https://id.example/a", "tavrin-desktop://sign-in/callback"));
+  };
+  const auto returned = open();
+  ASSERT_TRUE(returned && *returned);
+  EXPECT_EQ(**returned, std::optional<std::string>("tavrin-desktop://sign-in/callback?code=7"));
+  const auto closed = open();
+  ASSERT_TRUE(closed && *closed);
+  EXPECT_EQ(**closed, std::nullopt);
+  const auto busy = open();
+  ASSERT_TRUE(busy);
+  ASSERT_FALSE(*busy);
+  EXPECT_EQ(busy->error().code, "failed");
+  offer.end();
   EXPECT_EQ(port->ended, 1);
 }
 

@@ -29,6 +29,7 @@
 #include "native/host/host_reports.h"
 #include "native/host/last_run_records.h"
 #include "native/host/native_threads.h"
+#include "native/host/sdk_inbox.h"
 #include "platform/os-stand-ins/os_stand_ins.h"
 
 namespace tavrin::boundary {
@@ -281,9 +282,12 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_window(NativeSession& se
     return Told(dw::ToCoreAnswer(kind, report_answer(report)));
   }
   if (const auto* closed = message.get_if<dw::WindowClosed>()) {
-    // TODO: while the OS shuts down, the window's shell is stored first; the
-    // open-windows registry, alerts, protected screens and panels and chat
-    // files forget the window after the core closed it.
+    // While the system shuts down, the window's shell is kept first.
+    // TODO: protected screens and panels and chat files forget the window
+    // too, once they are built.
+    if (session.host.observation && session.host.observation->shutting_down()) {
+      session.host.saved_shells->keep(closed->window, core.saved_shell(closed->window));
+    }
     core.close_window(closed->window);
     session.host.open_windows->closed(closed->window);
     session.host.alerts->forget_window(closed->window);
@@ -463,11 +467,19 @@ std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCor
 // alerts answer their waiting requests false, the workers behind the OS
 // ports stop taking jobs.
 void end_services_before_core(NativeSession& session) {
+  if (session.host.observation) {
+    session.host.observation->end();
+    session.threads.push_back(session.host.observation->ending());
+  }
   if (session.host.hang_watch) {
     session.host.hang_watch->stop();
     session.threads.push_back(session.host.hang_watch->ending());
   }
   if (session.host.alerts) session.host.alerts->end();
+  if (session.host.clipboard) {
+    session.host.clipboard->end();
+    session.threads.push_back(session.host.clipboard->ending());
+  }
   for (const auto& worker : session.host.workers) {
     (void)worker->end();
     session.threads.push_back(worker->ending());
@@ -525,6 +537,51 @@ void hand_over_ended_hangs(NativeSession& session) {
     session.host.last_run_ends.push_back(*std::move(record));
   }
   if (!session.host.last_run_ends.empty()) hand_over_last_run_ends(session);
+}
+
+// The OS observation's reports reach the app core in the order they came;
+// after the computer's sleep and a session lock every open window's shell
+// is kept.
+void hand_over_host_reports(NativeSession& session) {
+  using Report = native_host::HostReport;
+  for (auto& report : session.host.host_reports->drain()) {
+    diagnostic_log::log("native", "report " + native_host::host_report_text(report));
+    app_core::AppCore& core = *session.core;
+    std::visit(
+        [&](auto& fact) {
+          using Fact = std::decay_t<decltype(fact)>;
+          if constexpr (std::is_same_v<Fact, Report::ReducedMotion>) {
+            core.set_reduced_motion(fact.on);
+          } else if constexpr (std::is_same_v<Fact, Report::TextScale>) {
+            core.set_os_text_scale(fact.scale);
+          } else if constexpr (std::is_same_v<Fact, Report::DisplaysAsleep>) {
+            core.set_displays_asleep(fact.asleep);
+          } else if constexpr (std::is_same_v<Fact, Report::SessionLocked>) {
+            core.set_session_locked(fact.locked);
+            if (fact.locked) store_open_shells(session);
+          } else if constexpr (std::is_same_v<Fact, Report::WillSleep>) {
+            core.will_sleep();
+            store_open_shells(session);
+          } else if constexpr (std::is_same_v<Fact, Report::DidWake>) {
+            core.did_wake();
+          } else if constexpr (std::is_same_v<Fact, Report::NetworkPath>) {
+            core.network_path_changed(fact.satisfied);
+          } else if constexpr (std::is_same_v<Fact, Report::CalendarChanged>) {
+            core.calendar_changed();
+          } else if constexpr (std::is_same_v<Fact, Report::MemoryPressure>) {
+            core.memory_pressure_received(fact.critical ? 1 : 0);
+          } else if constexpr (std::is_same_v<Fact, Report::LocationLevel>) {
+            core.location_level_changed(fact.level);
+          } else if constexpr (std::is_same_v<Fact, Report::HangOver>) {
+            // Hangs come through the hang watch's own list.
+            (void)fact;
+          } else {
+            static_assert(std::is_same_v<Fact, Report::WindowBrightness>);
+            core.set_window_brightness(fact.dark ? 1 : 0);
+          }
+        },
+        report.report);
+  }
 }
 
 // Starts the app core on the calling (drawing) thread, which becomes its
@@ -640,6 +697,12 @@ TavrinSlice* start(TavrinSlice* out, const std::uint8_t* launch, std::size_t len
       // There is no push channel on this desktop: the app core hears so at once.
       s.session->core->push_service_registration_changed(app_core::PushChannelOutcome{});
       hand_over_last_run_ends(*s.session);
+      // What the push service left for the process before the core stood.
+      // TODO: the app core's push handling takes the items once it is built;
+      // until then the inbox only counts them.
+      (void)native_host::sdk_inbox::hand_over(*s.session->host.sdk_inbox, [](auto items) {
+        diagnostic_log::log("native", "sdk_inbox received count=" + std::to_string(items.size()) + " handled=none");
+      });
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_at);
       answer = dw::ToCoreAnswer(
           1, dw::StartOutcome{dw::StartOutcome::Launched{kCoreHandle, std::nullopt,
@@ -682,7 +745,7 @@ TavrinSlice* take(TavrinSlice* out, std::uint64_t handle) {
   NativeSession& session = *call.session();
   DrawingQueue::run(session.queue->drain(), session.surfaces);
   hand_over_ended_hangs(session);
-  // TODO: the host reports of the OS observation, once it is built.
+  hand_over_host_reports(session);
   return call.answer(out, session.surfaces.collect(std::nullopt));
 }
 

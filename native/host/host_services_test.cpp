@@ -15,8 +15,10 @@
 #include "core/app-binding/ui_thread_jobs.h"
 #include "core/base/testing/log_capture.h"
 #include "core/client-protocol/device_secrets_port.h"
+#include "core/client-protocol/user_confirmation_key_port.h"
 #include "core/runtime/clock.h"
 #include "native/host/alerts.h"
+#include "native/host/clipboard.h"
 #include "native/host/native_threads.h"
 #include "native/host/os_ports.h"
 #include "native/host/web_authentication.h"
@@ -290,6 +292,10 @@ class BuiltPortsTest : public ::testing::Test {
     ASSERT_TRUE(opener);
     opener_ = *opener;
     worker.shell_opener = opener_;
+    auto clipboard = Clipboard::start();
+    ASSERT_TRUE(clipboard) << clipboard.error().message;
+    clipboard_ = *clipboard;
+    worker.clipboard = clipboard_;
     worker.device_only_secrets = secrets::open_device_only_secrets(folder_);
     test_support::LogCapture capture;
     auto built = build_os_ports(std::move(worker));
@@ -300,6 +306,7 @@ class BuiltPortsTest : public ::testing::Test {
   void TearDown() override {
     for (const auto& worker : built_.workers) (void)worker->end();
     if (opener_) (void)opener_->end();
+    if (clipboard_) clipboard_->end();
     std::filesystem::remove_all(folder_);
   }
 
@@ -314,6 +321,7 @@ class BuiltPortsTest : public ::testing::Test {
   }();
   std::shared_ptr<OpenWindows> windows_ = std::make_shared<OpenWindows>();
   std::shared_ptr<ShellOpener> opener_;
+  std::shared_ptr<Clipboard> clipboard_;
   BuiltOsPorts built_;
   std::string build_log_;
 };
@@ -330,6 +338,19 @@ TEST_F(BuiltPortsTest, EveryRequiredSlotIsFilled) {
   const auto read = secrets->read("probe");
   ASSERT_TRUE(read && *read);
   EXPECT_EQ(**read, (std::vector<std::uint8_t>{1, 2, 3}));
+  // The user-confirmation keys keep their private halves in that store: a
+  // key made through slot 4 signs, and is gone from it once removed.
+  const auto& keys = built_.ports->user_confirmation_key;
+  const auto key = keys->create();
+  ASSERT_TRUE(key);
+  const std::string name(key->representation.begin(), key->representation.end());
+  const auto kept = secrets->read(name);
+  ASSERT_TRUE(kept && *kept);
+  ASSERT_TRUE(keys->sign(key->representation, "challenge", "sign in"));
+  ASSERT_TRUE(keys->remove(key->representation));
+  const auto gone = secrets->read(name);
+  ASSERT_TRUE(gone);
+  EXPECT_FALSE(*gone);
 }
 
 TEST_F(BuiltPortsTest, StandAloneNotificationsCallStandingAndRaises) {

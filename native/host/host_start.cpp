@@ -143,6 +143,10 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch,
   if (launch.purpose == drawing_wire::LaunchPurpose::capture) {
     return tl::unexpected(StartRefusal::capture_registry_not_read());
   }
+  // The OS observation, whose reports wake the desktop for its next take.
+  auto observation = Observation::start(parts.host_reports, [post_job = views.post_job] { post_job([] {}); });
+  if (!observation) return tl::unexpected(StartRefusal::native(observation.error().message));
+  parts.observation = *std::move(observation);
   // The app data folder.
   diagnostic_log::log("native", "package none");
   auto data_folder = app_data_folder();
@@ -172,6 +176,10 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch,
   parts.open_windows = std::make_shared<OpenWindows>();
   parts.alerts = std::make_shared<Alerts>(parts.open_windows, views.post_message);
   parts.app_lock = std::make_shared<AppLockCover>(views);
+  // The clipboard's owner thread and its window.
+  auto clipboard = Clipboard::start();
+  if (!clipboard) return tl::unexpected(StartRefusal::native(clipboard.error().message));
+  parts.clipboard = *std::move(clipboard);
   // The shell opener.
   auto opener = ShellOpener::start();
   if (!opener) return tl::unexpected(StartRefusal::native(opener.error().message));
@@ -190,6 +198,7 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch,
   worker_ports.alerts = parts.alerts;
   worker_ports.app_lock = parts.app_lock;
   worker_ports.shell_opener = parts.shell_opener;
+  worker_ports.clipboard = parts.clipboard;
   worker_ports.device_only_secrets = secrets::open_device_only_secrets(parts.app_data_folder);
   worker_ports.text_typeface = launch.text_typeface;
   worker_ports.app_name = parts.environment.app_name;
@@ -202,6 +211,12 @@ Expected<HostParts, StartRefusal> start_host(const drawing_wire::Launch& launch,
   auto places = WindowPlaces::load(parts.paths.window_places);
   if (!places) return tl::unexpected(StartRefusal::native(places.error().message));
   parts.window_places = *std::move(places);
+  // The SDK's inbox worker; the boundary hands it the slot once the app
+  // core stands.
+  auto inbox = Worker::start("tavrin-sdk-inbox");
+  if (!inbox) return tl::unexpected(StartRefusal::native("the OS gave no thread for the SDK's inbox: " + inbox.error().message));
+  parts.sdk_inbox = *inbox;
+  parts.workers.push_back(*std::move(inbox));
   // The hang watch over the drawing thread (this one) and its queue.
   HangWatch::Options watch;
   watch.post_job = post_job;

@@ -2,16 +2,19 @@
 
 // The native host start: on the drawing thread, inside the start call, it
 // settles the folders beside the executable and the app data folder, starts
-// the figure renderer, refuses a capture run, sets the last-run-end write
-// place, opens the device-only secrets store, makes the open-windows
-// registry, the alerts and the app lock cover, starts the shell opener,
-// loads the saved shells and window places and builds the OS ports record.
-// It answers the parts of the session it made, or a `StartRefusal`.
+// the figure renderer, refuses a capture run, starts the OS observation,
+// sets the last-run-end write place, opens the device-only secrets store,
+// makes the open-windows registry, the alerts and the app lock cover, starts
+// the clipboard owner and the shell opener, loads the saved shells and window
+// places, builds the OS ports record and starts the SDK's inbox worker and
+// the hang watch. It answers the parts of the session it made, or a
+// `StartRefusal`. There is no notification center: this desktop has no push
+// service, so the notification ports answer in their stand-alone forms.
 //
-// TODO: the OS observation, clipboard and notification center threads, the
-// feature services (chat files, text share, issue media, protected screens,
-// artifacts), the live view's paste worker come with their components; until
-// then the session holds none of them. The boundary starts the app core.
+// TODO: the feature services (chat files, text share, issue media, protected
+// screens, artifacts) and the live view's paste worker come with their
+// components; until then the session holds none of them. The boundary starts
+// the app core.
 
 #include <cstdint>
 #include <memory>
@@ -26,9 +29,11 @@
 #include "core/base/expected.h"
 #include "native/host/last_run_records.h"
 #include "native/host/alerts.h"
+#include "native/host/clipboard.h"
 #include "native/host/hang_watch.h"
 #include "native/host/native_settings.h"
 #include "native/host/native_threads.h"
+#include "native/host/observation.h"
 #include "native/host/open_windows.h"
 #include "native/host/os_ports.h"
 #include "native/host/saved_shells.h"
@@ -78,11 +83,18 @@ struct HostParts {
   // The OS ports record, moved into the app core at its start, and the web
   // authentication the boundary offers received links to.
   std::shared_ptr<app_core::OsPorts> os_ports;
+  // The OS observation and the host reports it keeps for the next take.
+  std::shared_ptr<HostReports> host_reports = std::make_shared<HostReports>();
+  std::shared_ptr<Observation> observation;
   std::shared_ptr<WebAuthentication> web_authentication;
   std::shared_ptr<Alerts> alerts;
   std::shared_ptr<AppLockCover> app_lock;
   std::shared_ptr<ShellOpener> shell_opener;
-  // The workers the start began (QR reading, window raiser, photo codec).
+  std::shared_ptr<Clipboard> clipboard;
+  // The SDK's inbox worker, also among the workers.
+  std::shared_ptr<Worker> sdk_inbox;
+  // The workers the start began (QR reading, window raiser, photo codec,
+  // the SDK's inbox).
   std::vector<std::shared_ptr<Worker>> workers;
   // The window places kept across runs, and the desktop's open windows.
   std::shared_ptr<WindowPlaces> window_places;

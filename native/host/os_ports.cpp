@@ -10,6 +10,8 @@
 #include "core/client-protocol/device_secrets_port.h"
 #include "core/client-protocol/environment_proxy_port.h"
 #include "core/client-protocol/os_root_store.h"
+#include "core/client-protocol/software_confirmation_key_port.h"
+#include "native/secrets/client_protocol_secrets.h"
 #include "platform/os-services/os_services.h"
 
 namespace tavrin::native_host {
@@ -31,28 +33,6 @@ class NamedStandIn final : public app_core::UnbuiltPort {
 std::shared_ptr<app_core::UnbuiltPort> stand_in(std::string_view name) {
   return std::make_shared<NamedStandIn>(name);
 }
-
-// The device-only secrets store as the backend client sees it.
-class DeviceOnlySecretsSlot final : public client_protocol::DeviceOnlySecretsPort {
- public:
-  explicit DeviceOnlySecretsSlot(std::shared_ptr<const secrets::DeviceOnlySecretsPort> store)
-      : store_(std::move(store)) {}
-
-  [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>> read(std::string_view name) const override {
-    TAVRIN_TRY_ASSIGN(auto value, store_->read(name));
-    if (!value) return std::optional<std::vector<std::uint8_t>>{};
-    const auto bytes = value->bytes();
-    return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  }
-  [[nodiscard]] Expected<void> write(std::string_view name, std::vector<std::uint8_t> value) const override {
-    // The bytes move into the secret value, which wipes them when it goes.
-    return store_->write(name, secrets::SecretBytes(std::move(value)));
-  }
-  [[nodiscard]] Expected<void> remove(std::string_view name) const override { return store_->remove(name); }
-
- private:
-  std::shared_ptr<const secrets::DeviceOnlySecretsPort> store_;
-};
 
 class AssistiveState final : public app_core::AccessibilityPort {
  public:
@@ -151,17 +131,6 @@ class StandAloneNotifications final : public app_core::NotificationPermissionPor
   void show(std::optional<std::uint32_t> count) override {
     (void)count;
     log("app_icon_badge show");
-  }
-};
-
-// TODO: the clipboard owner thread comes with the desktop's clipboard
-// service; until then no text reaches the clipboard.
-class NoClipboard final : public app_core::ClipboardWritePort {
- public:
-  bool write_text(std::string text) override {
-    (void)text;
-    log("clipboard write not_available");
-    return false;
   }
 };
 
@@ -324,8 +293,12 @@ Expected<BuiltOsPorts> build_os_ports(WorkerPorts worker) {
   // The proxy routes: the environment's proxy variables.
   ports->core_log = app_core::diagnostic_core_log();
   ports->proxy = std::make_shared<client_protocol::EnvironmentProxyPort>();
-  ports->device_only_secrets = std::make_shared<DeviceOnlySecretsSlot>(worker.device_only_secrets);
-  ports->user_confirmation_key = stand_in("UserConfirmationKeyPort");
+  // The client runtime reaches the device-only secrets through this slot.
+  ports->device_only_secrets = std::make_shared<secrets::ClientProtocolSecrets>(worker.device_only_secrets);
+  // The account's user-confirmation keys: made in the process, their
+  // private halves kept only in the device-only secrets.
+  ports->user_confirmation_key =
+      std::make_shared<client_protocol::SoftwareConfirmationKeyPort>(ports->device_only_secrets);
   ports->web_authentication = built.web_authentication;
   ports->locale = make_icu_locale_port();
   ports->region_names = stand_in("RegionNamesPort");
@@ -345,7 +318,7 @@ Expected<BuiltOsPorts> build_os_ports(WorkerPorts worker) {
   ports->secure_key_store = stand_in("SecureKeyStorePort");
   ports->date_time_formatting = stand_in("DateTimeFormattingPort");
   ports->protected_screens = stand_in("ProtectedScreensPort");
-  ports->clipboard_write = std::make_shared<NoClipboard>();
+  ports->clipboard_write = worker.clipboard;
   ports->chat_file_hand_off = stand_in("ChatFileHandOffPort");
   ports->chat_files = stand_in("ChatFilesPort");
   ports->concealed_clipboard = stand_in("ConcealedClipboardPort");

@@ -94,6 +94,7 @@ struct WorkerPorts {
   std::shared_ptr<Alerts> alerts;
   std::shared_ptr<AppLockCover> app_lock;
   std::shared_ptr<ShellOpener> shell_opener;
+  std::shared_ptr<app_core::ClipboardWritePort> clipboard;
   std::shared_ptr<const secrets::DeviceOnlySecretsPort> device_only_secrets;
   std::optional<drawing_wire::TextTypeface> text_typeface;
   // The environment's app name: the callback scheme of web sign-in.

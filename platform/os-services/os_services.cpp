@@ -1,5 +1,7 @@
 #include "platform/os-services/os_services.h"
 
+#include "platform/os-services/x_errors.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -23,23 +25,21 @@ using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 DisplayHandle open_display() { return DisplayHandle(XOpenDisplay(nullptr)); }
 
-// While it lives, X errors (a window that vanished meanwhile) are ignored
-// instead of ending the process. Xlib's handler is process-wide; it is put
-// back, after the connection's errors were flushed, when this goes.
+// While it lives, X errors of the connection (a window that vanished
+// meanwhile) are ignored instead of ending the process; they are flushed
+// before it goes.
 class IgnoredErrors {
  public:
-  explicit IgnoredErrors(Display* display)
-      : display_(display), previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  explicit IgnoredErrors(Display* display) : display_(display) { quiet_x_errors(display); }
   IgnoredErrors(const IgnoredErrors&) = delete;
   IgnoredErrors& operator=(const IgnoredErrors&) = delete;
   ~IgnoredErrors() {
     XSync(display_, False);
-    XSetErrorHandler(previous_);
+    unquiet_x_errors(display_);
   }
 
  private:
   Display* display_;
-  XErrorHandler previous_;
 };
 
 // The window list property of the root, or none when it is not set.

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -495,8 +496,10 @@ TEST(BoundaryExports, TheDesktopsOpeningRunsThrough) {
         {window_message(29, {{0x01}, {0xF5}}), answer_batch(29, {0xF4})},
         {window_message(26, {arrangement, bounds, {0xF4}}), kEmptyBatch},
         {window_message(25, {arrangement}), answer_batch(25, kept_place)},
-        // No link reads in this build: [1, [0]], unread.
-        {window_message(13, {link}), answer_batch(13, {0x82, 0x01, 0x81, 0x00})},
+        // A chat link is held for the program ([1, [2]]); a link to no
+        // place of the app is unread ([1, [0]]).
+        {window_message(13, {link}), answer_batch(13, {0x82, 0x01, 0x81, 0x02})},
+        {window_message(13, {cbor_text("tavrin://nowhere")}), answer_batch(13, {0x82, 0x01, 0x81, 0x00})},
         // An answer to an alert nobody waits for is dropped.
         {kAlertAnswered, kEmptyBatch},
         {window_message(6, {{0x01}}), kEmptyBatch},
@@ -516,13 +519,48 @@ TEST(BoundaryExports, TheDesktopsOpeningRunsThrough) {
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
   const std::string& log = outcome.error_output;
   for (const char* line :
-       {"tavrin core host window=1 visible=true", "tavrin core host app_active=false", "tavrin core link unread",
+       {"tavrin core host window=1 visible=true", "tavrin core host app_active=false", "tavrin core link held", "tavrin core link unread",
         "tavrin native capture_exclusion supported=false", "tavrin core kernel_gate stopped listeners=0",
         "tavrin native window_alerts answer not_waiting request=", "tavrin core os_ports optional_empty slots=46,48,49,51",
         "tavrin native stopped threads_left=0"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   EXPECT_EQ(log.find("tavrin fault"), std::string::npos) << log;
+}
+
+// The OS observation's reports reach the app core at the desktop's next
+// take: logind (a mock on the test's private system bus) announces the
+// computer's sleep, the report wakes the desktop, and the take hands it over.
+TEST(BoundaryExports, HostReportsReachTheAppCoreAtTheTake) {
+  const Outcome outcome = run_child([](const Api& api) {
+    const int wake = wake_fd();
+    const Bytes bytes = launch(static_cast<std::uint64_t>(wake), 0x8001);
+    TavrinSlice slice{};
+    api.start(&slice, bytes.data(), bytes.size());
+    const std::uint64_t handle = 1;
+    api.take(&slice, handle);
+    if (std::system("gdbus call --system -d org.freedesktop.login1 -o /org/freedesktop/login1 "
+                    "-m org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager PrepareForSleep b "
+                    "'[<true>]' >/dev/null") != 0) {
+      return 10;
+    }
+    // Every wake is answered with a take, until the desktop stays unwoken
+    // for a second.
+    for (int round = 0; round < 10; ++round) {
+      pollfd ready{wake, POLLIN, 0};
+      if (poll(&ready, 1, 1000) != 1) break;
+      std::uint64_t count = 0;
+      if (read(wake, &count, sizeof count) < 0) return 11;
+      api.take(&slice, handle);
+    }
+    api.stop(handle);
+    return 0;
+  });
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
+  for (const char* line : {"tavrin native os_observation started session_bus=true system_bus=true",
+                           "tavrin native report will_sleep\n", "tavrin core host will_sleep\n"}) {
+    EXPECT_NE(outcome.error_output.find(line), std::string::npos) << line << "\n" << outcome.error_output;
+  }
 }
 
 TEST(BoundaryExports, LargestWakeMessageIsAccepted) {

@@ -16,6 +16,7 @@
 #include "core/app-binding/app_core/stand_in_kernel.h"
 #include "core/app-binding/app_diagnostic_fields.h"
 #include "core/app-binding/client_runtime.h"
+#include "core/app-binding/link_slot.h"
 #include "core/app-binding/tasks.h"
 #include "core/base/panic.h"
 #include "core/runtime/block_on.h"
@@ -27,6 +28,13 @@ namespace tavrin::app_core {
 
 static_assert(std::is_same_v<SteadyTime, std::chrono::steady_clock::time_point>,
               "the core's clock counts in the steady clock's instants");
+
+// The host facts the presence reads.
+struct PresenceFacts {
+  bool session_locked = false;
+  bool displays_asleep = false;
+  bool sleeping = false;
+};
 
 // Everything start built that the shutdown stops; behind the host lock.
 struct RunningCore {
@@ -42,6 +50,16 @@ struct RunningCore {
   std::set<std::uint64_t> visible_windows;
   bool app_active = true;
   std::optional<std::uint64_t> key_window;
+  // The host facts of the OS observation.
+  bool reduced_motion = false;
+  double os_text_scale = 1.0;
+  bool displays_asleep = false;
+  bool session_locked = false;
+  bool sleeping = false;
+  bool network_unsatisfied = false;
+  std::uint64_t network_generation = 0;
+  std::uint8_t location_level = 3;
+  std::uint8_t window_brightness = 0;
 };
 
 namespace {
@@ -398,12 +416,18 @@ std::optional<std::vector<std::uint8_t>> AppCore::saved_shell(std::uint64_t wind
 
 LinkOutcome AppCore::link_received(std::string_view link) {
   owner_.check("AppCore::link_received");
-  (void)link;
-  // TODO: the link slot reads the link with the program's link scheme,
-  // answers another channel, holds it or opens it in the first shell window;
-  // until link reading is built no link reads.
-  log_->write_line("link unread");
-  return LinkOutcome::unread;
+  if (!link_slot_) {
+    // The program's callback scheme reads besides "tavrin".
+    std::string further_scheme;
+    if (os_ports_ && os_ports_->web_authentication) further_scheme = os_ports_->web_authentication->callback_scheme();
+    link_slot_ = std::make_shared<app_binding::LinkSlot>([log = log_](std::string line) { log->write_line(line); },
+                                                         std::move(further_scheme));
+  }
+  const auto shells = kernel_->shell_window_ids();
+  const std::optional<std::uint64_t> shell =
+      shells.empty() ? std::nullopt : std::optional<std::uint64_t>(shells.front());
+  return link_slot_->receive(link, shell) == app_binding::LinkSlot::Received::unread ? LinkOutcome::unread
+                                                                                      : LinkOutcome::held;
 }
 
 void AppCore::app_diagnostic_received(AppDiagnostic diagnostic) {
@@ -446,9 +470,82 @@ void AppCore::push_service_registration_changed(PushChannelOutcome outcome) {
   }
 }
 
+namespace {
+
+std::string_view flag_text(bool flag) { return flag ? "true" : "false"; }
+
+// The kernel's view of the windows at one moment.
+struct WindowSample {
+  std::uint8_t state = 2;  // 0 active, 1 inactive, 2 no program
+  std::vector<std::uint64_t> open;
+  std::vector<std::uint64_t> visible;
+};
+
+WindowSample window_sample(const Kernel& kernel) {
+  return {kernel.window_state_byte(), kernel.window_ids(), kernel.flagged_window_ids()};
+}
+
+PresenceFacts presence_facts(const RunningCore& running) {
+  return {running.session_locked, running.displays_asleep, running.sleeping};
+}
+
+// Away, or present with the app active or not.
+struct Presence {
+  bool away = true;
+  bool app_active = false;
+  friend bool operator==(const Presence&, const Presence&) = default;
+};
+
+Presence presence_of(const WindowSample& sample, const PresenceFacts& facts) {
+  if (facts.session_locked || facts.displays_asleep || facts.sleeping || sample.visible.empty()) return {true, false};
+  return {false, sample.state == 0};
+}
+
+std::string_view scene_phase(const Presence& presence) {
+  if (presence.away) return "background";
+  return presence.app_active ? "active" : "inactive";
+}
+
+std::uint32_t saturated_count(std::size_t count) {
+  return count > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(count);
+}
+
+std::string screen_facts_text(const WindowSample& sample, const PresenceFacts& facts) {
+  return "ScreenFacts { app_active: " + std::string(flag_text(sample.state == 0)) +
+         ", open_windows: " + std::to_string(saturated_count(sample.open.size())) +
+         ", visible_windows: " + std::to_string(saturated_count(sample.visible.size())) +
+         ", session_locked: " + std::string(flag_text(facts.session_locked)) +
+         ", displays_asleep: " + std::string(flag_text(facts.displays_asleep)) + " }";
+}
+
+// The host-presence step over the samples and facts before and after a
+// change; runs under the host lock.
+// TODO: the screen facts go to the client runtime, the scene phase to its
+// telemetry, and the effects (app lock, figure, protected panels, live view,
+// the kernel's shown flags and app-away flag) follow once those are built.
+void presence_step(CoreLogPort& log, const WindowSample& before, const PresenceFacts& facts_before,
+                   const WindowSample& after, const PresenceFacts& facts_after) {
+  const std::string screen_before = screen_facts_text(before, facts_before);
+  const std::string screen_after = screen_facts_text(after, facts_after);
+  if (screen_before != screen_after) log.write_line("host " + screen_after);
+  const Presence was = presence_of(before, facts_before);
+  const Presence is = presence_of(after, facts_after);
+  if (was == is) return;
+  if (is.away) {
+    log.write_line("host presence away");
+  } else {
+    log.write_line("host presence present active=" + std::string(flag_text(is.app_active)));
+  }
+  if (scene_phase(was) != scene_phase(is)) log.write_line("host scene_phase " + std::string(scene_phase(is)));
+}
+
+}  // namespace
+
 void AppCore::set_window_visible(std::uint64_t window, bool visible) {
   owner_.check("AppCore::set_window_visible");
+  const WindowSample before = window_sample(*kernel_);
   kernel_->set_window_visible(window, visible);
+  const WindowSample after = window_sample(*kernel_);
   std::lock_guard lock(host_mutex_);
   if (!running_) return;
   const bool changed = visible ? running_->visible_windows.insert(window).second
@@ -456,13 +553,19 @@ void AppCore::set_window_visible(std::uint64_t window, bool visible) {
   if (changed) {
     log_->write_line("host window=" + std::to_string(window) + " visible=" + (visible ? "true" : "false"));
   }
+  const PresenceFacts facts = presence_facts(*running_);
+  presence_step(*log_, before, facts, after, facts);
 }
 
 void AppCore::set_app_activity(std::uint8_t activity) {
   owner_.check("AppCore::set_app_activity");
+  const WindowSample before = window_sample(*kernel_);
   kernel_->set_app_activity(activity);
+  const WindowSample after = window_sample(*kernel_);
   std::lock_guard lock(host_mutex_);
   if (!running_) return;
+  const PresenceFacts facts = presence_facts(*running_);
+  presence_step(*log_, before, facts, after, facts);
   const bool active = activity == 0;
   if (running_->app_active == active) return;
   running_->app_active = active;
@@ -493,6 +596,101 @@ void AppCore::sign_out_from_app_lock() {
   owner_.check("AppCore::sign_out_from_app_lock");
   // TODO: the app lock signs the account out from its cover once it is built.
   log_->write_line("app_lock sign_out cover=none");
+}
+
+void AppCore::set_reduced_motion(bool on) {
+  owner_.check("AppCore::set_reduced_motion");
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  running_->reduced_motion = on;
+  log_->write_line("host reduced_motion " + std::string(flag_text(on)));
+}
+
+void AppCore::set_os_text_scale(double scale) {
+  owner_.check("AppCore::set_os_text_scale");
+  log_->write_line("host os_text_scale " + float_text(scale));
+  std::lock_guard lock(host_mutex_);
+  if (running_) running_->os_text_scale = scale;
+}
+
+void AppCore::set_displays_asleep(bool asleep) {
+  owner_.check("AppCore::set_displays_asleep");
+  change_presence_fact([asleep](PresenceFacts& facts) { facts.displays_asleep = asleep; });
+}
+
+void AppCore::set_session_locked(bool locked) {
+  owner_.check("AppCore::set_session_locked");
+  change_presence_fact([locked](PresenceFacts& facts) { facts.session_locked = locked; });
+}
+
+void AppCore::will_sleep() {
+  owner_.check("AppCore::will_sleep");
+  log_->write_line("host will_sleep");
+  change_presence_fact([](PresenceFacts& facts) { facts.sleeping = true; });
+  // TODO: the client runtime's sleep preparation (at most 1.5 s), once the
+  // runtime offers it.
+}
+
+void AppCore::did_wake() {
+  owner_.check("AppCore::did_wake");
+  log_->write_line("host did_wake");
+  change_presence_fact([](PresenceFacts& facts) { facts.sleeping = false; });
+  log_->write_line("host calendar_changed");
+}
+
+// A host fact that changes no window: both samples are the one taken before
+// the change, and the host-presence step runs under the host lock.
+void AppCore::change_presence_fact(const std::function<void(PresenceFacts&)>& change) {
+  const WindowSample sample = window_sample(*kernel_);
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  const PresenceFacts before = presence_facts(*running_);
+  PresenceFacts after = before;
+  change(after);
+  running_->session_locked = after.session_locked;
+  running_->displays_asleep = after.displays_asleep;
+  running_->sleeping = after.sleeping;
+  presence_step(*log_, sample, before, sample, after);
+}
+
+void AppCore::network_path_changed(bool satisfied) {
+  owner_.check("AppCore::network_path_changed");
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  running_->network_unsatisfied = !satisfied;
+  ++running_->network_generation;
+  log_->write_line("host NetworkPath { satisfied: " + std::string(flag_text(satisfied)) +
+                   ", generation: " + std::to_string(running_->network_generation) + " }");
+}
+
+void AppCore::calendar_changed() {
+  owner_.check("AppCore::calendar_changed");
+  log_->write_line("host calendar_changed");
+}
+
+void AppCore::memory_pressure_received(std::uint8_t level) {
+  owner_.check("AppCore::memory_pressure_received");
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  log_->write_line(std::string("host memory_pressure ") + (level == 0 ? "warning" : "critical"));
+}
+
+void AppCore::location_level_changed(std::uint8_t level) {
+  owner_.check("AppCore::location_level_changed");
+  std::lock_guard lock(host_mutex_);
+  if (running_) running_->location_level = level;
+}
+
+void AppCore::set_window_brightness(std::uint8_t brightness) {
+  owner_.check("AppCore::set_window_brightness");
+  std::shared_ptr<app_binding::PictureStore> store;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (!running_) return;
+    running_->window_brightness = brightness;
+    if (running_->binding) store = running_->binding->pictures.store;
+  }
+  if (store) store->set_brightness(brightness != 0);
 }
 
 }  // namespace tavrin::app_core

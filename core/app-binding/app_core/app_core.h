@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,12 +37,14 @@ class Clock;
 namespace tavrin::app_binding {
 class DrawingThreadPort;
 class KernelGate;
+class LinkSlot;
 }  // namespace tavrin::app_binding
 
 namespace tavrin::app_core {
 
 class SignInCapability;
 struct RunningCore;
+struct PresenceFacts;
 
 // What the native host knows at start.
 struct CoreStartRecord {
@@ -169,6 +172,24 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // 0 the app is the active one, 1 it is not.
   void set_app_activity(std::uint8_t activity);
   void set_window_key(std::uint64_t window, bool key);
+  // Host reports of the OS observation, handed over by the take.
+  // TODO: the host-presence step (presence, scene phase, the client
+  // runtime's screen facts, the app lock) follows these facts once host
+  // telling is built; until then they are kept and logged.
+  void set_reduced_motion(bool on);
+  void set_os_text_scale(double scale);
+  void set_displays_asleep(bool asleep);
+  void set_session_locked(bool locked);
+  void will_sleep();
+  void did_wake();
+  void network_path_changed(bool satisfied);
+  void calendar_changed();
+  // 0 warning, any other value critical.
+  void memory_pressure_received(std::uint8_t level);
+  // 0 always, 1 when in use, 2 denied, 3 undetermined.
+  void location_level_changed(std::uint8_t level);
+  // 0 light, 1 dark.
+  void set_window_brightness(std::uint8_t brightness);
   // The app lock cover's two buttons.
   void unlock_app(std::uint64_t window);
   void sign_out_from_app_lock();
@@ -191,6 +212,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
  private:
   AppCore() = default;
+  void change_presence_fact(const std::function<void(PresenceFacts&)>& change);
 
   std::shared_ptr<CoreLogPort> log_;
   std::shared_ptr<runtime::Clock> clock_;  // the task runtime's
@@ -198,6 +220,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::shared_ptr<RootOwner> root_owner_;
   std::shared_ptr<SignInCapability> sign_in_;
   std::shared_ptr<OsPorts> os_ports_;
+  // The pending received link, made at the first link.
+  std::shared_ptr<app_binding::LinkSlot> link_slot_;
   base::OwnerThread owner_{"AppCore"};
   std::uint8_t platform_ = 1;
   std::uint8_t app_language_ = 0;

@@ -243,5 +243,41 @@ TEST(AppCoreHostFacts, VisibilityActivityAndKey) {
   (void)core->shutdown_keeping(250ms);
 }
 
+// The OS observation's reports: each is kept and logged in its own words;
+// the lock changes the screen facts; with no window of the program shown the
+// app stays away, so the lock and the sleep change no presence.
+TEST(AppCoreHostFacts, HostReportsOfTheObservation) {
+  auto s = start_core();
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  s.log->clear();
+  core->set_os_text_scale(1.5);
+  core->set_session_locked(true);
+  core->will_sleep();
+  core->did_wake();
+  core->network_path_changed(false);
+  core->network_path_changed(true);
+  core->memory_pressure_received(0);
+  core->memory_pressure_received(2);
+  core->calendar_changed();
+  core->set_reduced_motion(true);
+  core->location_level_changed(2);
+  core->set_window_brightness(1);
+  EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.5",
+                                                      "host ScreenFacts { app_active: false, open_windows: 0, "
+                                                      "visible_windows: 0, session_locked: true, displays_asleep: false }",
+                                                      "host will_sleep", "host did_wake",
+                                                      "host calendar_changed",
+                                                      "host NetworkPath { satisfied: false, generation: 1 }",
+                                                      "host NetworkPath { satisfied: true, generation: 2 }",
+                                                      "host memory_pressure warning", "host memory_pressure critical",
+                                                      "host calendar_changed", "host reduced_motion true"}));
+  // After the stop the reports change nothing and say nothing.
+  (void)core->shutdown_keeping(250ms);
+  s.log->clear();
+  core->network_path_changed(false);
+  core->memory_pressure_received(1);
+  EXPECT_TRUE(s.log->lines().empty());
+}
+
 }  // namespace
 }  // namespace tavrin::app_core

@@ -29,6 +29,7 @@ namespace tavrin::client_protocol {
 class ProxyPort;
 class DeviceOnlySecretsPort;
 class OsRootsPort;
+class UserConfirmationKeyPort;
 }  // namespace tavrin::client_protocol
 namespace tavrin::app_binding {
 class DrawingThreadPort;
@@ -207,7 +208,7 @@ struct OsPorts {
   std::shared_ptr<CoreLogPort> core_log;                                      // 1
   std::shared_ptr<client_protocol::ProxyPort> proxy;                          // 2
   std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> device_only_secrets;  // 3
-  std::shared_ptr<UnbuiltPort> user_confirmation_key;                         // 4
+  std::shared_ptr<const client_protocol::UserConfirmationKeyPort> user_confirmation_key;  // 4
   std::shared_ptr<WebAuthenticationPort> web_authentication;                  // 5
   std::shared_ptr<LocalePort> locale;                                         // 6
   std::shared_ptr<UnbuiltPort> region_names;                                  // 7
