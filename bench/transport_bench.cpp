@@ -22,11 +22,8 @@
 //   bench_transport [--repetitions=N] [--requests=N]
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,12 +42,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench/run_tool.h"
 #include "core/client-protocol/http_transport.h"
 #include "core/client-protocol/os_root_store.h"
 #include "core/runtime/runtime.h"
 #include "tests/loopback/loopback_peers.h"
-
-extern char** environ;
 
 namespace {
 
@@ -195,40 +191,6 @@ std::optional<Figures> run_ours(const runtime::RuntimeHandle& handle,
 
 // --- h2load ----------------------------------------------------------------
 
-// Runs `argv` with its output in `output_path`; nothing when it could not
-// start, failed or outlived `limit` (then it is killed).
-bool run_bounded(std::vector<std::string> argv, const std::string& output_path,
-                 std::chrono::seconds limit) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  const auto deadline = Clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) return false;
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      std::fprintf(stderr, "transport_bench: %s ran past its limit\n", argv[0].c_str());
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::optional<Figures> run_h2load(const std::string& dir, std::uint16_t port, int streams,
                                   int limit) {
   // h2load appends to its log, so each run has a fresh one.
@@ -238,7 +200,7 @@ std::optional<Figures> run_h2load(const std::string& dir, std::uint16_t port, in
   std::remove(log.c_str());
   const std::string url = "https://" + std::string(kHost) + ":" + std::to_string(port) + "/small";
   const double cpu_before = cpu_us_of(RUSAGE_CHILDREN);
-  const bool ran = run_bounded({kH2load, "-n", std::to_string(limit), "-c", "1", "-t", "1", "-m",
+  const bool ran = tavrin::bench::run_tool({kH2load, "-n", std::to_string(limit), "-c", "1", "-t", "1", "-m",
                                 std::to_string(streams), "--connect-to",
                                 std::string(kAddress) + ":" + std::to_string(port),
                                 "--log-file=" + log, url},

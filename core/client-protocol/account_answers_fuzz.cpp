@@ -1,6 +1,7 @@
 // Feeds arbitrary answers to the readers of account API answers: upload
 // answers, action status answers and action events, action answers, and the
-// phone-call records of screen documents. The first byte picks the status and
+// phone-call records of screen documents, and the environment document
+// carried in an answer, and "room" events. The first byte picks the status and
 // the kind (and whether the body was kept), the rest is the body.
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include "core/client-protocol/action_answers.h"
 #include "core/client-protocol/action_machine.h"
 #include "core/client-protocol/attachment_answers.h"
+#include "core/client-protocol/environment_document.h"
+#include "core/client-protocol/room_event.h"
 #include "core/client-protocol/screen_sources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& item : *items) (void)PhoneCallRecord::from_json(item);
     }
   }
+
+  if (auto lifted = environment_document::from_answer(body)) (void)lifted->size();
+  if (auto room = RoomEvent::from_json(body)) (void)room->room_id.size();
 
   // The machine over an event and a post answer of one pending action.
   ActionState state;

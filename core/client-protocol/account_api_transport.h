@@ -62,14 +62,12 @@ struct AccountApiTransportSettings {
   std::function<std::string()> origin;
   std::shared_ptr<RandomSource> random;
   // Set when the transport serves an account scope: holds once the scope
-  // ended. TODO: the account scope executor's handle stands behind this once
-  // it is built.
+  // ended (`ScopeExecutor::end_condition`).
   std::shared_ptr<runtime::StopCondition> scope_ended;
   // The screen-data change listener; it bounds its own wait.
   std::function<runtime::Async<void>(std::vector<std::string>)> screen_data_changed;
   // Submits the desktop-not-allowed input to the account scope when it is
-  // live. TODO: the account scope executor's `submit_if_live` stands behind
-  // this once it is built.
+  // live (`ScopeExecutor::desktop_not_allowed_reporter`).
   std::function<void()> desktop_not_allowed;
 };
 

@@ -212,7 +212,7 @@ runtime::Async<void> ActionClient::timer_task(std::weak_ptr<ActionClient> weak, 
 // --- Account operations --------------------------------------------------------------
 
 runtime::Async<ActionResult> perform_operation(std::shared_ptr<const AccountApiTransport> transport,
-                                               AccountOperation operation) {
+                                               AccountOperation operation, OperationFollowUp follow_up) {
   auto request = operation.request();
   if (!request) co_return RequestFailure::from_code("invalid_params");
   ApiRequest api;
@@ -235,7 +235,16 @@ runtime::Async<ActionResult> perform_operation(std::shared_ptr<const AccountApiT
   if (!sent) co_return RequestFailure::from_api_error(std::move(sent.error()));
   auto body = into_success_body(std::move(*sent));
   if (!body) co_return RequestFailure::from_api_error(std::move(body.error()));
-  co_return non_empty_object(std::span<const std::uint8_t>(*body));
+  const std::span<const std::uint8_t> bytes(*body);
+  if (operation.answer_kind() == OperationAnswer::account_answer) (void)adopt_account_answer(bytes, follow_up.scope);
+  if (const auto* update = std::get_if<operation::UpdateProfile>(&operation.value())) {
+    if (follow_up.profile_updated) follow_up.profile_updated(update->fields);
+  } else if (std::holds_alternative<operation::DeleteProfileAvatar>(operation.value())) {
+    if (follow_up.avatar_removed) follow_up.avatar_removed();
+  } else if (std::holds_alternative<operation::CompleteOnboarding>(operation.value())) {
+    if (follow_up.refresh_relations) follow_up.refresh_relations();
+  }
+  co_return non_empty_object(bytes);
 }
 
 }  // namespace tavrin::client_protocol

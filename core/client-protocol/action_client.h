@@ -34,6 +34,7 @@
 #include "core/client-protocol/action_machine.h"
 #include "core/client-protocol/random_source.h"
 #include "core/client-protocol/request_admission.h"
+#include "core/client-protocol/scope_executor.h"
 #include "core/client-protocol/tasks.h"
 #include "core/runtime/async.h"
 #include "core/runtime/oneshot.h"
@@ -136,13 +137,28 @@ class ActionClient : public std::enable_shared_from_this<ActionClient> {
   bool in_flight_ = false;                                      // guarded by mutex_
 };
 
+// What follows a successful account operation: the account answer it
+// carried goes to the account's scope, a profile update and an avatar removal
+// reach the session values, a completed onboarding refreshes the relations.
+// Each part may be left empty.
+struct OperationFollowUp {
+  std::weak_ptr<ScopeExecutor> scope;
+  // The profile-update change with the fields that were sent.
+  std::function<void(const json::JsonObject& fields)> profile_updated;
+  // The avatar-removal change.
+  std::function<void()> avatar_removed;
+  // Refreshes every relation list.
+  std::function<void()> refresh_relations;
+};
+
 // Sends one account operation through the account API transport and reads
 // its answer by the operation's group: an action answer (bubbles), or a
-// non-empty JSON object handed back (the rest). An operation without a
-// request fails with "invalid_params" and sends nothing.
-// TODO: the account-answer adoption, the session values' profile change and
-// the relations refresh after an operation come with the account data client.
+// non-empty JSON object handed back (the rest). The account operations (not
+// the vault ones) hand their answer to the scope for adoption; then the
+// follow-up of the operation runs. An operation without a request fails with
+// "invalid_params" and sends nothing.
 [[nodiscard]] runtime::Async<ActionResult> perform_operation(std::shared_ptr<const AccountApiTransport> transport,
-                                                             AccountOperation operation);
+                                                             AccountOperation operation,
+                                                             OperationFollowUp follow_up = {});
 
 }  // namespace tavrin::client_protocol

@@ -148,11 +148,24 @@ TEST_F(ActionClientTest, ADeadlineQueryAndAClose) {
 }
 
 TEST_F(ActionClientTest, OperationsAreSentAndTheirAnswersRead) {
+  std::vector<std::string> followed;
+  OperationFollowUp follow_up;
+  follow_up.profile_updated = [&followed](const json::JsonObject& fields) {
+    followed.push_back("profile " + json::to_text(json::JsonValue::from_object(fields)));
+  };
+  follow_up.avatar_removed = [&followed] { followed.emplace_back("avatar"); };
+  follow_up.refresh_relations = [&followed] { followed.emplace_back("relations"); };
   auto profile = runtime_.run(perform_operation(
-      transport_, operation::UpdateProfile{*json::parse(R"({"display_name":"Mina"})")->as_object()}));
-  EXPECT_EQ(describe(profile), R"(ok {"user_id":"user-p1","profile":{"display_name":"Mina"}})");
-  auto refused = runtime_.run(perform_operation(transport_, operation::RevokeLoginSession{".."}));
+      transport_, operation::UpdateProfile{*json::parse(R"({"display_name":"Mina"})")->as_object()}, follow_up));
+  EXPECT_EQ(describe(profile),
+            R"(ok {"user_id":"user-p1","account_rev":1,"entry":"session","onboarding":{},"profile":{"display_name":"Mina"}})");
+  EXPECT_EQ(followed, (std::vector<std::string>{R"(profile {"display_name":"Mina"})"}));
+  // A refused operation sends nothing and is followed by nothing.
+  auto refused = runtime_.run(perform_operation(transport_, operation::RevokeLoginSession{".."}, follow_up));
   EXPECT_EQ(describe(refused), "fail invalid_params");
+  auto failed = runtime_.run(perform_operation(transport_, operation::CompleteOnboarding{}, follow_up));
+  EXPECT_EQ(describe(failed).rfind("fail", 0), 0u);
+  EXPECT_EQ(followed.size(), 1u);
 }
 
 TEST(CallRequestsTest, StartAnswersAreRead) {

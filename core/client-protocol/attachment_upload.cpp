@@ -1,16 +1,12 @@
 #include "core/client-protocol/attachment_upload.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <utility>
 
 #include "core/base/json_value.h"
 #include "core/client-protocol/account_api_transport.h"
 #include "core/client-protocol/answer_body_bounds.h"
+#include "core/client-protocol/file_body_source.h"
 #include "core/client-protocol/retry_schedule.h"
 #include "core/client-protocol/url_paths.h"
 #include "core/runtime/clock.h"
@@ -22,21 +18,6 @@ constexpr int kUploadAttempts = 3;
 constexpr double kUploadDelays[] = {0.5, 1.5};
 constexpr int kPendingAttempts = 3;
 constexpr double kPendingDelay = 0.4;
-
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string origin_of(const AttachmentContext& context) { return context.origin ? context.origin() : std::string(); }
 
@@ -62,25 +43,10 @@ bool is_bare_file_name(std::string_view name) {
 
 Expected<std::vector<std::uint8_t>, std::string> read_bounded_blocking(const std::filesystem::path& path,
                                                                        std::uint64_t largest) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return tl::unexpected(std::string(errno == ENOENT ? "file_missing" : "file_unreadable"));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return tl::unexpected(std::string("file_unreadable"));
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > largest) return tl::unexpected(std::string("too_large"));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return tl::unexpected(std::string("file_unreadable"));
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  // A file that shrank while it was read is sent as it is now.
-  bytes.resize(filled);
+  auto source = FileBodySource::open_blocking(path, largest);
+  if (!source) return tl::unexpected(std::move(source.error()));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>((*source)->size()));
+  if (!(*source)->read_at(0, bytes)) return tl::unexpected(std::string("file_unreadable"));
   return bytes;
 }
 
@@ -89,22 +55,20 @@ runtime::Async<UploadOutcome> upload(AttachmentContext context, UploadItem item,
     co_return UploadFailed{"file_missing", false};
   }
   const std::filesystem::path path = *context.folder / item.stored_name;
-  // TODO: stream the body from the file with its size known once the HTTP
-  // transport takes a body source; until then the whole file (at most
-  // 100 MiB) is read into memory first.
-  auto read_job = [path] { return read_bounded_blocking(path, kLargestUpload); };
-  auto read = co_await runtime::run_blocking(std::move(read_job));
-  if (!read) co_return UploadFailed{"file_unreadable", false};
-  if (!*read) co_return UploadFailed{read->error(), false};
-  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(**read));
-  if (bytes->size() > kLargestUpload) co_return UploadFailed{UploadError::too_large().code(), false};
+  // The file is opened (and its size bounded) on the blocking pool; its bytes
+  // are read in frames while they are sent, never held whole in memory.
+  auto open_job = [path] { return FileBodySource::open_blocking(path, kLargestUpload); };
+  auto opened = co_await runtime::run_blocking(std::move(open_job));
+  if (!opened) co_return UploadFailed{"file_unreadable", false};
+  if (!*opened) co_return UploadFailed{opened->error(), false};
+  const std::shared_ptr<FileBodySource> source = std::move(**opened);
 
   const UploadKind kind = upload_kind(item.kind_text);
   HttpRequest request;
   request.method = HttpMethod::post;
   request.url = upload_url(origin_of(context), kind, item.file_name, item.upload_id, not_pending);
   request.headers.set_text("Content-Type", item.media_type.empty() ? "application/octet-stream" : item.media_type);
-  request.body = bytes;
+  request.body_source = source;
 
   std::optional<UploadError> last;
   for (int attempt = 0; attempt < kUploadAttempts; ++attempt) {
@@ -118,6 +82,9 @@ runtime::Async<UploadOutcome> upload(AttachmentContext context, UploadItem item,
     } else {
       last = std::move(sent.error());
     }
+    // A file that shrank or could not be read while it was sent is a file
+    // fault, not a network one: trying again cannot help.
+    if (source->read_failed()) co_return UploadFailed{"file_unreadable", false};
     if (!last->is_transient()) break;
   }
   co_return UploadFailed{last->code(), last->may_succeed_later()};

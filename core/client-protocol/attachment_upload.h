@@ -6,11 +6,12 @@
 // the account's authorized send and reads its answer under the
 // "account_answer" bound.
 //
-// An upload reads the whole file (at most 100 MiB) on the blocking pool, then
-// makes at most three attempts while the failure is transient (a transport
-// failure, 429, 503), waiting 0.5 s and 1.5 s times a jitter of [0.8, 1.2)
-// between them. File failures ("file_missing", "file_unreadable",
-// "too_large") are permanent and reported before any request.
+// An upload opens the file (at most 100 MiB) on the blocking pool and streams
+// it from there in frames, never holding it whole, in at most three attempts
+// while the failure is transient (a transport failure, 429, 503), waiting
+// 0.5 s and 1.5 s times a jitter of [0.8, 1.2) between them. File failures ("file_missing", "file_unreadable",
+// "too_large") are permanent and reported before any request; a file that
+// shrinks while it is sent fails as "file_unreadable", not tried again.
 //
 // Operations run inside the caller's task; waits use the clock of that task's
 // runtime. Nothing is locked here.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/base/json_text.h"
+#include "core/client-protocol/file_body_source.h"
 #include "core/client-protocol/identifiers.h"
 #include "core/client-protocol/testing/signed_in_fixture.h"
 #include "core/client-protocol/testing/temp_dir.h"
@@ -114,6 +115,23 @@ TEST(AttachmentFilesTest, BoundedReadsAndBareNames) {
 
   for (const char* bare : {"a.txt", "a b", "..a"}) EXPECT_TRUE(is_bare_file_name(bare)) << bare;
   for (const char* not_bare : {"", ".", "..", "x/y", "/y", "y/"}) EXPECT_FALSE(is_bare_file_name(not_bare)) << not_bare;
+}
+
+TEST(AttachmentFilesTest, AFileSourceReadsPositionallyAndNotesAShrunkFile) {
+  testing::TempDir dir;
+  const auto path = dir / "f";
+  std::ofstream(path, std::ios::binary) << "0123456789";
+  auto source = FileBodySource::open_blocking(path, 10);
+  ASSERT_TRUE(source.has_value()) << source.error();
+  std::vector<std::uint8_t> got(4);
+  ASSERT_TRUE((*source)->read_at(6, got));
+  EXPECT_EQ(std::string(got.begin(), got.end()), "6789");
+  // The size was taken at the open: a file cut short fails the read.
+  std::filesystem::resize_file(path, 5);
+  EXPECT_FALSE((*source)->read_failed());
+  EXPECT_FALSE((*source)->read_at(2, got));
+  EXPECT_TRUE((*source)->read_failed());
+  EXPECT_EQ(FileBodySource::open_blocking(path, 4).error(), "too_large");
 }
 
 class AttachmentUploadTest : public testing::SignedInTest {
@@ -267,6 +285,25 @@ TEST_F(AttachmentUploadTest, TransientFailuresAreTriedThreeTimesOnTheJitteredWai
   auto done = second.blocking_recv_for(30s);
   ASSERT_TRUE(done.has_value() && done->has_value());
   EXPECT_EQ(describe(**done).rfind("uploaded att-", 0), 0u) << describe(**done);
+}
+
+// A 50 MB file is sent from the file in frames; a connection reset halfway
+// through the body is a transient failure, and the next attempt sends the
+// whole file again from its first byte.
+TEST_F(AttachmentUploadTest, ALargeFileStreamsAndSurvivesACutConnection) {
+  const std::string digest = write_file("big", 50'000'000);
+  (void)control("/_test/uploads/plan?cut_upload=25000000");
+  auto pending = start(UploadItem{"u", "big", "big.bin", "", "blobs"}, true);
+  ASSERT_TRUE(counter_->wait_for_completed(1));
+  ASSERT_TRUE(runtime_.clock->wait_for_sleepers(1));
+  runtime_.clock->advance(400ms);
+  auto received = pending.blocking_recv_for(60s);
+  ASSERT_TRUE(received.has_value() && received->has_value());
+  EXPECT_EQ(describe(**received).rfind("uploaded blob-", 0), 0u) << describe(**received);
+  const json::JsonValue log = uploads_log();
+  ASSERT_EQ(log.as_array()->size(), 1u);
+  EXPECT_EQ((*log.as_array())[0].get("size")->as_number().value_or(0), 50e6);
+  EXPECT_EQ((*log.as_array())[0].get("sha256")->as_str().value_or(""), digest);
 }
 
 TEST_F(AttachmentUploadTest, PendingRegistrationAndWithdrawal) {

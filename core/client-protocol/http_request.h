@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,11 +75,27 @@ inline constexpr std::uint8_t kEndpointsDocument = 8;
 
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
+// A request body read in pieces while it is sent, for bodies too large to
+// hold in memory (a file being uploaded). Its size is fixed when it is made.
+// Reads are positional, so each attempt of a request reads it from the start
+// again; they may come from the transport's I/O thread, one at a time.
+class BodySource {
+ public:
+  virtual ~BodySource() = default;
+  // The exact number of bytes of the body.
+  [[nodiscard]] virtual std::uint64_t size() const = 0;
+  // Fills all of `into` with the bytes from `offset`; false when they could
+  // not be read (the body then fails the request).
+  [[nodiscard]] virtual bool read_at(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
+};
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::get;
   std::string url;  // absolute; parsed only when the request is sent
   HeaderList headers;
-  SharedBytes body;  // null: no body
+  SharedBytes body;  // null: no body, unless `body_source` is set
+  // The body read in frames while it is sent; used only when `body` is null.
+  std::shared_ptr<const BodySource> body_source;
   std::optional<double> timeout_seconds;  // whole-attempt limit
   // The transport may send the request once more after a failure that arose
   // while sending it and was not a connect failure.

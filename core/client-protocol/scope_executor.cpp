@@ -4,7 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include "core/base/json_text.h"
 #include "core/base/panic.h"
+#include "core/client-protocol/account_answer.h"
 #include "core/client-protocol/answer_body_bounds.h"
 #include "core/client-protocol/retry_schedule.h"
 #include "core/client-protocol/store_jobs.h"
@@ -169,6 +171,27 @@ void ScopeExecutor::start() {
   step_locked(as::input::Load{}, nullptr);
 }
 
+std::function<void()> ScopeExecutor::desktop_not_allowed_reporter() {
+  return [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->submit(as::input::DesktopNotAllowed{});
+  };
+}
+
+bool adopt_account_answer(std::span<const std::uint8_t> body, const std::weak_ptr<ScopeExecutor>& scope) {
+  auto parsed = json::parse(body);
+  if (!parsed) return false;
+  auto fields = AccountAnswerFields::from_json(&*parsed);
+  if (!fields) return false;
+  const auto executor = scope.lock();
+  if (!executor) return false;
+  as::AccountDocument document;
+  document.account_id = std::move(fields->user_id);
+  document.epoch = fields->account_lineage;
+  document.revision = fields->account_rev;
+  document.body = std::move(*parsed);
+  return executor->run_input(std::move(document));
+}
+
 bool ScopeExecutor::run_input(as::AccountDocument document) {
   std::lock_guard lock(mutex_);
   bool changed = false;
@@ -187,6 +210,20 @@ runtime::Async<std::optional<as::AccountDocument>> ScopeExecutor::fetch_and_wait
   }
   auto answer = co_await receiver.recv();
   if (!answer) co_return std::nullopt;
+  co_return std::move(*answer);
+}
+
+runtime::Async<as::KindWaiterResult> ScopeExecutor::await_submission(as::SubmissionKind kind) {
+  auto [sender, receiver] = runtime::oneshot<as::KindWaiterResult>();
+  {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t key = ++kind_waiter_number_;
+    kind_waiters_.emplace(key, std::move(sender));
+    step_locked(as::input::AwaitKind{key, kind}, nullptr);
+  }
+  auto answer = co_await receiver.recv();
+  // A reply that never comes means the executor went: the scope ended.
+  if (!answer) co_return as::KindWaiterResult{as::KindWaiterResult::Kind::ended, {}};
   co_return std::move(*answer);
 }
 
@@ -256,9 +293,12 @@ void ScopeExecutor::step_locked(const as::ScopeInput& input, bool* changed) {
         (void)std::move(found->second).send(std::move(answer->document));
         document_waiters_.erase(found);
       }
-    } else if (std::holds_alternative<as::effect::AnswerKindWaiter>(effect)) {
-      // TODO: the account sends that wait for a queued submission of a kind
-      // register their waiters here once they are built.
+    } else if (auto* kind = std::get_if<as::effect::AnswerKindWaiter>(&effect)) {
+      auto found = kind_waiters_.find(kind->waiter);
+      if (found != kind_waiters_.end()) {
+        (void)std::move(found->second).send(std::move(kind->result));
+        kind_waiters_.erase(found);
+      }
     } else if (std::holds_alternative<as::effect::Ended>(effect)) {
       // The scope's own work stops; the writer drains what was queued.
       if (retry_) retry_->second.abort();

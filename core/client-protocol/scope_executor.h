@@ -20,10 +20,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -112,6 +114,14 @@ struct ScopeSettings {
 // anything but an array is empty.
 [[nodiscard]] std::vector<account_scope::Submission> submissions_from_json(const std::optional<json::JsonValue>& value);
 
+class ScopeExecutor;
+
+// Reads an account answer out of an answer body and hands it to the scope
+// while its executor exists (the scope adopts it only when it is this
+// account's and newer). True when the scope took it as newer; an unreadable
+// body or a gone scope adopts nothing and reports nothing.
+bool adopt_account_answer(std::span<const std::uint8_t> body, const std::weak_ptr<ScopeExecutor>& scope);
+
 class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
  public:
   // The state phase published after the scope ended.
@@ -129,6 +139,9 @@ class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
   // One fetch pass: the document, or none (the scope ended or the pass gave
   // up).
   [[nodiscard]] runtime::Async<std::optional<account_scope::AccountDocument>> fetch_and_wait();
+  // Waits until the queued submission of `kind` finished: ok, ended (the scope
+  // ended first) or failed with its code; ok at once when none is queued.
+  [[nodiscard]] runtime::Async<account_scope::KindWaiterResult> await_submission(account_scope::SubmissionKind kind);
   // Appends a participant while the scope is open; after its end the
   // participant is released without being called.
   void attach(std::shared_ptr<ScopeParticipant> participant);
@@ -140,6 +153,9 @@ class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
   [[nodiscard]] runtime::WatchReceiver<bool> closed() const { return closed_.subscribe(); }
   // Holds once the scope ended (or the executor is gone).
   [[nodiscard]] std::shared_ptr<runtime::StopCondition> end_condition() const;
+  // Submits the desktop refusal while the executor exists (an ended scope
+  // ignores it); for the account API transport's refusal report.
+  [[nodiscard]] std::function<void()> desktop_not_allowed_reporter();
   // The account folder's "cache" folder.
   [[nodiscard]] std::optional<std::filesystem::path> cache_folder() const;
 
@@ -185,6 +201,8 @@ class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
   std::map<std::uint64_t, runtime::OneshotSender<std::optional<account_scope::AccountDocument>>>
       document_waiters_;                                                               // guarded by mutex_
   std::uint64_t pass_number_ = 0;                                                      // guarded by mutex_
+  std::map<std::uint64_t, runtime::OneshotSender<account_scope::KindWaiterResult>> kind_waiters_;  // guarded by mutex_
+  std::uint64_t kind_waiter_number_ = 0;                                               // guarded by mutex_
   std::optional<std::pair<std::uint64_t, runtime::AbortHandle>> retry_;               // guarded by mutex_
   std::uint64_t timer_counter_ = 0;                                                    // guarded by mutex_
   // Fetch and submission tasks, aborted when the scope ends.

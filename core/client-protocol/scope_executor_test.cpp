@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/base/json_text.h"
+#include "core/client-protocol/account_answer.h"
 #include "core/client-protocol/account_files.h"
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/runtime/testing/runtime_fixture.h"
@@ -59,10 +60,20 @@ class QueuedServices final : public ScopeServices {
   }
   runtime::Async<Expected<std::optional<as::AccountDocument>, as::SubmissionFailure>> send_submission(
       as::Submission submission) override {
-    std::lock_guard lock(mutex_);
-    sent_.push_back(std::move(submission));
-    sent_changed_.notify_all();
+    bool hold = false;
+    {
+      std::lock_guard lock(mutex_);
+      sent_.push_back(std::move(submission));
+      hold = hold_;
+      sent_changed_.notify_all();
+    }
+    // A held submission never finishes: only the scope's end stops it.
+    if (hold) co_await runtime::pending();
     co_return std::optional<as::AccountDocument>();
+  }
+  void hold_submissions() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
   }
   // Waits (real time, bounded) until `count` submissions were sent.
   bool wait_sent(std::size_t count) {
@@ -83,6 +94,7 @@ class QueuedServices final : public ScopeServices {
   std::condition_variable sent_changed_;
   std::vector<Fetched> fetches_;
   std::vector<as::Submission> sent_;
+  bool hold_ = false;
 };
 
 // Records the order in which participants end and with which reason.
@@ -198,6 +210,93 @@ TEST_F(ScopeExecutorTest, EndingClosesParticipantsInOrderAndRemovesByReason) {
   scope->attach(std::make_shared<RecordingParticipant>("late", ended));
   EXPECT_EQ(ended->size(), 2u);
   EXPECT_EQ(runtime_.run(scope->fetch_and_wait()), std::nullopt);
+}
+
+TEST(AccountAnswerFieldsTest, RequiredFieldsDecideAndOptionalOnesAreKeptWhenTheyRead) {
+  struct Case {
+    std::string body;
+    std::string expected;  // "-" when not read
+  };
+  auto describe = [](const std::string& body) -> std::string {
+    auto parsed = json::parse(body);
+    if (!parsed) return "-";
+    auto fields = AccountAnswerFields::from_json(&*parsed);
+    if (!fields) return "-";
+    return fields->user_id + " rev" + std::to_string(fields->account_rev) + " lineage" +
+           (fields->account_lineage ? std::to_string(*fields->account_lineage) : "-") + " " + fields->entry +
+           " market=" + fields->market.value_or("-") + " room=" + fields->character_room_id.value_or("-");
+  };
+  const std::string base = R"("user_id":"u","entry":"session","onboarding":{})";
+  const Case cases[] = {
+      {"{" + base + R"(,"account_rev":3})", "u rev3 lineage- session market=- room=-"},
+      {"{" + base + R"(,"account_rev":12.9,"account_lineage":-0.5,"market":"","character_room_id":""})",
+       "u rev12 lineage0 session market= room=-"},
+      {"{" + base + R"(,"account_rev":1,"account_lineage":-2,"market":7,"character_room_id":"r"})",
+       "u rev1 lineage- session market=- room=r"},
+      {R"({"user_id":"u","entry":"flow:intro","onboarding":{},"account_rev":0})", "u rev0 lineage- flow:intro market=- room=-"},
+      {R"({"user_id":"u","entry":"flow:","onboarding":{},"account_rev":0})", "-"},
+      {R"({"user_id":"u","entry":"Session","onboarding":{},"account_rev":0})", "-"},
+      {R"({"user_id":"","entry":"session","onboarding":{},"account_rev":0})", "-"},
+      {R"({"user_id":"u","entry":"session","onboarding":[],"account_rev":0})", "-"},
+      {"{" + base + R"(,"account_rev":-1})", "-"},
+      {"{" + base + R"(,"account_rev":9223372036854775808})", "-"},
+      {"{" + base + R"(,"account_rev":"3"})", "-"},
+      {"{" + base + "}", "-"},
+      {"[]", "-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(describe(c.body), c.expected) << c.body;
+}
+
+TEST_F(ScopeExecutorTest, AnAnswerCarriedByARequestIsAdoptedWhileTheScopeLives) {
+  auto scope = open_scope("u1");
+  auto body = [](std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const auto newer = body(R"({"user_id":"u1","account_rev":7,"entry":"session","onboarding":{},"character_room_id":"r7"})");
+  EXPECT_TRUE(adopt_account_answer(newer, scope));
+  EXPECT_EQ(scope->state().borrow()->character_room_id, "r7");
+  // Not newer, another account's, or no account answer at all: nothing.
+  EXPECT_FALSE(adopt_account_answer(newer, scope));
+  EXPECT_FALSE(adopt_account_answer(body(R"({"user_id":"u2","account_rev":9,"entry":"session","onboarding":{}})"), scope));
+  EXPECT_FALSE(adopt_account_answer(body(R"({"status":"ok"})"), scope));
+  EXPECT_FALSE(adopt_account_answer(body("not json"), scope));
+  std::weak_ptr<ScopeExecutor> gone;
+  {
+    auto other = open_scope("u3");
+    gone = other;
+    other->end(AccountCloseReason::signed_out);
+    wait_closed(other);
+  }
+  EXPECT_FALSE(adopt_account_answer(newer, gone));
+  scope->end(AccountCloseReason::signed_out);
+  wait_closed(scope);
+}
+
+// A wait for a submission kind: at once when none of the kind is queued,
+// otherwise until that submission finishes or the scope ends.
+TEST_F(ScopeExecutorTest, AWaitForAQueuedKindEndsWithItsSubmissionOrTheScope) {
+  using Result = as::KindWaiterResult;
+  auto scope = open_scope("u1");
+  services_->hold_submissions();
+  scope->submit(as::input::Submit{as::Submission{"Mina", "me", as::SubmissionKind::display_name}});
+  ASSERT_TRUE(services_->wait_sent(1));
+  EXPECT_EQ(runtime_.run(scope->await_submission(as::SubmissionKind::birthday)).kind, Result::Kind::ok);
+
+  auto [sender, receiver] = runtime::oneshot<Result>();
+  auto wait = [](std::shared_ptr<ScopeExecutor> scope, runtime::OneshotSender<Result> out) -> Async<void> {
+    auto result = co_await scope->await_submission(as::SubmissionKind::display_name);
+    (void)std::move(out).send(std::move(result));
+  };
+  auto task = runtime_.handle().spawn(wait(scope, std::move(sender)));
+  // The submission is held for good, so an "ended" answer shows the waiter
+  // stayed until the scope's end.
+  scope->end(AccountCloseReason::signed_out);
+  auto ended = receiver.blocking_recv_for(20s);
+  ASSERT_TRUE(ended.has_value() && ended->has_value());
+  EXPECT_EQ((*ended)->kind, Result::Kind::ended);
+  // After the end every wait is answered at once as ended.
+  EXPECT_EQ(runtime_.run(scope->await_submission(as::SubmissionKind::birthday)).kind, Result::Kind::ended);
+  wait_closed(scope);
 }
 
 TEST_F(ScopeExecutorTest, ARestoredQueueIsSentAndAnotherAccountsFolderStays) {

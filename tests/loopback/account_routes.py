@@ -22,8 +22,11 @@ Routes:
                           "timeout_ms": 30000}
   GET /api/actions/ID     {"status": "ok", "data": {"queried": ID}} for a posted
                           action, else 404 {"error": "not_found"}
-  POST /api/profile       {"user_id": the bearer's user, "profile": the body}
+  POST /api/profile       an account answer: {"user_id": the bearer's user,
+                          "account_rev": 1, 2, ... per call, "entry":
+                          "session", "onboarding": {}, "profile": the body}
   POST /api/call          {"status": "ok"}; DELETE /api/call/ID  204
+  POST /api/offers/impressions  {"status": "ok"}
 Test controls:
   /_test/screens/set?name=N&body=TEXT[&etag=E][&device_copy=D]
   /_test/uploads/plan?status=N[&body=TEXT][&count=K]
@@ -32,6 +35,10 @@ Test controls:
   /_test/uploads/plan?cut=N[&count=K]
                           the next K downloads send the head and the first N
                           bytes of the body, then reset the connection
+  /_test/uploads/plan?cut_upload=N[&count=K]
+                          the next K upload POSTs (HTTP/1.1) are read up to
+                          N body bytes, then their connection is reset; they
+                          reach neither the log nor the store
   /_test/uploads/log      every routed request: {"method", "target",
                           "content_type", "size", "sha256", "body"} (body only
                           when it is at most 4096 bytes)
@@ -46,10 +53,12 @@ PLANS = []
 LOG = []
 STORED = {}
 COUNTER = [0]
+PROFILE_REVISION = [0]
 JSON = [("content-type", "application/json")]
 
 PREFIXES = ("/api/attachments", "/api/blobs", "/api/issue-reports/attachments", "/_test/uploads/",
-            "/api/screens/", "/_test/screens/", "/api/actions", "/api/profile", "/api/call")
+            "/api/screens/", "/_test/screens/", "/api/actions", "/api/profile", "/api/call",
+            "/api/offers/impressions")
 ACTIONS = []     # the posted action bodies, oldest first
 SCREENS = {}     # source name -> (etag or None, body bytes, device copy or None)
 
@@ -99,10 +108,27 @@ def screen(name, query, head_text):
     return ("answer", 200, JSON + headers, body, 0)
 
 
+UPLOAD_PATHS = ("/api/attachments", "/api/blobs", "/api/issue-reports/attachments")
+
+
+def upload_cut(method, target):
+    """How many body bytes of this upload to read before the connection is
+    reset, or None when it is read whole."""
+    path = target.split("?", 1)[0]
+    if method != "POST" or path not in UPLOAD_PATHS or not PLANS or PLANS[0].get("cut_upload") is None:
+        return None
+    plan = PLANS[0]
+    plan["count"] -= 1
+    if plan["count"] <= 0:
+        PLANS.pop(0)
+    return int(plan["cut_upload"])
+
+
 def route(method, target, path, query, head_text, body):
     if path == "/_test/uploads/plan":
         PLANS.append({"status": int(query.get("status", "200")), "body": query.get("body", "{}"),
-                      "count": int(query.get("count", "1")), "cut": query.get("cut")})
+                      "count": int(query.get("count", "1")), "cut": query.get("cut"),
+                      "cut_upload": query.get("cut_upload")})
         return answer(200, {})
     if path == "/_test/uploads/log":
         return answer(200, LOG)
@@ -130,6 +156,8 @@ def route(method, target, path, query, head_text, body):
         return ("answer", 200, [("content-type", "application/octet-stream")], stored, 0)
     if path == "/api/call" and method == "POST":
         return answer(200, {"status": "ok"})
+    if path == "/api/offers/impressions" and method == "POST":
+        return answer(200, {"status": "ok"})
     if path.startswith("/api/call/") and method == "DELETE":
         return ("answer", 204, [], b"", 0)
     if path == "/api/profile" and method == "POST":
@@ -137,7 +165,9 @@ def route(method, target, path, query, head_text, body):
             profile = json.loads(body)
         except ValueError:
             return answer(400, {"error": "invalid_params"})
-        return answer(200, {"user_id": login_backend.bearer_user(head_text), "profile": profile})
+        PROFILE_REVISION[0] += 1
+        return answer(200, {"user_id": login_backend.bearer_user(head_text), "account_rev": PROFILE_REVISION[0],
+                            "entry": "session", "onboarding": {}, "profile": profile})
     if path == "/api/actions" and method == "POST":
         try:
             ACTIONS.append(json.loads(body))
@@ -155,7 +185,7 @@ def route(method, target, path, query, head_text, body):
         return answer(200, {"status": "ok"})
     if path.startswith("/api/attachments/pending/") and method == "DELETE":
         return answer(200, {"status": "ok"})
-    if method == "POST" and path in ("/api/attachments", "/api/blobs", "/api/issue-reports/attachments"):
+    if method == "POST" and path in UPLOAD_PATHS:
         COUNTER[0] += 1
         prefix = {"/api/attachments": "att", "/api/blobs": "blob"}.get(path, "rep")
         ref = "%s-%d" % (prefix, COUNTER[0])

@@ -251,6 +251,14 @@ async def serve_http1(reader, writer, conn_id):
             if line.lower().startswith("content-length:"):
                 length = int(line.split(":", 1)[1].strip() or "0")
         body = b""
+        cut = account_routes.upload_cut(method, target) if length else None
+        if cut is not None:
+            try:
+                await reader.readexactly(min(cut, length))
+            except (asyncio.IncompleteReadError, ConnectionError):
+                return
+            reset_socket(writer)
+            return
         if length:
             try:
                 body = await reader.readexactly(length)

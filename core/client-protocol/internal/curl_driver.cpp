@@ -14,6 +14,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "core/base/panic.h"
+#include "core/client-protocol/framed_body.h"
 #include "core/client-protocol/internal/io_loop.h"
 
 namespace tavrin::client_protocol::internal {
@@ -22,10 +23,10 @@ namespace asio = boost::asio;
 
 namespace {
 
-// Bodies above this size go out as a stream of frames, each of which counts as
-// upload progress for the stall watch.
+// Bodies above this size, and every body read from a source, go out as a
+// stream of frames, each of which counts as upload progress for the stall
+// watch.
 constexpr std::size_t kFramedBodyThreshold = 1'048'576;
-constexpr std::size_t kFrameSize = 65'536;
 
 }  // namespace
 
@@ -41,7 +42,7 @@ struct Transfer {
   AnswerHead head;
   bool head_sent = false;
   bool paused = false;
-  std::size_t upload_offset = 0;
+  std::optional<FramedBody> framed;
   std::optional<runtime::OneshotSender<HeadOutcome>> head_sender;
   std::optional<runtime::UnboundedSender<BodyEvent>> body_sender;
   ProgressMark progress;
@@ -343,13 +344,18 @@ struct CurlDriver::Impl {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
 
     t.method_text = std::string(method_text(request.method));
-    if (request.body) {
-      const auto size = static_cast<curl_off_t>(request.body->size());
+    if (request.body || request.body_source) {
+      const std::uint64_t body_size = request.body ? request.body->size() : request.body_source->size();
       curl_easy_setopt(e, CURLOPT_POST, 1L);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, size);
-      if (request.body->size() > kFramedBodyThreshold) {
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_size));
+      if (!request.body || body_size > kFramedBodyThreshold) {
+        std::shared_ptr<const BodySource> source = request.body_source;
+        if (request.body) source = std::make_shared<BytesBodySource>(request.body);
+        t.framed.emplace(std::move(source), [&t] { t.mark_progress(); });
         curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::on_read);
         curl_easy_setopt(e, CURLOPT_READDATA, &t);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Impl::on_seek);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
       } else {
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body->data());
       }
@@ -379,13 +385,18 @@ struct CurlDriver::Impl {
 
   static std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* data) {
     auto* t = static_cast<Transfer*>(data);
-    const auto& body = *t->plan.request.body;
-    const std::size_t n = std::min({size * count, kFrameSize, body.size() - t->upload_offset});
-    std::copy_n(body.data() + t->upload_offset, n, buffer);
-    t->upload_offset += n;
-    // Taking a frame is progress.
-    t->mark_progress();
-    return n;
+    // Taking a frame is progress (the body stamps it); a source that cannot
+    // be read fails the transfer.
+    const auto n = t->framed->next_frame(std::span(reinterpret_cast<std::uint8_t*>(buffer), size * count));
+    if (!n) return CURL_READFUNC_ABORT;
+    return *n;
+  }
+
+  // libcurl rewinds a body it must send again (a refused HTTP/2 stream).
+  static int on_seek(void* data, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(data);
+    if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+    return t->framed->seek(static_cast<std::uint64_t>(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
   }
 
   static std::size_t on_header(char* buffer, std::size_t size, std::size_t count, void* data) {
@@ -459,6 +470,8 @@ struct CurlDriver::Impl {
       case CURLE_HTTP2:
       case CURLE_HTTP2_STREAM:
       case CURLE_PARTIAL_FILE:
+      case CURLE_ABORTED_BY_CALLBACK:
+      case CURLE_READ_ERROR:
         if (!connected) return {AttemptFailure::connection, true};
         return {AttemptFailure::request_failed, false};
       default:
