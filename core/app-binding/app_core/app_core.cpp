@@ -9,6 +9,7 @@
 
 #include "core/app-binding/app_core/client_runtime_composition.h"
 #include "core/app-binding/app_core/core_shutdown.h"
+#include "core/app-binding/app_core/definition_delivery_run.h"
 #include "core/app-binding/app_core/desktop_vocabulary.h"
 #include "core/app-binding/app_core/internal/binding_parts.h"
 #include "core/app-binding/app_core/internal/core_stop.h"
@@ -44,6 +45,8 @@ struct RunningCore {
   std::shared_ptr<ClientRuntime> client;
   // The kernel gate, kernel link, screen-data waits and picture store.
   std::optional<BindingParts> binding;
+  // The UI-definition delivery.
+  std::shared_ptr<DefinitionDeliveryRun> delivery;
   // The host facts the desktop reported.
   // TODO: the host-presence step (presence, scene phase, telemetry and the
   // app lock) reads these once host telling is built.
@@ -245,6 +248,33 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
     shut_down(*log, shutdown_clock, std::move(running), std::move(endings));
     return AppStartFailure{3, "vocabulary: " + vocabulary.error().message};
   }
+  // The UI-definition delivery: the first program from the store or the
+  // built-in seed, then the backend's.
+  {
+    DefinitionDeliveryParts delivery;
+    delivery.data_folder = record.data_folder;
+    delivery.vocabulary = *vocabulary;
+    delivery.drawing_thread = running->binding->drawing_thread;
+    delivery.clock = clock;
+    delivery.spawn = [tasks = *running->tasks](runtime::Async<void> work) { (void)tasks.spawn(std::move(work)); };
+    // TODO: the client runtime's network and its environment's API origin,
+    // and the seed key store over the protected value store; until they are
+    // handed over the delivery asks no backend and keeps the stored tiers
+    // and the seed.
+    delivery.kernel = interpreter_program(kernel);
+    delivery.log = log;
+    if (answer.account) delivery.account = answer.account->account_id();
+    delivery.platform = record.platform;
+    delivery.app_language = record.app_language;
+    auto started = DefinitionDeliveryRun::start(std::move(delivery));
+    if (!started) {
+      const ShutdownClock shutdown_clock = ShutdownClock::at(clock->now(), 0ns);
+      std::vector<std::shared_ptr<ThreadEnding>> endings{kernel->stop_timers()};
+      shut_down(*log, shutdown_clock, std::move(running), std::move(endings));
+      return AppStartFailure{3, "definitions: " + started.error()};
+    }
+    running->delivery = *std::move(started);
+  }
   RootScopeRecord launch_record;
   if (answer.account) {
     launch_record.kind = 1;
@@ -296,7 +326,8 @@ std::chrono::steady_clock::time_point AppCore::shutdown_keeping(std::chrono::nan
     core = std::move(running_);
   }
   if (!core) return clock.end;
-  std::vector<std::shared_ptr<ThreadEnding>> endings{kernel_->stop_delivery(), kernel_->stop_timers()};
+  std::vector<std::shared_ptr<ThreadEnding>> endings{
+      kernel_->stop_delivery(), core->delivery ? core->delivery->stop() : nullptr, kernel_->stop_timers()};
   root_owner_->release_root_scope();
   shut_down(*log_, clock, std::move(core), std::move(endings));
   return clock.end;
@@ -319,8 +350,12 @@ WindowReport AppCore::open_window(std::uint64_t window, const WindowMetricsInput
   // TODO: the host-presence step (presence, scene phase, telemetry, app
   // lock) with the before and after samples, once host telling is built.
   if (root_owner_->note_window_opened()) {
-    // TODO: tell the UI-definition delivery driver that a window opened, once
-    // the kernel holds one.
+    std::shared_ptr<DefinitionDeliveryRun> delivery;
+    {
+      std::lock_guard lock(host_mutex_);
+      if (running_) delivery = running_->delivery;
+    }
+    if (delivery) delivery->window_opened();
   }
   if (root_owner_->root_scope_running(window)) {
     root_owner_->present_root(*kernel_, window, root_owner_->current_root_screen(), false);

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   auto complete = bundle::complete_from_lines(std::move(*entry));
   if (!complete) return fault("chunks named by the manifest are not all in the file");
   const compile::ChunkSet chunks{complete->manifest, complete->chunks};
-  // TODO: node compilation joins here once the node compiler is wired.
+  // Without a stand-in the node compiler compiles every screen and component.
   auto compiled = compile::compile_chunk_set(chunks, compile::VocabularyIdentity{}, *vocabulary, {});
   if (!compiled) return fault(compiled.error());
   std::printf("ok\n");

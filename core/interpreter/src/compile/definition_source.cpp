@@ -17,6 +17,14 @@ const JsonValue* DefinitionSource::screen_document(std::string_view name) const 
   return found == screens_.end() ? nullptr : &found->second;
 }
 
+std::shared_ptr<const DefinitionSource> component_source(expansion::ComponentTable components,
+                                                        std::vector<std::string> names) {
+  auto source = std::make_shared<DefinitionSource>();
+  source->components_ = std::move(components);
+  source->component_names_ = std::move(names);
+  return source;
+}
+
 Expected<std::shared_ptr<const DefinitionSource>, std::string> build_source(const ChunkSet& chunks,
                                                                            VocabularyIdentity identity,
                                                                            std::string vocabulary_text) {

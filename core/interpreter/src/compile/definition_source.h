@@ -61,6 +61,8 @@ class DefinitionSource {
  private:
   friend Expected<std::shared_ptr<const DefinitionSource>, std::string> build_source(
       const ChunkSet& chunks, VocabularyIdentity identity, std::string vocabulary_text);
+  friend std::shared_ptr<const DefinitionSource> component_source(expansion::ComponentTable components,
+                                                                  std::vector<std::string> names);
 
   bool account_tier_ = false;
   VocabularyIdentity identity_;
@@ -72,6 +74,11 @@ class DefinitionSource {
   std::vector<std::string> component_names_;
   std::map<std::string, std::string> strings_;
 };
+
+// A source of components alone (no manifest, screens or sections), in the
+// given order.
+[[nodiscard]] std::shared_ptr<const DefinitionSource> component_source(expansion::ComponentTable components,
+                                                                       std::vector<std::string> names);
 
 // Reads every chunk of the set in manifest order; the first failure, as
 // "chunk {id}: {text}" or "chunks disagree at {path}".

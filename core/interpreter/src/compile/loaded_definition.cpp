@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/interpreter/src/definitions/embedded_screens.h"
+
 namespace tavrin::interpreter::compile {
 
 namespace {
@@ -129,9 +131,18 @@ Expected<NavigationDefinition, std::string> parse_navigation(const JsonValue* na
   return result;
 }
 
+std::vector<std::string> message_languages_for(std::string_view language) {
+  std::vector<std::string> languages;
+  if (!language.empty() && language != "en") languages.emplace_back(language);
+  languages.emplace_back("en");
+  return languages;
+}
+
 Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections(
-    std::shared_ptr<const DefinitionSource> source, std::shared_ptr<const vocabulary::VocabularyDocument> vocabulary) {
+    std::shared_ptr<const DefinitionSource> source, std::shared_ptr<const vocabulary::VocabularyDocument> vocabulary,
+    std::vector<std::string> languages) {
   auto definition = std::make_unique<LoadedDefinition>();
+  definition->message_languages = std::move(languages);
   const auto section = [&source](std::string_view name) {
     const JsonValue* value = source->section(name);
     return value ? *value : JsonValue();
@@ -199,8 +210,13 @@ Expected<void, std::string> compile_entries(LoadedDefinition& definition, const 
     entry.screen = std::move(*screen);
     entries.screens.emplace(name, std::move(entry));
   }
-  // TODO: the embedded-screen check of the render planner runs over the
-  // compiled screens here.
+  // Every screen a screen embeds is a plain definition screen.
+  for (const auto& [name, entry] : entries.screens) {
+    if (!entry.screen) continue;
+    if (auto fault = definitions::check_embedded_screen(*entry.screen, entries.screens, definition.navigation.routes)) {
+      return tl::unexpected("screen:" + name + ": " + *fault);
+    }
+  }
 
   // Every component some screen uses, directly or through other components.
   std::vector<std::string> work(reached.begin(), reached.end());
@@ -261,6 +277,41 @@ Expected<void, std::string> compile_entries(LoadedDefinition& definition, const 
   return {};
 }
 
+Expected<ProtectedComponents, std::string> compile_protected_components(
+    const json::JsonObject& components, const JsonValue& tokens, const JsonValue& styles, const JsonValue& motion,
+    const std::vector<std::string>& roots, const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary) {
+  auto design = definitions::read_design_sections(tokens, styles, motion, *vocabulary);
+  if (!design) return tl::unexpected(design.error());
+  expansion::ComponentTable table;
+  std::vector<std::string> names;
+  for (const auto& member : components) {
+    auto declaration = expansion::compile_declaration(member.value);
+    if (!declaration) return tl::unexpected("component " + member.key + ": " + declaration.error());
+    if (!table.find(member.key).value()) names.push_back(member.key);
+    table.insert(member.key, std::move(*declaration));
+  }
+  for (const std::string& root : roots) {
+    auto declaration = table.find(root).value();
+    if (!declaration) return tl::unexpected("unknown component " + root);
+    const auto& props = declaration->props;
+    if (std::any_of(props.begin(), props.end(), [](const auto& prop) { return !prop.second.default_value; })) {
+      return tl::unexpected("component " + root + " has required props");
+    }
+  }
+  LoadedDefinition definition;
+  definition.source = component_source(std::move(table), std::move(names));
+  definition.vocabulary = vocabulary;
+  definition.design = *design;
+  ProtectedComponents result;
+  for (const std::string& root : roots) {
+    auto compiled = compile_component(root, definition, {});
+    if (!compiled) return tl::unexpected("component " + root + ": " + compiled.error());
+    result.components.insert_or_assign(root, std::move(*compiled));
+  }
+  result.design = std::move(*design);
+  return result;
+}
+
 namespace entries {
 
 namespace {
@@ -306,10 +357,11 @@ EntryLookup component_entry(const LoadedDefinition& definition, std::string_view
 
 Expected<std::shared_ptr<const LoadedDefinition>, std::string> compile_chunk_set(
     const ChunkSet& chunks, const VocabularyIdentity& identity,
-    const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary, const NodeCompiler& nodes) {
+    const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary, const NodeCompiler& nodes,
+    std::vector<std::string> languages) {
   auto source = build_source(chunks, identity, vocabulary->identity);
   if (!source) return tl::unexpected(source.error());
-  auto definition = compile_static_sections(std::move(*source), vocabulary);
+  auto definition = compile_static_sections(std::move(*source), vocabulary, std::move(languages));
   if (!definition) return tl::unexpected(definition.error());
   if (auto completed = compile_entries(**definition, nodes); !completed) return tl::unexpected(completed.error());
   return std::shared_ptr<const LoadedDefinition>(std::move(*definition));

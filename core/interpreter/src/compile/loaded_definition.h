@@ -78,8 +78,8 @@ struct LoadedDefinition {
   NavigationDefinition navigation;
   // The source fields that navigation and the compiled trees read.
   std::shared_ptr<FieldReads> field_reads = std::make_shared<FieldReads>();
-  // The languages whose message catalogs resolve "$m" references, in order.
-  // TODO: the app language picks the order; until then English only.
+  // The languages whose message catalogs resolve "$m" references, in order:
+  // the user's language, then English.
   std::vector<std::string> message_languages{"en"};
 
   struct Entries {
@@ -112,8 +112,12 @@ struct EntryLookup {
 
 }  // namespace entries
 
+// The message languages of a user's language tag: the tag, then "en" (once).
+[[nodiscard]] std::vector<std::string> message_languages_for(std::string_view language);
+
 [[nodiscard]] Expected<std::unique_ptr<LoadedDefinition>, std::string> compile_static_sections(
-    std::shared_ptr<const DefinitionSource> source, std::shared_ptr<const vocabulary::VocabularyDocument> vocabulary);
+    std::shared_ptr<const DefinitionSource> source, std::shared_ptr<const vocabulary::VocabularyDocument> vocabulary,
+    std::vector<std::string> languages = {"en"});
 
 // Without a stand-in, the node compiler compiles every tree.
 [[nodiscard]] Expected<void, std::string> compile_entries(LoadedDefinition& definition, const NodeCompiler& nodes);
@@ -121,7 +125,24 @@ struct EntryLookup {
 // Both stages over a chunk set: the shared program or the first failure.
 [[nodiscard]] Expected<std::shared_ptr<const LoadedDefinition>, std::string> compile_chunk_set(
     const ChunkSet& chunks, const VocabularyIdentity& identity,
-    const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary, const NodeCompiler& nodes);
+    const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary, const NodeCompiler& nodes,
+    std::vector<std::string> languages = {"en"});
+
+// The components of the protected screens, which ship inside the library:
+// each root compiled standalone against an empty navigation, with the design
+// sections they were compiled with.
+struct ProtectedComponents {
+  std::map<std::string, std::shared_ptr<const CompiledComponent>, std::less<>> components;
+  definitions::DesignSections design;
+};
+
+// `components` is the definitions' "components" object; the first failure:
+// the design sections' own text, "component N: …" for a declaration or a
+// compile, "unknown component N", "component N has required props".
+[[nodiscard]] Expected<ProtectedComponents, std::string> compile_protected_components(
+    const json::JsonObject& components, const json::JsonValue& tokens, const json::JsonValue& styles,
+    const json::JsonValue& motion, const std::vector<std::string>& roots,
+    const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary);
 
 // The first "$m" or "$t" member met depth first, or none.
 [[nodiscard]] std::optional<std::string_view> find_reserved_member(const json::JsonValue& value);

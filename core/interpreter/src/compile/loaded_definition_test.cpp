@@ -94,6 +94,25 @@ TEST(DefinitionCompile, PublicSeedCompilesWithTheDesktopVocabulary) {
   EXPECT_EQ(json::to_text(*(*compiled)->navigation.shell.get("tabs")->as_array()->front().get("title")), R"("Chat")");
 }
 
+TEST(DefinitionCompile, MessagesFollowTheUsersLanguageThenEnglish) {
+  EXPECT_EQ(message_languages_for("ko"), (std::vector<std::string>{"ko", "en"}));
+  EXPECT_EQ(message_languages_for("en"), (std::vector<std::string>{"en"}));
+  EXPECT_EQ(message_languages_for(""), (std::vector<std::string>{"en"}));
+  auto seed = bundle::read_public_seed_text(bundle::public_seed_text()).value();
+  auto korean = compile_chunk_set(ChunkSet{seed.manifest, seed.chunks}, VocabularyIdentity{}, desktop_vocabulary(), {},
+                                  message_languages_for("ko"));
+  ASSERT_TRUE(korean.has_value()) << korean.error();
+  const std::string phone = json::to_text((*korean)->entries_snapshot().screens.at("onboarding_phone").expanded);
+  EXPECT_NE(phone.find("계속"), std::string::npos) << phone;
+  EXPECT_EQ(phone.find(R"("Continue")"), std::string::npos) << phone;
+  EXPECT_EQ(json::to_text(*(*korean)->navigation.shell.get("tabs")->as_array()->front().get("title")), R"("채팅")");
+  // A language without a catalog of its own reads English.
+  auto turkish = compile_chunk_set(ChunkSet{seed.manifest, seed.chunks}, VocabularyIdentity{}, desktop_vocabulary(),
+                                   {}, message_languages_for("tr"));
+  ASSERT_TRUE(turkish.has_value()) << turkish.error();
+  EXPECT_EQ(json::to_text(*(*turkish)->navigation.shell.get("tabs")->as_array()->front().get("title")), R"("Chat")");
+}
+
 TEST(DefinitionCompile, FailureTexts) {
   const std::string nav = R"({"navigation":{"screens":{"home":{"kind":"root"}}}})";
   const std::string home = R"({"screens":{"home":{"tree":{"type":"stack"}}}})";
@@ -190,6 +209,119 @@ TEST(DefinitionCompile, StandaloneComponentsAndNavigationReferences) {
   auto unused = compile(chunk_set({{"d", kDesign}, {"n", nav}, {"components:public", kAxisComponent}}));
   ASSERT_FALSE(unused.has_value());
   EXPECT_EQ(unused.error(), "component:row: stack.axis: invalid value");
+}
+
+TEST(DefinitionCompile, EmbeddedScreensArePlainDefinitionScreens) {
+  const auto screen = [](const std::string& name, const std::string& tree) {
+    return std::pair<std::string, std::string>{"screen:" + name,
+                                               R"({"screens":{")" + name + R"(":{"tree":)" + tree + "}}}"};
+  };
+  const auto embeds = [](const std::string& route) {
+    return R"({"type":"stack","props":{"axis":"v"},"children":[{"type":"embedded_screen","props":{"route":")" + route +
+           R"("}}]})";
+  };
+  const std::string plain = R"({"type":"text","props":{"content":"x"}})";
+  const std::string nav =
+      R"({"navigation":{"screens":{"a":{"kind":"root"},"b":{"kind":"embedded"},"c":{"kind":"embedded"},)"
+      R"("d":{"kind":"chat_card"},"n":{"kind":"embedded"}}}})";
+  const auto run = [&](const std::string& a_tree, const std::string& b_tree) {
+    return compile(chunk_set({{"d", kDesign},
+                              {"nav", nav},
+                              screen("a", a_tree),
+                              screen("b", b_tree),
+                              screen("c", plain),
+                              screen("d", plain),
+                              screen("n", R"({"type":"nested_nav","props":{"destinations":{"home":{"type":"text","props":{"content":"x"}}}}})")}));
+  };
+  // B embeds a plain C: fine alone; A embedding B embeds twice.
+  auto fine = run(plain, embeds("c"));
+  ASSERT_TRUE(fine.has_value()) << fine.error();
+  struct Case {
+    std::string a_tree;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {embeds("b"), "screen:a: embedded_screen route b embeds a screen again"},
+      {embeds("d"), "screen:a: embedded_screen route d is a chat_card screen"},
+      {embeds("n"), "screen:a: embedded_screen route n has a nested_nav root"},
+      {embeds("gone"), "screen:a: embedded_screen route gone is not a definition screen of the routes table"},
+  };
+  for (const Case& c : cases) {
+    auto failed = run(c.a_tree, embeds("c"));
+    ASSERT_FALSE(failed.has_value()) << c.failure;
+    EXPECT_EQ(failed.error(), c.failure);
+  }
+}
+
+TEST(DefinitionCompile, AMountedOverlaysRootAgreesWithItsItem) {
+  const std::string screen = R"({"screens":{"home":{"tree":{"type":"text","props":{"content":"x"}}}}})";
+  const auto run = [&](const std::string& item, const std::string& root) {
+    const std::string nav = R"({"navigation":{"screens":{"home":{"kind":"root"}},"overlays":{"o":{"component":"panel",)"
+                            R"("mount":"top","z_index":1,)" + item + "}}}}";
+    const std::string components = R"({"components":{"panel":{"tree":{"type":"stack","props":{"axis":"v"})" + root + "}}}}";
+    return compile(chunk_set({{"d", kDesign}, {"n", nav}, {"components:public", components}, {"screen:home", screen}}));
+  };
+  struct Case {
+    std::string item;
+    std::string root;
+    std::string failure;  // empty: compiles
+  };
+  const std::string prefix = "component:panel: overlay registry o: the root of component panel";
+  const Case cases[] = {
+      {R"("region":"window")", "", ""},
+      {R"("region":"window","hit_through":true)", R"(,"region":"window","hit_through":true)", ""},
+      {R"("region":"window")", R"(,"hit_through":true)",
+       prefix + " declares hit_through true and the item declares false"},
+      {R"("region":"window")", R"(,"region":"content_panel")",
+       prefix + " declares region content_panel and the item declares window"},
+      {R"("region":"window")", R"(,"hit_through":"yes")", prefix + ": hit_through must be a bool literal"},
+      {R"("region":"window")", R"(,"region":"Window")", prefix + ": region: must be 'window' or 'content_panel'"},
+  };
+  for (const Case& c : cases) {
+    auto compiled = run(c.item, c.root);
+    if (c.failure.empty()) {
+      EXPECT_TRUE(compiled.has_value()) << c.root << ": " << compiled.error();
+    } else {
+      ASSERT_FALSE(compiled.has_value()) << c.root;
+      EXPECT_EQ(compiled.error(), c.failure);
+    }
+  }
+}
+
+TEST(DefinitionCompile, ProtectedComponentsCompileAgainstAnEmptyNavigation) {
+  const JsonValue design_chunk = json::parse(kDesign).value();
+  const auto run = [&](const std::string& components, const std::vector<std::string>& roots) {
+    const JsonValue parsed = json::parse(components).value();
+    return compile_protected_components(*parsed.as_object(), *design_chunk.get("tokens"), *design_chunk.get("styles"),
+                                        *design_chunk.get("motion"), roots, desktop_vocabulary());
+  };
+  const std::string card = R"("card":{"tree":{"type":"text","props":{"content":"x"}}})";
+  const std::string needs =
+      R"("needs":{"props":{"label":{"type":"string"}},"tree":{"type":"text","props":{"content":"props.label"}}})";
+  auto compiled = run("{" + card + "," + needs + "}", {"card", "card"});
+  ASSERT_TRUE(compiled.has_value()) << compiled.error();
+  ASSERT_EQ(compiled->components.size(), 1U);
+  EXPECT_EQ(compiled->components.at("card")->root->atom, "text");
+  EXPECT_EQ(compiled->components.at("card")->mode, 0);
+  EXPECT_NE(compiled->design.tokens, nullptr);
+  struct Case {
+    std::string components;
+    std::vector<std::string> roots;
+    std::string failure;
+  };
+  const Case cases[] = {
+      // Every declaration is read, roots or not.
+      {"{" + card + R"(,"bad":3})", {"card"}, "component bad: component declaration must be an object"},
+      {"{" + card + "," + needs + "}", {"card", "needs"}, "component needs has required props"},
+      {"{" + card + "}", {"gone"}, "unknown component gone"},
+      {R"({"axis":{"tree":{"type":"stack","props":{"axis":"diagonal"}}}})", {"axis"},
+       "component axis: stack.axis: invalid value"},
+  };
+  for (const Case& c : cases) {
+    auto failed = run(c.components, c.roots);
+    ASSERT_FALSE(failed.has_value()) << c.failure;
+    EXPECT_EQ(failed.error(), c.failure);
+  }
 }
 
 TEST(NavigationSection, RoutesOverlaysAndOrder) {

@@ -50,6 +50,40 @@ Expected<std::optional<OrderedMap<vocabulary::LocalType>>, std::string> read_loc
   return std::optional(std::move(table));
 }
 
+// A mounted overlay's registry item against the root its component expands
+// to: a region or hit_through the root declares must be the item's.
+std::optional<std::string> check_overlay_item(const NavigationDefinition::MountedOverlay& item,
+                                              const json::JsonValue& root) {
+  const std::string prefix = "overlay registry " + item.name + ": the root of component " + item.component;
+  const json::JsonObject* members = root.as_object();
+  if (members == nullptr) return std::nullopt;
+  std::optional<std::string> root_region;
+  if (const json::JsonValue* region = members->get("region"); region && !region->is_null()) {
+    const auto text = region->as_str();
+    if (text != "window" && text != "content_panel") {
+      return prefix + ": region: must be 'window' or 'content_panel'";
+    }
+    root_region = std::string(*text);
+  }
+  std::optional<bool> root_hit_through;
+  if (const json::JsonValue* hit_through = members->get("hit_through"); hit_through && !hit_through->is_null()) {
+    if (!hit_through->is_bool()) return prefix + ": hit_through must be a bool literal";
+    root_hit_through = *hit_through->as_bool();
+  }
+  if (root_region) {
+    const auto item_region = item.region.as_str();
+    if (item_region != root_region) {
+      return prefix + " declares region " + *root_region + " and the item declares " +
+             std::string(item_region.value_or("none"));
+    }
+  }
+  if (root_hit_through && *root_hit_through != item.hit_through) {
+    return prefix + " declares hit_through " + (*root_hit_through ? "true" : "false") + " and the item declares " +
+           (item.hit_through ? "true" : "false");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Expected<json::JsonValue, std::string> resolve_definition_messages(const json::JsonValue& value,
@@ -226,8 +260,10 @@ Expected<std::shared_ptr<const CompiledComponent>, std::string> compile_componen
   TAVRIN_TRY_ASSIGN(result->root,
                     node::compile(context, result->expanded, scope, static_cast<NodeKind>(result->mode)));
   if (auto checked = definitions::check_wide_columns(result->root, true); !checked) return fault(checked.error());
-  // TODO: each mounted overlay whose root is this component is checked
-  // against the compiled root by the render planner's overlay entry check.
+  for (const auto& overlay : navigation.mounted_overlays) {
+    if (overlay.component != name) continue;
+    if (auto fault_text = check_overlay_item(overlay, result->expanded)) return fault(*fault_text);
+  }
   return std::shared_ptr<const CompiledComponent>(std::move(result));
 }
 

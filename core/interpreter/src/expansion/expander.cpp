@@ -276,7 +276,7 @@ Expected<JsonValue, std::string> expand_tree(const JsonValue& tree, const Compon
   auto outcome = expander.expand_node(tree, root ? &*root : nullptr);
   if (!outcome) return tl::unexpected(outcome.error());
   auto one = collect_one(std::move(*outcome), tree);
-  if (!one) return tl::unexpected(std::string("tree must expand to one node"));
+  if (!one) return tl::unexpected(std::string(kNotOneNode));
   return std::move(*one);
 }
 

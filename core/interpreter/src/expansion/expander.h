@@ -24,6 +24,8 @@
 namespace tavrin::interpreter::expansion {
 
 inline constexpr std::size_t kMaxTreeDepth = 128;
+// The failure of a tree that expands to no node or to several.
+inline constexpr std::string_view kNotOneNode = "tree must expand to one node";
 
 // Finds a component by name: a failure text, none (no such component), or
 // the declaration.

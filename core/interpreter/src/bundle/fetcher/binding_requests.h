@@ -26,14 +26,14 @@ class BindingRequests final : public RequestSender {
  public:
   // `spawn` starts a task on the binding runtime; `account`, when given,
   // sends every request as the signed-in account.
-  BindingRequests(std::function<void(runtime::Async<void>)> spawn, app_binding::DefinitionNetwork network,
+  BindingRequests(std::function<void(tavrin::runtime::Async<void>)> spawn, app_binding::DefinitionNetwork network,
                   std::optional<app_binding::DefinitionAccountContext> account = std::nullopt)
       : spawn_(std::move(spawn)), network_(std::move(network)), account_(std::move(account)) {}
 
   void send(DefinitionRequest request, AnswerCompletion completion) override;
 
  private:
-  std::function<void(runtime::Async<void>)> spawn_;
+  std::function<void(tavrin::runtime::Async<void>)> spawn_;
   app_binding::DefinitionNetwork network_;
   std::optional<app_binding::DefinitionAccountContext> account_;
 };

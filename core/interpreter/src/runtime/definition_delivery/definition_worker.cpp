@@ -42,9 +42,10 @@ std::optional<WorkerRequest> WorkerQueue::take() {
 
 CompileOutcome compile_request(CompileRequest request,
                                const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary,
-                               const compile::NodeCompiler& nodes) {
+                               const compile::NodeCompiler& nodes,
+                               const std::vector<std::string>& languages) {
   const std::uint64_t ticket = request.ticket;
-  auto compiled = compile::compile_chunk_set(request.chunks, request.identity, vocabulary, nodes);
+  auto compiled = compile::compile_chunk_set(request.chunks, request.identity, vocabulary, nodes, languages);
   if (!compiled) return CompileOutcome{CompileOutcome::Failed{std::move(compiled.error())}, ticket};
   return CompileOutcome{CompileOutcome::Compiled{std::move(*compiled)}, ticket};
 }
@@ -53,7 +54,7 @@ void run_loop(WorkerState state) {
   while (auto request = state.queue->take()) {
     CompileOutcome outcome;
     if (auto* compile = std::get_if<std::unique_ptr<CompileRequest>>(&*request)) {
-      outcome = compile_request(std::move(**compile), state.vocabulary, state.nodes);
+      outcome = compile_request(std::move(**compile), state.vocabulary, state.nodes, state.languages);
     } else {
       auto& command = std::get<bundle::StoreCommand>(*request);
       if (state.store) {

@@ -82,6 +82,8 @@ struct WorkerState {
   std::weak_ptr<WorkerOutcomeSink> sink;
   OutcomePoster poster;
   compile::NodeCompiler nodes;
+  // The message languages of every compile, in order.
+  std::vector<std::string> languages{"en"};
   // Called on the worker thread as it returns.
   std::function<void()> on_end;
 };
@@ -89,7 +91,8 @@ struct WorkerState {
 // The compile pipeline for one request.
 [[nodiscard]] CompileOutcome compile_request(CompileRequest request,
                                              const std::shared_ptr<const vocabulary::VocabularyDocument>& vocabulary,
-                                             const compile::NodeCompiler& nodes);
+                                             const compile::NodeCompiler& nodes,
+                                             const std::vector<std::string>& languages = {"en"});
 
 // The body of the worker thread; returns when the queue is closed.
 void run_loop(WorkerState state);

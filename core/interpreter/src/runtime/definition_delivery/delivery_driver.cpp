@@ -38,6 +38,7 @@ Expected<std::shared_ptr<DeliveryDriver>, std::string> DeliveryDriver::start(Del
   state.sink = driver;
   state.poster = ports.owner_poster;
   state.nodes = std::move(start.nodes);
+  state.languages = std::move(start.languages);
   state.on_end = ports.worker_ended;
   if (auto started = start_worker(std::move(state)); !started) return tl::unexpected(started.error());
   queue->push(bundle::StoreCommand{kStartRequest, bundle::StartCommand{start.account}});

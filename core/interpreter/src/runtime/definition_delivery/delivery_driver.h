@@ -75,6 +75,8 @@ struct DeliveryStart {
   std::optional<std::pair<std::string, std::string>> seed_key_request;
   // Nonzero: "X-Client-Platform: windows".
   std::uint8_t platform = 1;
+  // The message languages of every compile: the user's language, then "en".
+  std::vector<std::string> languages{"en"};
 };
 
 class DeliveryDriver;

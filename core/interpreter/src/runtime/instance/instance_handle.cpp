@@ -64,4 +64,55 @@ std::uint8_t InstanceHandle::deliver_value(std::uint64_t word, json::JsonValue v
   return answer == 255 ? 0 : answer;
 }
 
+std::uint8_t InstanceHandle::deliver_event(std::uint64_t word, Carried event, std::uint32_t number) {
+  return kernel_->deliver_event(instance_, word, std::move(event), number);
+}
+
+std::uint8_t InstanceHandle::scroll_measured(std::uint64_t render_id, double first, double second,
+                                             std::uint32_t number) {
+  return kernel_->next_page(instance_, render_id, first, second, number);
+}
+
+std::shared_ptr<PictureSink> InstanceHandle::checked_sink(std::uint64_t render_id, std::string_view prop,
+                                                          std::uint64_t token) {
+  std::uint8_t slot = 0;
+  if (prop == "runtime_path") {
+    slot = 0;
+  } else if (prop == "badge_runtime_path") {
+    slot = 1;
+  } else {
+    return nullptr;
+  }
+  if (!kernel_->runtime_path_check(instance_, render_id, slot, token)) return nullptr;
+  return kernel_->picture_sink();
+}
+
+bool InstanceHandle::runtime_path_confirm(std::uint64_t render_id, std::string_view prop, std::uint64_t token) {
+  auto sink = checked_sink(render_id, prop, token);
+  return sink && sink->notify(token);
+}
+
+Carried InstanceHandle::runtime_path_take(std::uint64_t render_id, std::string_view prop, std::uint64_t token) {
+  auto sink = checked_sink(render_id, prop, token);
+  return sink ? sink->make_record(token) : nullptr;
+}
+
+std::optional<std::uint64_t> InstanceHandle::attach_source(Carried source, std::string description) {
+  return kernel_->attach_source(instance_, std::move(source), std::move(description));
+}
+
+std::optional<std::uint64_t> InstanceHandle::window_of() { return kernel_->window_of(instance_); }
+
+std::optional<json::JsonValue> InstanceHandle::get_local(const std::string& name) {
+  return kernel_->get_local(instance_, name);
+}
+
+std::uint8_t InstanceHandle::offer(std::string item, json::JsonValue value) {
+  return kernel_->offer_to(instance_, std::move(item), std::move(value));
+}
+
+std::uint8_t InstanceHandle::answer(Carried record, std::uint64_t word) {
+  return kernel_->answer_record(DispatchAnswer{std::move(record), word, -1, instance_});
+}
+
 }  // namespace tavrin::interpreter::instance

@@ -222,5 +222,74 @@ TEST(InstanceHandles, InputsAndAnswers) {
   EXPECT_EQ(kernel->inputs[2].case_number(), 10);
 }
 
+// A kernel whose direct entries answer from a script and record their calls.
+class EntryKernel final : public RecordingKernel, public PictureSink {
+ public:
+  std::uint8_t deliver_event(std::uint64_t instance, std::uint64_t word, Carried, std::uint32_t number) override {
+    calls.push_back("event " + std::to_string(instance) + " " + std::to_string(word) + " " + std::to_string(number));
+    return answer;
+  }
+  std::uint8_t next_page(std::uint64_t instance, std::uint64_t render_id, double, double, std::uint32_t) override {
+    calls.push_back("page " + std::to_string(instance) + " " + std::to_string(render_id));
+    return answer;
+  }
+  bool runtime_path_check(std::uint64_t instance, std::uint64_t render_id, std::uint8_t slot,
+                          std::uint64_t token) override {
+    calls.push_back("check " + std::to_string(instance) + " " + std::to_string(render_id) + " " +
+                    std::to_string(slot) + " " + std::to_string(token));
+    return token == 7;
+  }
+  std::shared_ptr<PictureSink> picture_sink() override { return sink; }
+  bool notify(std::uint64_t token) override {
+    calls.push_back("notify " + std::to_string(token));
+    return true;
+  }
+  Carried make_record(std::uint64_t token) override { return std::make_shared<std::uint64_t>(token); }
+  std::optional<json::JsonValue> get_local(std::uint64_t instance, const std::string& name) override {
+    if (instance != 42 || name != "phase_local") return std::nullopt;
+    return JsonValue::from_str("open");
+  }
+  std::uint8_t answer_record(DispatchAnswer answer) override {
+    answers.push_back(std::move(answer));
+    return 0;
+  }
+  std::shared_ptr<PictureSink> sink;
+  std::vector<std::string> calls;
+  std::vector<DispatchAnswer> answers;
+};
+
+TEST(InstanceHandles, DirectEntriesCarryTheInstance) {
+  auto kernel = std::make_shared<EntryKernel>();
+  kernel->sink = std::shared_ptr<PictureSink>(kernel, kernel.get());
+  InstanceHandle handle(kernel, 42);
+  kernel->answer = 1;
+  EXPECT_EQ(handle.deliver_event(3, nullptr, 9), 1);
+  EXPECT_EQ(handle.scroll_measured(11, 100.0, 20.0, 2), 1);
+  // Only the two runtime-path props are checked; the sink hears a token only
+  // when the check holds.
+  EXPECT_TRUE(handle.runtime_path_confirm(5, "runtime_path", 7));
+  EXPECT_FALSE(handle.runtime_path_confirm(5, "badge_runtime_path", 8));
+  EXPECT_FALSE(handle.runtime_path_confirm(5, "path", 7));
+  const auto record = handle.runtime_path_take(6, "badge_runtime_path", 7);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(*static_cast<const std::uint64_t*>(record.get()), 7U);
+  EXPECT_EQ(handle.runtime_path_take(6, "runtime_path", 9), nullptr);
+  EXPECT_EQ(kernel->calls, (std::vector<std::string>{"event 42 3 9", "page 42 11", "check 42 5 0 7", "notify 7",
+                                                     "check 42 5 1 8", "check 42 6 1 7", "check 42 6 0 9"}));
+  EXPECT_EQ(handle.get_local("phase_local"), JsonValue::from_str("open"));
+  EXPECT_EQ(handle.get_local("other"), std::nullopt);
+  EXPECT_EQ(handle.answer(nullptr, 4), 0);
+  ASSERT_EQ(kernel->answers.size(), 1U);
+  EXPECT_EQ(kernel->answers[0].word, 4U);
+  EXPECT_EQ(kernel->answers[0].marker, -1);
+  EXPECT_EQ(kernel->answers[0].instance, 42U);
+  // Entries a kernel does not offer give the not-running answers.
+  EXPECT_EQ(handle.offer("item", JsonValue()), 255);
+  EXPECT_EQ(handle.window_of(), std::nullopt);
+  EXPECT_EQ(handle.attach_source(nullptr, "cards"), std::nullopt);
+  kernel->sink = nullptr;
+  EXPECT_FALSE(handle.runtime_path_confirm(5, "runtime_path", 7)) << "no sink, no confirmation";
+}
+
 }  // namespace
 }  // namespace tavrin::interpreter::instance

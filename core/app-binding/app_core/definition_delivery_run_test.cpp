@@ -1,0 +1,142 @@
+// The app core's run of the definition delivery over a real interpreter
+// kernel, a real worker thread and a real store folder: the test thread is
+// the core's thread and runs the jobs posted to it; time comes from a manual
+// clock.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+
+#include "core/app-binding/app_core/core_log_port.h"
+#include "core/app-binding/app_core/definition_delivery_run.h"
+#include "core/app-binding/app_core/desktop_vocabulary.h"
+#include "core/app-binding/ui_thread_jobs.h"
+#include "core/client-protocol/testing/temp_dir.h"
+#include "core/interpreter/src/runtime/kernel/kernel.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/testing/runtime_fixture.h"
+
+namespace tavrin::app_core {
+namespace {
+
+using namespace std::chrono_literals;
+namespace ik = interpreter::kernel;
+
+class Lines final : public CoreLogPort {
+ public:
+  void write_line(std::string_view line) override {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+  }
+  bool has_prefix(std::string_view prefix) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& line : lines_) {
+      if (line.starts_with(prefix)) return true;
+    }
+    return false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// The core's thread: jobs wait until the test thread runs them.
+class CoreThread final : public app_binding::DrawingThreadPort {
+ public:
+  void post(std::shared_ptr<app_binding::UiThreadJobSlot> slot) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(slot));
+    posted_.notify_all();
+  }
+  // Runs jobs until `done` holds; false when nothing came for 60 s.
+  bool run_until(const std::function<bool()>& done) {
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      if (!posted_.wait_for(lock, 60s, [&] { return !jobs_.empty(); })) return false;
+      auto slot = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      slot->run();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::shared_ptr<app_binding::UiThreadJobSlot>> jobs_;
+};
+
+class FixedKernelClock final : public ik::KernelClock {
+ public:
+  ik::ClockReading read() const override { return {1'700'000'000'000, 10, 0}; }
+};
+
+struct Fixture {
+  client_protocol::testing::TempDir dir;
+  std::shared_ptr<Lines> log = std::make_shared<Lines>();
+  std::shared_ptr<CoreThread> core_thread = std::make_shared<CoreThread>();
+  runtime::testing::TestRuntime runtime{1, 2, "delivery-run-test"};
+  std::shared_ptr<ik::Kernel> kernel;
+
+  Fixture() {
+    ik::KernelSetup setup;
+    setup.clock = std::make_shared<FixedKernelClock>();
+    kernel = ik::Kernel::create(std::move(setup));
+  }
+
+  DefinitionDeliveryParts parts() {
+    DefinitionDeliveryParts parts;
+    parts.data_folder = dir.path().string();
+    parts.vocabulary = parse_vocabulary_document(desktop_vocabulary_text()).value();
+    parts.drawing_thread = core_thread;
+    parts.clock = runtime.clock;
+    parts.spawn = [handle = runtime.handle()](runtime::Async<void> work) { handle.spawn(std::move(work)); };
+    parts.kernel = kernel;
+    parts.log = log;
+    return parts;
+  }
+  bool kernel_has_program() const {
+    return kernel->read([](const ik::Running* running) { return running && running->definition != nullptr; });
+  }
+};
+
+TEST(DefinitionDeliveryRun, TheFirstProgramReachesTheKernelAndTheWorkerEndsAtStop) {
+  Fixture f;
+  auto run = DefinitionDeliveryRun::start(f.parts()).value();
+  EXPECT_FALSE(f.kernel_has_program());
+  ASSERT_TRUE(f.core_thread->run_until([&] { return f.kernel_has_program(); }));
+  const auto* loaded = f.kernel->read([](const ik::Running* running) {
+    return static_cast<const interpreter::compile::LoadedDefinition*>(running->definition->definition.get());
+  });
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->source->manifest()->tier, interpreter::bundle::Tier::Public);
+  // The launch was sent: with no backend the cold start ends on the seed.
+  ASSERT_TRUE(f.core_thread->run_until([&] { return f.log->has_prefix("definitions cold_start_check_finished"); }));
+  // A window opening and the kernel's moments go through to the driver.
+  run->window_opened();
+  EXPECT_EQ(run->driver()->phase(), interpreter::delivery::DeliveryDriver::Phase::Running);
+  auto ending = run->stop();
+  ASSERT_NE(ending, nullptr);
+  EXPECT_EQ(ending->name(), "interpreter-definitions");
+  EXPECT_EQ(ending->wait_until(*runtime::system_clock(), runtime::system_clock()->deadline_after(30s)), std::nullopt);
+  EXPECT_EQ(run->stop(), nullptr);
+}
+
+TEST(DefinitionDeliveryRun, ACoreWithoutAnInterpreterKernelDropsThePrograms) {
+  Fixture f;
+  auto parts = f.parts();
+  parts.kernel = {};
+  auto run = DefinitionDeliveryRun::start(std::move(parts)).value();
+  ASSERT_TRUE(f.core_thread->run_until(
+      [&] { return run->driver()->phase() == interpreter::delivery::DeliveryDriver::Phase::Running; }));
+  EXPECT_FALSE(f.kernel_has_program());
+  EXPECT_EQ(run->stop()->wait_until(*runtime::system_clock(), runtime::system_clock()->deadline_after(30s)),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrin::app_core
