@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::modal_card_placement)) accepted = true;
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_file_stream)) accepted = true;
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_file_text_find)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::report_gesture)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::picture)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::update_install)) accepted = true;
   // A chat file's markdown document: one whole value without an envelope.
   if (auto got = read_viewed_document(bytes)) accepted = true;
   if (accepted) expect_libcbor_accepts(data, size);

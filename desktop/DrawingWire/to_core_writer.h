@@ -130,6 +130,18 @@ extern const AnswerForm<std::optional<std::vector<std::string>>> chat_file_text_
 extern const AnswerForm<std::optional<ChatFileTextFound>> chat_file_text_find;  // 177
 extern const AnswerForm<ProtectedAttach> protected_attach;  // 80
 extern const AnswerForm<ProtectedAttach> protected_panel_attach;  // 219
+extern const AnswerForm<WebViewNavigationDecision> web_view_decide_navigation;  // 99
+extern const AnswerForm<WebViewNavigationDecision> live_connection_decide_navigation;  // 171
+extern const AnswerForm<WebViewFilePanelDecision> web_view_decide_file_panel;  // 166
+extern const AnswerForm<UpdateInstallStart> update_install;  // 189
+extern const AnswerForm<GestureOutcome> report_gesture;  // 174
+extern const AnswerForm<std::optional<std::uint32_t>> image_pixel_side;  // 112
+extern const AnswerForm<std::uint32_t> picture_side_bound;  // 113
+extern const AnswerForm<std::optional<ImagePicture>> picture;  // 115
+extern const AnswerForm<std::optional<ImagePicture>> chat_feed_mini_app_picture;  // 125
+extern const AnswerForm<std::optional<ImagePicture>> chat_feed_picture;  // 136
+extern const AnswerForm<std::optional<ImagePicture>> chat_photo_picture;  // 145
+extern const AnswerForm<std::optional<ImagePicture>> agent_page_picture;  // 181
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
 // TODO: the forms of the other asked kinds come with their families' readers.
