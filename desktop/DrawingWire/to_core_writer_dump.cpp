@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/screen_reports.h"
 #include "desktop/DrawingWire/window_messages.h"
 
 using namespace tavrin::desktop::drawing_wire;
@@ -68,6 +69,36 @@ int main() {
                                                                      std::nullopt)
                              ->bytes);
   print("pane_drag", windows.pane_width_drag(WindowId{1}, 320.5, true).bytes);
+  ScreenReports reports(writer);
+  const auto standing = ScreenTarget::standing(ScreenInstanceNumber{3});
+  print("dispatch", reports.dispatch(standing, {RenderNodeNumber{9}, "change", WrittenJson::number(0.5), 7}).bytes);
+  print("write_local", reports.write_local(ScreenTarget::protected_surface(2), RenderNodeNumber{9}, "value_local",
+                                           WrittenJson::from(std::string("x")))
+                           .bytes);
+  print("text_edited", reports.text_edited(standing, RenderNodeNumber{9}, "h\xc3\xa9", 2).bytes);
+  print("set_region", reports.set_region(standing, 800, -0.0).bytes);
+  print("open_link", reports.open_link(standing, RenderNodeNumber{9}, "https://example.org", "example").bytes);
+  print("image_pixel_side", reports.image_pixel_side(512).bytes);
+  print("picture_side_bound", reports.picture_side_bound().bytes);
+  const ShownImage shown[] = {{RenderNodeNumber{9}, "src", 96}};
+  print("images_shown", reports.images_shown(standing, shown).bytes);
+  print("picture", reports.picture(standing, RenderNodeNumber{9}, "src", PictureHold{4}).bytes);
+  print("picture_released", reports.picture_released(PictureHold{4}).bytes);
+  ClockFormat clock;
+  clock.kind = ClockKind::Countdown;
+  clock.style = ClockStyle::Clock;
+  clock.anchor = 1.7e12;
+  clock.prefix = "in ";
+  print("clock_text", reports.clock_text(standing, clock).bytes);
+  const WrittenVisibleNode visible[] = {{RenderNodeNumber{9}, 0.25}};
+  print("nodes_visible", reports.nodes_visible(standing, visible).bytes);
+  GestureSample sample;
+  sample.phase = GesturePhase::Changed;
+  sample.translation_y = -12.5;
+  sample.rows = {{RenderNodeNumber{4}, 0, 40}, {RenderNodeNumber{5}, 40, 40}};
+  print("report_gesture", reports.report_gesture(standing, RenderNodeNumber{9}, sample).bytes);
+  print("report_step", reports.report_step(standing, RenderNodeNumber{9}, StepDirection::Decrement).bytes);
+  print("scroll_measured", reports.scroll_measured(standing, RenderNodeNumber{9}, 120, 600, true).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);
