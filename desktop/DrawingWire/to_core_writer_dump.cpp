@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/chat_feed_messages.h"
 #include "desktop/DrawingWire/screen_reports.h"
 #include "desktop/DrawingWire/window_messages.h"
 
@@ -99,6 +100,24 @@ int main() {
   print("report_gesture", reports.report_gesture(standing, RenderNodeNumber{9}, sample).bytes);
   print("report_step", reports.report_step(standing, RenderNodeNumber{9}, StepDirection::Decrement).bytes);
   print("scroll_measured", reports.scroll_measured(standing, RenderNodeNumber{9}, 120, 600, true).bytes);
+  ChatFeedMessages feeds(writer);
+  print("chat_feed_open", feeds.open(ChatFeedId{1}, "room-1", {true, false, true}, WindowId{1}, ScreenInstanceNumber{3},
+                                     RenderNodeNumber{9})
+                              .bytes);
+  print("chat_feed_close", feeds.close(ChatFeedId{1}).bytes);
+  print("chat_feed_viewport", feeds.viewport(ChatFeedId{1}, viewport::Showing{{"r1", "r2"}}).bytes);
+  print("chat_feed_gesture",
+        feeds.gesture(ChatFeedId{1}, {ChatRoomGesture::Case::CopyLink, ChatRowId{"r1"}, std::string("https://x")}).bytes);
+  print("chat_feed_search", feeds.search(ChatFeedId{1}, {true, "q", true}).bytes);
+  print("chat_feed_search_day", feeds.search_gesture(ChatFeedId{1}, search_gesture::Day{-44, 3, 15}).bytes);
+  print("chat_feed_tail", feeds.tail(ChatFeedId{1}, {true, true}).bytes);
+  print("chat_photo_qr_asked", feeds.photo_qr_asked(ChatFeedId{1}, PictureNumber{77}).bytes);
+  print("chat_reaction_palette", feeds.reaction_palette().bytes);
+  print("chat_bubble_menu_frames", feeds.bubble_menu_frames({0, 0, 400, 800}, {20, 100, 200, 60}, {299.52, 44.16},
+                                                            {155.52, 120}, ChatBubbleMenuEdge::Right)
+                                       .bytes);
+  const PlacementFrame parts[] = {{0, 0, 200, 30}, {0, 30, 200, 90}};
+  print("chat_bubble_menu_pressed", feeds.bubble_menu_pressed(parts, bubble_press::At{42.5}).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);
