@@ -6,6 +6,7 @@
 
 #include "desktop/DrawingWire/to_core_writer.h"
 #include "desktop/DrawingWire/chat_feed_messages.h"
+#include "desktop/DrawingWire/figure.h"
 #include "desktop/DrawingWire/screen_reports.h"
 #include "desktop/DrawingWire/window_messages.h"
 
@@ -118,6 +119,17 @@ int main() {
                                        .bytes);
   const PlacementFrame parts[] = {{0, 0, 200, 30}, {0, 30, 200, 90}};
   print("chat_bubble_menu_pressed", feeds.bubble_menu_pressed(parts, bubble_press::At{42.5}).bytes);
+  VeskMessages vesk(writer);
+  const VeskFigureSpec spec{"g", "Mina", "clay", "#ffaa00", "soft", "wave", 64, 80.5f, VeskFraming::Portrait,
+                            VeskMode::Interactive};
+  print("vesk_open", vesk.open(VeskFigureNumber{1}, spec)->bytes);
+  print("vesk_fact", vesk.fact(54, VeskFigureNumber{1}, true).bytes);
+  print("vesk_scale", vesk.scale(VeskFigureNumber{1}, 1.25f)->bytes);
+  print("vesk_contains", vesk.contains(VeskFigureNumber{1}, {3.5f, -0.0f}, {64, 64})->bytes);
+  print("vesk_unassigned_image", vesk.unassigned_image(128)->bytes);
+  print("vesk_live_start", vesk.live_start(VeskFigureNumber{1}, 0x7FFF00001234ULL, 256, 256)->bytes);
+  print("vesk_device", vesk.device_for_compositor().bytes);
+  print("vesk_compositor_took", vesk.compositor_took(3).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);
