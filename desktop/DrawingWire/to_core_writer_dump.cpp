@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/app_messages.h"
 #include "desktop/DrawingWire/chat_feed_messages.h"
 #include "desktop/DrawingWire/figure.h"
 #include "desktop/DrawingWire/screen_reports.h"
@@ -130,6 +131,13 @@ int main() {
   print("vesk_live_start", vesk.live_start(VeskFigureNumber{1}, 0x7FFF00001234ULL, 256, 256)->bytes);
   print("vesk_device", vesk.device_for_compositor().bytes);
   print("vesk_compositor_took", vesk.compositor_took(3).bytes);
+  AppMessages app(writer);
+  const std::string files[] = {"/home/a/x.png", "/home/a/\xed\x95\x9c.txt"};
+  print("issue_media_picked", app.issue_media_picked(2, files).bytes);
+  print("share_received", app.share_received(files).bytes);
+  print("camera_view_stood", app.camera_view_stood(CameraViewNumber{1}, 0x7F0000001000ULL)->bytes);
+  print("text_share_ended", app.text_share_ended(4, TextShareEnd::Dismissed).bytes);
+  print("update_install", app.update_install(UpdateAfterInstall::Relaunch, UpdateInstallBy::Person).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);
