@@ -9,6 +9,7 @@
 #include "desktop/DrawingWire/chat_feed_messages.h"
 #include "desktop/DrawingWire/figure.h"
 #include "desktop/DrawingWire/screen_reports.h"
+#include "desktop/DrawingWire/web_view_messages.h"
 #include "desktop/DrawingWire/window_messages.h"
 
 using namespace tavrin::desktop::drawing_wire;
@@ -138,6 +139,32 @@ int main() {
   print("camera_view_stood", app.camera_view_stood(CameraViewNumber{1}, 0x7F0000001000ULL)->bytes);
   print("text_share_ended", app.text_share_ended(4, TextShareEnd::Dismissed).bytes);
   print("update_install", app.update_install(UpdateAfterInstall::Relaunch, UpdateInstallBy::Person).bytes);
+  WebViewMessages web(writer);
+  print("artifact_open", web.artifact_open(ArtifactNumber{1}, ScreenInstanceNumber{3}, RenderNodeNumber{9},
+                                           {"/a/index.html", 2.0, 44.0, std::string("granted")},
+                                           ArtifactShownState::Shown)
+                             .bytes);
+  print("widget_open", web.widget_open(ArtifactNumber{2}, ScreenInstanceNumber{3}, RenderNodeNumber{10},
+                                       {"/w", "tavrin-app://w"}, ArtifactShownState::Covered)
+                           .bytes);
+  print("web_view_serve",
+        web.serve(WebViewRunNumber{7}, WebViewServeNumber{1}, {"tavrin-app://run/a.js", std::string("GET"), {}}).bytes);
+  print("web_view_navigation", web.decide_navigation(WebViewRunNumber{7}, {std::string("https://example.org/"),
+                                                                          navigation_target::Subframe{"f"},
+                                                                          WebViewNavigationKind::Other, true})
+                                   .bytes);
+  print("web_view_message", web.message(WebViewRunNumber{7}, "{\"a\":1}", WebViewSendingFrame::Main,
+                                        WebViewSendingChannel::Other)
+                                .bytes);
+  const std::uint8_t png[] = {0x89, 0x50, 0x4E, 0x47};
+  print("web_view_pictured", web.pictured(WebViewRunNumber{7}, std::span<const std::uint8_t>(png)).bytes);
+  print("live_view_open", web.live_view_open(LiveViewNumber{1}, ScreenInstanceNumber{3}, RenderNodeNumber{11},
+                                             {"req-1", {std::nullopt, false}, ArtifactShownState::Shown,
+                                              LiveViewForeground::Back})
+                              .bytes);
+  print("live_view_paste", web.live_view_paste("req-2").bytes);
+  print("live_connection_event",
+        web.connection_event(LiveConnectionNumber{4}, remote_event::Answered{7, std::string("ok")}).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);
