@@ -11,7 +11,10 @@
 #include "core/app-binding/drawing_wire/to_core.h"
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/app_messages.h"
 #include "desktop/DrawingWire/chat_feed_messages.h"
+#include "desktop/DrawingWire/figure.h"
+#include "desktop/DrawingWire/web_view_messages.h"
 #include "desktop/DrawingWire/screen_reports.h"
 #include "desktop/DrawingWire/window_messages.h"
 
@@ -343,6 +346,72 @@ TEST(DrawingWireCross, ChatFeedMessagesIntoTheCoresDecoder) {
   const dw::PlacementFrame parts[] = {{0, 0, 200, 30}};
   EXPECT_TRUE(core::decode_message(feeds.bubble_menu_pressed(parts, dw::bubble_press::At{12}).bytes));
   EXPECT_TRUE(core::decode_message(feeds.reaction_palette().bytes));
+}
+
+// Every message of the figure, web view, live view and app families: the core
+// reads each one whole under its kind and types it (no untyped fallback).
+TEST(DrawingWireCross, FigureWebViewAndAppMessagesIntoTheCoresDecoder) {
+  dw::ToCoreWriter writer;
+  dw::VeskMessages vesk(writer);
+  dw::WebViewMessages web(writer);
+  dw::AppMessages app(writer);
+  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> sent;
+  auto keep = [&](std::uint64_t kind, std::span<const std::uint8_t> bytes) {
+    sent.emplace_back(kind, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  };
+  const dw::VeskFigureSpec spec{"g", "Mina", "clay", "#ffaa00", "soft", "wave", 64, 80.5f, dw::VeskFraming::Stage,
+                                dw::VeskMode::Idle};
+  keep(50, vesk.open(dw::VeskFigureNumber{1}, spec)->bytes);
+  keep(53, vesk.fact(53, dw::VeskFigureNumber{1}, true).bytes);
+  keep(56, vesk.scale(dw::VeskFigureNumber{1}, 1.5f)->bytes);
+  keep(57, vesk.presentation(dw::VeskFigureNumber{1}).bytes);
+  keep(61, vesk.contains(dw::VeskFigureNumber{1}, {3, 4}, {64, 64})->bytes);
+  keep(64, vesk.pointer_released(dw::VeskFigureNumber{1}).bytes);
+  keep(67, vesk.unassigned_image(128)->bytes);
+  keep(73, vesk.live_start(dw::VeskFigureNumber{1}, 0x1000, 256, 256)->bytes);
+  keep(76, vesk.device_for_compositor().bytes);
+  keep(77, vesk.compositor_took(3).bytes);
+  keep(90, web.artifact_open(dw::ArtifactNumber{1}, dw::ScreenInstanceNumber{3}, dw::RenderNodeNumber{9},
+                             {"/a", 2.0, std::nullopt, std::string("granted")}, dw::ArtifactShownState::Shown)
+               .bytes);
+  keep(93, web.widget_open(dw::ArtifactNumber{2}, dw::ScreenInstanceNumber{3}, dw::RenderNodeNumber{9}, {"/w", "o"},
+                           dw::ArtifactShownState::Covered)
+               .bytes);
+  keep(97, web.serve(dw::WebViewRunNumber{7}, dw::WebViewServeNumber{1}, {"u", std::string("GET"), std::string("r")})
+               .bytes);
+  keep(99, web.decide_navigation(dw::WebViewRunNumber{7}, {std::nullopt, dw::navigation_target::Subframe{},
+                                                          dw::WebViewNavigationKind::Reload, true})
+               .bytes);
+  keep(101, web.message(dw::WebViewRunNumber{7}, "hi", dw::WebViewSendingFrame::Sub,
+                        dw::WebViewSendingChannel::HostWorld)
+                .bytes);
+  keep(102, web.engine(dw::WebViewRunNumber{7}, dw::engine_event::Answered{9, dw::WebViewEvaluationEnd::Raised}).bytes);
+  keep(105, web.pictured(dw::WebViewRunNumber{7}, std::nullopt).bytes);
+  keep(108, web.live_view_open(dw::LiveViewNumber{1}, dw::ScreenInstanceNumber{3}, dw::RenderNodeNumber{9},
+                               {"r", {0.5, true}, dw::ArtifactShownState::Shown, dw::LiveViewForeground::Back})
+                .bytes);
+  keep(155, web.live_view_sight(dw::LiveViewNumber{1}, dw::ArtifactShownState::Covered, dw::LiveViewForeground::Back)
+                .bytes);
+  keep(171, web.connection_decide_navigation(dw::LiveConnectionNumber{4}, {std::string("https://x/"),
+                                                                          dw::navigation_target::MainFrame{},
+                                                                          dw::WebViewNavigationKind::Other, false})
+                .bytes);
+  keep(172, web.connection_event(dw::LiveConnectionNumber{4}, dw::remote_event::Answered{7, std::nullopt}).bytes);
+  keep(172, web.connection_event(dw::LiveConnectionNumber{4}, dw::remote_event::Responded{404}).bytes);
+  keep(78, app.alert_answered(dw::AlertRequestId{3}, true).bytes);
+  const std::string files[] = {"/a", "/b"};
+  keep(131, app.issue_media_picked(2, files).bytes);
+  keep(161, app.camera_view_stood(dw::CameraViewNumber{1}, 4096)->bytes);
+  keep(163, app.camera_panel_pressed(dw::CameraViewNumber{1}, dw::CameraPanelControl::Switch).bytes);
+  keep(107, app.text_share_ended(4, dw::TextShareEnd::Shared).bytes);
+  keep(189, app.update_install(dw::UpdateAfterInstall::Quit, dw::UpdateInstallBy::App).bytes);
+  keep(210, app.share_received(files).bytes);
+  for (const auto& [kind, bytes] : sent) {
+    auto decoded = core::decode_message(bytes);
+    ASSERT_TRUE(decoded) << "kind " << kind;
+    EXPECT_EQ(decoded->kind(), kind);
+    EXPECT_FALSE(decoded->get_if<core::UntypedMessage>()) << "kind " << kind << " decoded untyped";
+  }
 }
 
 }  // namespace
