@@ -2,16 +2,7 @@
 
 namespace tavrin::desktop::drawing_wire {
 
-namespace {
-
-// An enumeration holding none of its cases is a fault of this program.
-template <class E>
-std::uint64_t case_of(E value, E last, const char* where) {
-  if (value > last) program_fault(where, "an enumeration value beyond its cases");
-  return static_cast<std::uint64_t>(value);
-}
-
-}  // namespace
+using case_numbers::checked;
 
 ToldMessage AppMessages::numbers(std::uint64_t kind, std::initializer_list<std::uint64_t> fields) {
   writer_.begin(kind, fields.size());
@@ -68,21 +59,21 @@ ToldMessage AppMessages::camera_view_content_visible(CameraViewNumber view, bool
 }
 
 ToldMessage AppMessages::camera_panel_pressed(CameraViewNumber view, CameraPanelControl control) {
-  return numbers(163, {view.raw_value, case_of(control, CameraPanelControl::Switch, "camera_panel_pressed")});
+  return numbers(163, {view.raw_value, checked(control, CameraPanelControl::Switch, "camera_panel_pressed")});
 }
 
 ToldMessage AppMessages::camera_scan_cover_gone(CameraViewNumber view) { return numbers(164, {view.raw_value}); }
 ToldMessage AppMessages::text_share_stood(std::uint64_t share) { return numbers(106, {share}); }
 
 ToldMessage AppMessages::text_share_ended(std::uint64_t share, TextShareEnd end) {
-  return numbers(107, {share, case_of(end, TextShareEnd::Shared, "text_share_ended")});
+  return numbers(107, {share, checked(end, TextShareEnd::Shared, "text_share_ended")});
 }
 
 ToldMessage AppMessages::update_check() { return numbers(188, {}); }
 
 AskedMessage<UpdateInstallStart> AppMessages::update_install(UpdateAfterInstall after, UpdateInstallBy by) {
-  numbers(189, {case_of(after, UpdateAfterInstall::Quit, "update_install"),
-                case_of(by, UpdateInstallBy::App, "update_install")});
+  numbers(189, {checked(after, UpdateAfterInstall::Quit, "update_install"),
+                checked(by, UpdateInstallBy::App, "update_install")});
   return {answer_forms::update_install, written()};
 }
 

@@ -4,18 +4,16 @@
 
 #include <cmath>
 
-#include "desktop/WireBytes/testing/cbor_builder.h"
+#include "desktop/DrawingWire/batch_test_support.h"
 #include "desktop/WireBytes/testing/hex.h"
 
 namespace tavrin::desktop::drawing_wire {
 namespace {
 
 using testing::C;
+using testing_batches::answer;
 using testing::to_hex;
 
-C pure(std::uint64_t kind, C value) {
-  return C::arr({C::u(3), C::u(1), C::arr({C::arr({C::u(kind), std::move(value)}), C::arr({})})});
-}
 C frame(double x) { return C::arr({C::f(x), C::f(0), C::f(10), C::f(20)}); }
 
 TEST(ChatFeedMessages, FixedBytesOfFeedsGesturesAndViewports) {
@@ -41,16 +39,16 @@ TEST(ChatFeedMessages, FixedBytesOfFeedsGesturesAndViewports) {
 }
 
 TEST(ChatBubbleMenuDecoder, PlacesAndPressedParts) {
-  auto none = DrawingWireDecoder::pure_answer(pure(216, C::null()).bytes(), answer_forms::chat_bubble_menu_frames);
+  auto none = DrawingWireDecoder::pure_answer(answer(216, C::null()).bytes(), answer_forms::chat_bubble_menu_frames);
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, std::nullopt);
-  auto places = DrawingWireDecoder::pure_answer(pure(216, C::arr({frame(1), frame(2), C::u(0), C::u(3)})).bytes(),
+  auto places = DrawingWireDecoder::pure_answer(answer(216, C::arr({frame(1), frame(2), C::u(0), C::u(3)})).bytes(),
                                                 answer_forms::chat_bubble_menu_frames);
   ASSERT_TRUE(places) << to_string(places.error());
   EXPECT_EQ((*places)->palette_corner, ChatBubbleMenuCorner::TopLeft);
   EXPECT_EQ((*places)->menu_corner, ChatBubbleMenuCorner::BottomRight);
   EXPECT_EQ((*places)->menu, (PlacementFrame{2, 0, 10, 20}));
-  auto corner = DrawingWireDecoder::pure_answer(pure(216, C::arr({frame(1), frame(2), C::u(0), C::u(4)})).bytes(),
+  auto corner = DrawingWireDecoder::pure_answer(answer(216, C::arr({frame(1), frame(2), C::u(0), C::u(4)})).bytes(),
                                                 answer_forms::chat_bubble_menu_frames);
   ASSERT_FALSE(corner);
   EXPECT_EQ(std::get<Malformed>(corner.error()).expected, "a corner of a face of a chat bubble's menu");
@@ -69,7 +67,7 @@ TEST(ChatBubbleMenuDecoder, PlacesAndPressedParts) {
       {C::arr({C::u(2), C::u(1ULL << 32)}), std::nullopt, "an unsigned integer of 32 bits"},
   };
   for (const auto& c : cases) {
-    auto got = DrawingWireDecoder::pure_answer(pure(218, c.value).bytes(), answer_forms::chat_bubble_menu_pressed);
+    auto got = DrawingWireDecoder::pure_answer(answer(218, c.value).bytes(), answer_forms::chat_bubble_menu_pressed);
     if (c.refusal == nullptr) {
       ASSERT_TRUE(got) << to_string(got.error());
       EXPECT_EQ(*got, c.expected);

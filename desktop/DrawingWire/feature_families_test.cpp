@@ -8,32 +8,15 @@
 #include "desktop/DrawingWire/pictures.h"
 #include "desktop/DrawingWire/to_core_writer.h"
 #include "desktop/DrawingWire/updater.h"
-#include "desktop/WireBytes/testing/cbor_builder.h"
+#include "desktop/DrawingWire/batch_test_support.h"
 
 namespace tavrin::desktop::drawing_wire {
 namespace {
 
 using testing::C;
-
-// One message in a batch; the message starts at byte 6, a kind above 23 takes
-// bytes 7 and 8.
-C batch(C message) { return C::arr({C::u(3), C::u(1), C::arr({C::null(), C::arr({std::move(message)})})}); }
-C answer(std::uint64_t kind, C value) {
-  return C::arr({C::u(3), C::u(1), C::arr({C::arr({C::u(kind), std::move(value)}), C::arr({})})});
-}
-
-Decoded<ToDrawing> one(C message) {
-  auto got = DrawingWireDecoder::messages(batch(std::move(message)).bytes());
-  if (!got) return tl::unexpected(got.error());
-  return got->at(0);
-}
-
-std::string refusal(C message) {
-  auto got = one(std::move(message));
-  if (got) return "accepted";
-  const auto* m = std::get_if<Malformed>(&got.error());
-  return m == nullptr ? to_string(got.error()) : m->expected;
-}
+using testing_batches::answer;
+using testing_batches::one;
+using testing_batches::refusal;
 
 C labels(std::initializer_list<std::pair<std::uint64_t, C>> entries) { return C::map(entries); }
 

@@ -6,18 +6,16 @@
 #include <limits>
 
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
-#include "desktop/WireBytes/testing/cbor_builder.h"
+#include "desktop/DrawingWire/batch_test_support.h"
 #include "desktop/WireBytes/testing/hex.h"
 
 namespace tavrin::desktop::drawing_wire {
 namespace {
 
 using testing::C;
+using testing_batches::answer;
 using testing::to_hex;
 
-C answer(std::uint64_t kind, C value) {
-  return C::arr({C::u(3), C::u(1), C::arr({C::arr({C::u(kind), std::move(value)}), C::arr({})})});
-}
 C bytes_of(std::size_t n) {
   std::vector<std::uint8_t> raw;
   if (n < 24) {

@@ -101,6 +101,13 @@ struct CaptureRequest {
 namespace case_numbers {
 inline std::uint64_t of(LaunchPurpose v) { return static_cast<std::uint64_t>(v); }
 inline std::uint64_t of(AppActivity v) { return static_cast<std::uint64_t>(v); }
+// The number of an enumeration value up to `last`; a value beyond its cases
+// is a fault of this program and is never written.
+template <class E>
+std::uint64_t checked(E value, E last, const char* where) {
+  if (value > last) program_fault(where, "an enumeration value beyond its cases");
+  return static_cast<std::uint64_t>(value);
+}
 }  // namespace case_numbers
 
 // The answer forms of the asked kinds that this program reads so far.

@@ -10,9 +10,7 @@ namespace {
 
 template <class E>
 std::uint64_t number_of(E value, E last) {
-  // An enumeration holding none of its cases is a fault of this program.
-  if (value > last) program_fault("WebViewMessages", "an enumeration value beyond its cases");
-  return static_cast<std::uint64_t>(value);
+  return case_numbers::checked(value, last, "WebViewMessages");
 }
 
 std::uint64_t shown_number(ArtifactShownState s) { return number_of(s, ArtifactShownState::Covered); }
