@@ -12,10 +12,6 @@ constexpr std::array<std::uint16_t, 41> kNotToCore = {
     15,  20,  21,  22,  24,  58,  59,  69,  70,  71,  79,  85,  86,  87,  88,  89,  94,  98,  100, 124, 132,
     133, 140, 141, 142, 143, 144, 156, 157, 158, 165, 167, 168, 169, 170, 183, 184, 198, 199, 200, 217};
 
-// Kinds that a family decoder reads; see `to_drawing::FamilyNotRead`.
-constexpr std::array<std::uint8_t, 18> kFamilyKinds = {25, 27, 40, 41, 42, 43, 44, 45, 52,
-                                                      53, 54, 55, 57, 58, 60, 62, 66, 69};
-
 using read::case_number;
 
 std::vector<std::uint8_t> copied_bytes(R& reader) { return read::owned_bytes(reader); }
@@ -137,17 +133,58 @@ ToDrawing message(R& reader) {
         visibility.visible = r.read_bool();
         return visibility;
       }
-      case 59:
+      case 25: {
+        to_drawing::TextShare share;
+        share.share = p.read_unsigned(r);
         p.next(r);
-        return to_drawing::LiveView{to_drawing::LiveViewDisplace{LiveConnectionNumber{read::unsigned64(r)}}};
+        share.origin = chat_file_origin(r);
+        share.text = p.read_text(r);
+        return share;
+      }
+      case 27: {
+        to_drawing::IssueMediaPick pick;
+        pick.pick = p.read_unsigned(r);
+        pick.window = window();
+        p.next(r);
+        const std::int32_t at = r.position();
+        const std::uint64_t limit = read::unsigned64(r);
+        if (limit == 0 || limit > 255) throw R::malformed(at, "a limit of 1 to 255 files");
+        pick.limit = static_cast<std::uint8_t>(limit);
+        return pick;
+      }
+      case 55: {
+        to_drawing::PreviewHolderStand stand;
+        stand.holder = p.read_unsigned(r);
+        p.next(r);
+        stand.config = web_view_config(r);
+        p.next(r);
+        stand.size = read::places(r, [](DrawingWirePlaces& q, R& rr) {
+          q.next(rr);
+          const std::uint32_t first = read::unsigned32(rr);
+          q.next(rr);
+          return std::pair<std::uint32_t, std::uint32_t>(first, read::unsigned32(rr));
+        });
+        return stand;
+      }
+      case 62: {
+        to_drawing::AgentPagePictureAnswered answered;
+        answered.pictures = AgentPagePicturesNumber{p.read_unsigned(r)};
+        p.next(r);
+        answered.place = page_picture_place(r);
+        p.next(r);
+        answered.answer = page_picture_answer(r);
+        return answered;
+      }
+      case 57: case 58: case 59: case 60: return to_drawing::LiveView{live_view_message(kind, p, r)};
+      case 40: case 41: case 42: case 43: case 44: case 45: case 69:
+        return to_drawing::Artifact{artifact_message(kind, p, r)};
+      case 52: case 53: case 54: return to_drawing::Camera{camera_message(kind, p, r)};
       case 61: return to_drawing::AnswerLinkReceived{};
       case 20: case 21: case 48: case 65: case 78: return to_drawing::Chat{chat_message(kind, p, r)};
       case 22: case 23: case 24: case 29: case 77: return to_drawing::ChatFile{chat_file_message(kind, p, r)};
       case 4: case 13: case 14: return to_drawing::Protected{protected_message(kind, p, r)};
       case 80: case 81: case 82: case 83: return to_drawing::ProtectedPanel{protected_panel_message(kind, p, r)};
-      case 67: return to_drawing::Updater{to_drawing::UpdaterMessage::End};
-      case 68: return to_drawing::Updater{to_drawing::UpdaterMessage::Required};
-      case 84: return to_drawing::Updater{to_drawing::UpdaterMessage::Opened};
+      case 66: case 67: case 68: case 84: return to_drawing::Updater{updater_message(kind, p, r)};
       case 75: p.next(r); return to_drawing::WindowAppearance{appearance_mode(r)};
       case 76: {
         p.next(r);
@@ -163,13 +200,8 @@ ToDrawing message(R& reader) {
         staged.staged = r.read_bool();
         return staged;
       }
-      default: break;
+      default: throw DrawingWireException(UnknownKind{kind});
     }
-    if (
-        std::find(kFamilyKinds.begin(), kFamilyKinds.end(), kind) != kFamilyKinds.end()) {
-      return to_drawing::FamilyNotRead{kind};
-    }
-    throw DrawingWireException(UnknownKind{kind});
   });
 }
 

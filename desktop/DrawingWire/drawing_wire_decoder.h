@@ -18,10 +18,14 @@
 
 #include <tl/expected.hpp>
 
+#include "desktop/DrawingWire/camera.h"
 #include "desktop/DrawingWire/chat_feed.h"
 #include "desktop/DrawingWire/chat_files.h"
-#include "desktop/DrawingWire/protected.h"
 #include "desktop/DrawingWire/drawing_wire_reader.h"
+#include "desktop/DrawingWire/pictures.h"
+#include "desktop/DrawingWire/protected.h"
+#include "desktop/DrawingWire/updater.h"
+#include "desktop/DrawingWire/web_views.h"
 #include "desktop/DrawingWire/wire_records.h"
 
 namespace tavrin::desktop::drawing_wire {
@@ -82,19 +86,54 @@ struct AppIcon {
   std::optional<AppIconPicture> picture;  // absent: the executable's icons again
   bool operator==(const AppIcon&) const = default;
 };
-// The live view family; of its cases only the displacement is read yet.
-struct LiveViewDisplace {
-  LiveConnectionNumber connection;
-  bool operator==(const LiveViewDisplace&) const = default;
-};
+// The live view family: remote documents created, placed, taken out, commanded.
 struct LiveView {
-  LiveViewDisplace message;
+  LiveViewToDrawing message;
   bool operator==(const LiveView&) const = default;
 };
-enum class UpdaterMessage : std::uint8_t { End, Required, Opened };
+// The update window: the updater's state and content, end, requirement, opening.
 struct Updater {
-  UpdaterMessage message{};
+  UpdaterToDrawing message;
   bool operator==(const Updater&) const = default;
+};
+// Artifacts and widgets in web view panes: runs, commands, covers, shares,
+// scheme answers, page keys and top zones.
+struct Artifact {
+  ArtifactToDrawing message;
+  bool operator==(const Artifact&) const = default;
+};
+// The camera panel of a chat room, camera view states and the QR scan cover.
+struct Camera {
+  CameraToDrawing message;
+  bool operator==(const Camera&) const = default;
+};
+// A text offered through the share picker; reported back with its number.
+struct TextShare {
+  std::uint64_t share = 0;
+  ChatFileOrigin origin;
+  std::string text;
+  bool operator==(const TextShare&) const = default;
+};
+// A web view the desktop holds with this configuration and size.
+struct PreviewHolderStand {
+  std::uint64_t holder = 0;
+  WebViewConfig config;
+  std::pair<std::uint32_t, std::uint32_t> size;  // in wire order
+  bool operator==(const PreviewHolderStand&) const = default;
+};
+// Files the person may pick for an issue report, 1 to 255 of them.
+struct IssueMediaPick {
+  std::uint64_t pick = 0;
+  WindowId window;
+  std::uint8_t limit = 1;
+  bool operator==(const IssueMediaPick&) const = default;
+};
+// Whether a picture stands for a place of a stand of page pictures.
+struct AgentPagePictureAnswered {
+  AgentPagePicturesNumber pictures;
+  PagePicturePlace place;
+  PagePictureAnswer answer{};
+  bool operator==(const AgentPagePictureAnswered&) const = default;
 };
 struct ChatPhotoDragStaged {
   ChatPhotoDragId drag;
@@ -130,23 +169,17 @@ struct CaptureWindowVisibility {
   bool visible = false;
   bool operator==(const CaptureWindowVisibility&) const = default;
 };
-// TODO: the family decoders of the camera, artifact, live view (create, place, command), updater state,
-// text share, preview holder, issue media and agent page picture kinds are not
-// written yet. Until they are, such a message is accepted as this case: its
-// kind is kept and its fields are checked against the format and skipped.
-struct FamilyNotRead {
-  std::uint64_t kind = 0;
-  bool operator==(const FamilyNotRead&) const = default;
-};
 }  // namespace to_drawing
 
 using ToDrawing = std::variant<
     to_drawing::Render, to_drawing::WindowChange, to_drawing::InstanceGone, to_drawing::AccountEnded,
-    to_drawing::AnswerLinkReceived, to_drawing::Chat, to_drawing::AlertConfirmation, to_drawing::AlertNotice,
-    to_drawing::VeskFigureChanged, to_drawing::VeskCompositorBehind, to_drawing::AppLockCoverChanged,
-    to_drawing::WindowAppearance, to_drawing::AppIcon, to_drawing::LiveView, to_drawing::Updater,
-    to_drawing::ChatPhotoDragStaged, to_drawing::CaptureMounted, to_drawing::CaptureWindowVisibility,
-    to_drawing::ChatFile, to_drawing::Protected, to_drawing::ProtectedPanel, to_drawing::FamilyNotRead>;
+    to_drawing::AnswerLinkReceived, to_drawing::Chat, to_drawing::Protected, to_drawing::ProtectedPanel,
+    to_drawing::ChatFile, to_drawing::AlertConfirmation, to_drawing::AlertNotice, to_drawing::VeskFigureChanged,
+    to_drawing::VeskCompositorBehind, to_drawing::TextShare, to_drawing::AppLockCoverChanged,
+    to_drawing::WindowAppearance, to_drawing::AppIcon, to_drawing::IssueMediaPick, to_drawing::Camera,
+    to_drawing::Artifact, to_drawing::PreviewHolderStand, to_drawing::LiveView, to_drawing::AgentPagePictureAnswered,
+    to_drawing::Updater, to_drawing::ChatPhotoDragStaged, to_drawing::CaptureMounted,
+    to_drawing::CaptureWindowVisibility>;
 
 // The answer to the launch.
 struct AppStartError {

@@ -61,7 +61,7 @@ TEST(DrawingWireDecoder, MessagesOfTheKindsReadHere) {
       " 82 18 4B 02"                 // WindowAppearance Dark
       " 82 18 4C F6"                 // AppIcon absent
       " 83 18 4F 05 F5"              // ChatPhotoDragStaged
-      " 82 18 42 A0"              // an updater state (its family reader comes later)
+      " 81 18 43"                    // the update window's end
       ));
   ASSERT_TRUE(got) << to_string(got.error());
   ASSERT_EQ(got->size(), 12u);
@@ -77,7 +77,7 @@ TEST(DrawingWireDecoder, MessagesOfTheKindsReadHere) {
   EXPECT_EQ(m[8], ToDrawing(to_drawing::WindowAppearance{AppearanceMode::Dark}));
   EXPECT_EQ(m[9], ToDrawing(to_drawing::AppIcon{}));
   EXPECT_EQ(m[10], ToDrawing(to_drawing::ChatPhotoDragStaged{ChatPhotoDragId{5}, true}));
-  EXPECT_EQ(m[11], ToDrawing(to_drawing::FamilyNotRead{66}));
+  EXPECT_EQ(m[11], ToDrawing(to_drawing::Updater{updater::End{}}));
 }
 
 TEST(DrawingWireDecoder, AskedAnswersMustMatchTheSentKind) {

@@ -9,6 +9,8 @@
 #include <span>
 
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
+#include "desktop/DrawingWire/chat_feed_messages.h"
+#include "desktop/DrawingWire/figure.h"
 #include "desktop/DrawingWire/to_core_writer.h"
 
 using namespace tavrin::desktop::drawing_wire;
@@ -37,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::modal_card_placement)) accepted = true;
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_file_stream)) accepted = true;
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::chat_file_text_find)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::report_gesture)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::picture)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::update_install)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::vesk_figure_still_image)) accepted = true;
+  if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::vesk_device_for_compositor)) accepted = true;
+  if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::chat_bubble_menu_frames)) accepted = true;
+  if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::chat_bubble_menu_pressed)) accepted = true;
   // A chat file's markdown document: one whole value without an envelope.
   if (auto got = read_viewed_document(bytes)) accepted = true;
   if (accepted) expect_libcbor_accepts(data, size);

@@ -44,11 +44,11 @@ TEST(DrawingWireGoldens, MessagesWrittenByAnotherEncoder) {
       {"vesk_compositor_behind", {VeskCompositorBehind{}}},
       {"capture_mounted", {CaptureMounted{WindowId{7}, CaptureMount{{"a", "b"}, {}, 300}}}},
       {"capture_window_visibility", {CaptureWindowVisibility{WindowId{7}, false}}},
-      {"live_view_displace", {LiveView{LiveViewDisplace{LiveConnectionNumber{70000}}}}},
+      {"live_view_displace", {LiveView{live_view::Displace{LiveConnectionNumber{70000}}}}},
       {"answer_link_received", {AnswerLinkReceived{}}},
-      {"updater_end", {Updater{UpdaterMessage::End}}},
-      {"updater_required", {Updater{UpdaterMessage::Required}}},
-      {"updater_opened", {Updater{UpdaterMessage::Opened}}},
+      {"updater_end", {Updater{updater::End{}}}},
+      {"updater_required", {Updater{updater::Required{}}}},
+      {"updater_opened", {Updater{updater::Opened{}}}},
       {"window_appearance", {WindowAppearance{AppearanceMode::Light}}},
       {"app_icon_none", {AppIcon{}}},
       {"app_icon_asset", {AppIcon{AppIconPicture(AppIconAsset{"icon-large", 256})}}},
@@ -59,6 +59,34 @@ TEST(DrawingWireGoldens, MessagesWrittenByAnotherEncoder) {
       {"chat_dictation_levels", {Chat{chat::DictationLevels{ChatFeedId{5}, {3, {0.1, 0.2}, Ticks(600000)}}}}},
       {"chat_photo_qr",
        {Chat{chat::PhotoQrLinked{ChatFeedId{5}, 123, ChatPhotoQrChip{"tavrin.example/q", {"Open the link", "Open"}}}}}},
+      {"text_share", {TextShare{4, ChatFileOrigin{WindowId{7}, ScreenInstanceNumber{9}, std::nullopt}, "a text"}}},
+      {"issue_media_pick", {IssueMediaPick{4, WindowId{9}, 3}}},
+      {"artifact_create",
+       {Artifact{artifact::Create{ArtifactNumber{1}, WebViewRunNumber{7},
+                                  {"tavrin-app", "tavrin-app://run/", "host", "bridge", "host();", {"a();"},
+                                   std::nullopt, {"rules", "[]"}}}}}},
+      {"artifact_command", {Artifact{artifact::Command{WebViewRunNumber{7}, web_view_command::Ask{5, "answer()"}}}}},
+      {"artifact_cover", {Artifact{artifact::Cover{ArtifactNumber{1}, ArtifactCover::Lifted}}}},
+      {"artifact_share", {Artifact{artifact::Share{ArtifactNumber{1}, 9, "shared"}}}},
+      {"artifact_scheme_answer",
+       {Artifact{artifact::SchemeAnswer{WebViewRunNumber{7}, WebViewServeNumber{3},
+                                        SchemeRespond{200, {{"Content-Type", "text/html"}}, {0x68, 0x69}}}}}},
+      {"artifact_key", {Artifact{artifact::Key{WebViewRunNumber{7}, WebViewPageKey::RegionPrevious}}}},
+      {"artifact_top_zone", {Artifact{artifact::TopZone{ArtifactNumber{1}, 48.5}}}},
+      {"camera_panel",
+       {Camera{camera::Panel{CameraViewNumber{4}, ChatFeedId{9}, {"Close", "Take", "Switch", "None"}}}}},
+      {"camera_view_state", {Camera{camera::ViewState{CameraViewNumber{4}, camera_view_state::Live{true}}}}},
+      {"camera_scan_cover",
+       {Camera{camera::ScanCover{CameraViewNumber{5}, {WindowId{7}, ScreenInstanceNumber{2}, RenderNodeNumber{30}},
+                                 {"Scan", "Hold", "None", "Close"}}}}},
+      {"preview_holder_stand",
+       {PreviewHolderStand{2, {"s", "u", "w", "m", "h", {}, std::string("world();"), {"id", "enc"}}, {320, 200}}}},
+      {"live_view_create", {LiveView{live_view::Create{LiveConnectionNumber{3}, {"world", "start();", "end();"}}}}},
+      {"live_view_place", {LiveView{live_view::Place{LiveConnectionNumber{3}, 12, 40}}}},
+      {"live_view_command",
+       {LiveView{live_view::Command{LiveConnectionNumber{3}, remote_command::SetDocumentSize{800, 600}}}}},
+      {"agent_page_picture",
+       {AgentPagePictureAnswered{AgentPagePicturesNumber{3}, {2, 0u}, PagePictureAnswer::Stands}}},
   };
   for (const auto& [name, messages] : expected) {
     ASSERT_TRUE(goldens.count(name)) << name;
@@ -85,6 +113,18 @@ TEST(DrawingWireGoldens, AChatFeedUpdateWrittenByAnotherEncoder) {
   EXPECT_EQ(update.search.list_place, (ChatRoomList{ChatRoomListCase::Window, true}));
   EXPECT_TRUE(update.search.tail.second);
   EXPECT_EQ(update.arrivals.at(0), (ChatRowArrival{ChatRowId{"row-9"}, ChatArrivalRise::Sent, 0.25, false, 0.5, 1}));
+}
+
+TEST(DrawingWireGoldens, AnUpdaterStateWrittenByAnotherEncoder) {
+  const auto goldens = load_goldens();
+  auto got = DrawingWireDecoder::messages(goldens.at("updater_state"));
+  ASSERT_TRUE(got) << to_string(got.error());
+  const auto& changed = std::get<updater::StateChanged>(std::get<to_drawing::Updater>(got->at(0)).message);
+  EXPECT_EQ(changed.state, UpdateState(update_state::Fetching{{"b42", "1.2.0", {"notes"}}, 10, 100}));
+  EXPECT_EQ(changed.content.first_text, std::optional<std::string>("Fetching"));
+  EXPECT_EQ(changed.content.progress, UpdateWindowProgress(update_progress::Received{10, 100, "10 of 100"}));
+  EXPECT_EQ(changed.content.plain_buttons, (std::vector<UpdateWindowButton>{{UpdateWindowCommand::Later, "Later"}}));
+  EXPECT_EQ(changed.content.command_title, "Check");
 }
 
 TEST(DrawingWireGoldens, ChatRowsWrittenByAnotherEncoder) {
@@ -144,6 +184,13 @@ TEST(DrawingWireGoldens, AnswersWrittenByAnotherEncoder) {
   auto link = DrawingWireDecoder::asked(goldens.at("link_outcome"), answer_forms::link_received);
   ASSERT_TRUE(link);
   EXPECT_EQ(link->answer, LinkOutcome(LinkReceipt{LinkReceiptCase::NotOpened, LinkEnv::Dev}));
+  auto gesture = DrawingWireDecoder::asked(goldens.at("gesture_refused"), answer_forms::report_gesture);
+  ASSERT_TRUE(gesture);
+  EXPECT_EQ(gesture->answer,
+            GestureOutcome(GestureRefused{GestureNotALength{GestureMeasure::RowHeight, "not a length"}}));
+  auto picture = DrawingWireDecoder::asked(goldens.at("picture_encoded"), answer_forms::picture);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->answer, (ImagePicture{PictureFormat::Png, PictureEncoded{{0x89, 0x50}}}));
   auto version = DrawingWireDecoder::pure_answer(goldens.at("running_version"), answer_forms::running_version);
   ASSERT_TRUE(version);
   EXPECT_EQ(*version, std::optional<std::string>("1.1.2"));

@@ -122,6 +122,18 @@ const AnswerForm<std::optional<WindowPlace>> window_place{25, decode::optional_w
 const AnswerForm<ModalPlaces> modal_card_placement{23, decode::modal_places};
 const AnswerForm<ColumnPlaces> centered_column_part_frames{194, decode::column_parts};
 const AnswerForm<double> centered_column_part_fitting_height{195, decode::fitting_height};
+const AnswerForm<WebViewNavigationDecision> web_view_decide_navigation{99, decode::navigation_decision};
+const AnswerForm<WebViewNavigationDecision> live_connection_decide_navigation{171, decode::navigation_decision};
+const AnswerForm<WebViewFilePanelDecision> web_view_decide_file_panel{166, decode::file_panel_decision};
+const AnswerForm<UpdateInstallStart> update_install{189, decode::install_start};
+const AnswerForm<GestureOutcome> report_gesture{174, decode::gesture_outcome};
+const AnswerForm<std::optional<std::uint32_t>> image_pixel_side{112, decode::optional_pixels};
+const AnswerForm<std::uint32_t> picture_side_bound{113, decode::pixels};
+const AnswerForm<std::optional<ImagePicture>> picture{115, decode::optional_picture};
+const AnswerForm<std::optional<ImagePicture>> chat_feed_mini_app_picture{125, decode::optional_picture};
+const AnswerForm<std::optional<ImagePicture>> chat_feed_picture{136, decode::optional_picture};
+const AnswerForm<std::optional<ImagePicture>> chat_photo_picture{145, decode::optional_picture};
+const AnswerForm<std::optional<ImagePicture>> agent_page_picture{181, decode::optional_picture};
 
 AnswerForm<bool> flag(std::uint64_t kind) {
   static constexpr std::uint64_t kFlagKinds[] = {9, 10, 28, 29, 61, 73, 90, 93, 111, 161, 225, 226};

@@ -101,6 +101,13 @@ struct CaptureRequest {
 namespace case_numbers {
 inline std::uint64_t of(LaunchPurpose v) { return static_cast<std::uint64_t>(v); }
 inline std::uint64_t of(AppActivity v) { return static_cast<std::uint64_t>(v); }
+// The number of an enumeration value up to `last`; a value beyond its cases
+// is a fault of this program and is never written.
+template <class E>
+std::uint64_t checked(E value, E last, const char* where) {
+  if (value > last) program_fault(where, "an enumeration value beyond its cases");
+  return static_cast<std::uint64_t>(value);
+}
 }  // namespace case_numbers
 
 // The answer forms of the asked kinds that this program reads so far.
@@ -130,9 +137,22 @@ extern const AnswerForm<std::optional<std::vector<std::string>>> chat_file_text_
 extern const AnswerForm<std::optional<ChatFileTextFound>> chat_file_text_find;  // 177
 extern const AnswerForm<ProtectedAttach> protected_attach;  // 80
 extern const AnswerForm<ProtectedAttach> protected_panel_attach;  // 219
+extern const AnswerForm<WebViewNavigationDecision> web_view_decide_navigation;  // 99
+extern const AnswerForm<WebViewNavigationDecision> live_connection_decide_navigation;  // 171
+extern const AnswerForm<WebViewFilePanelDecision> web_view_decide_file_panel;  // 166
+extern const AnswerForm<UpdateInstallStart> update_install;  // 189
+extern const AnswerForm<GestureOutcome> report_gesture;  // 174
+extern const AnswerForm<std::optional<std::uint32_t>> image_pixel_side;  // 112
+extern const AnswerForm<std::uint32_t> picture_side_bound;  // 113
+extern const AnswerForm<std::optional<ImagePicture>> picture;  // 115
+extern const AnswerForm<std::optional<ImagePicture>> chat_feed_mini_app_picture;  // 125
+extern const AnswerForm<std::optional<ImagePicture>> chat_feed_picture;  // 136
+extern const AnswerForm<std::optional<ImagePicture>> chat_photo_picture;  // 145
+extern const AnswerForm<std::optional<ImagePicture>> agent_page_picture;  // 181
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
-// TODO: the forms of the other asked kinds come with their families' readers.
+// TODO: the forms of kinds 129, 192 and 193 (agent page blocks and chart insides)
+// and 211, 212 and 215 (the drag answers) come with their readers.
 }  // namespace answer_forms
 
 class ToCoreWriter {

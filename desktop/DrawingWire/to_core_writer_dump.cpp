@@ -5,6 +5,11 @@
 #include <string>
 
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/app_messages.h"
+#include "desktop/DrawingWire/chat_feed_messages.h"
+#include "desktop/DrawingWire/figure.h"
+#include "desktop/DrawingWire/screen_reports.h"
+#include "desktop/DrawingWire/web_view_messages.h"
 #include "desktop/DrawingWire/window_messages.h"
 
 using namespace tavrin::desktop::drawing_wire;
@@ -68,6 +73,98 @@ int main() {
                                                                      std::nullopt)
                              ->bytes);
   print("pane_drag", windows.pane_width_drag(WindowId{1}, 320.5, true).bytes);
+  ScreenReports reports(writer);
+  const auto standing = ScreenTarget::standing(ScreenInstanceNumber{3});
+  print("dispatch", reports.dispatch(standing, {RenderNodeNumber{9}, "change", WrittenJson::number(0.5), 7}).bytes);
+  print("write_local", reports.write_local(ScreenTarget::protected_surface(2), RenderNodeNumber{9}, "value_local",
+                                           WrittenJson::from(std::string("x")))
+                           .bytes);
+  print("text_edited", reports.text_edited(standing, RenderNodeNumber{9}, "h\xc3\xa9", 2).bytes);
+  print("set_region", reports.set_region(standing, 800, -0.0).bytes);
+  print("open_link", reports.open_link(standing, RenderNodeNumber{9}, "https://example.org", "example").bytes);
+  print("image_pixel_side", reports.image_pixel_side(512).bytes);
+  print("picture_side_bound", reports.picture_side_bound().bytes);
+  const ShownImage shown[] = {{RenderNodeNumber{9}, "src", 96}};
+  print("images_shown", reports.images_shown(standing, shown).bytes);
+  print("picture", reports.picture(standing, RenderNodeNumber{9}, "src", PictureHold{4}).bytes);
+  print("picture_released", reports.picture_released(PictureHold{4}).bytes);
+  ClockFormat clock;
+  clock.kind = ClockKind::Countdown;
+  clock.style = ClockStyle::Clock;
+  clock.anchor = 1.7e12;
+  clock.prefix = "in ";
+  print("clock_text", reports.clock_text(standing, clock).bytes);
+  const WrittenVisibleNode visible[] = {{RenderNodeNumber{9}, 0.25}};
+  print("nodes_visible", reports.nodes_visible(standing, visible).bytes);
+  GestureSample sample;
+  sample.phase = GesturePhase::Changed;
+  sample.translation_y = -12.5;
+  sample.rows = {{RenderNodeNumber{4}, 0, 40}, {RenderNodeNumber{5}, 40, 40}};
+  print("report_gesture", reports.report_gesture(standing, RenderNodeNumber{9}, sample).bytes);
+  print("report_step", reports.report_step(standing, RenderNodeNumber{9}, StepDirection::Decrement).bytes);
+  print("scroll_measured", reports.scroll_measured(standing, RenderNodeNumber{9}, 120, 600, true).bytes);
+  ChatFeedMessages feeds(writer);
+  print("chat_feed_open", feeds.open(ChatFeedId{1}, "room-1", {true, false, true}, WindowId{1}, ScreenInstanceNumber{3},
+                                     RenderNodeNumber{9})
+                              .bytes);
+  print("chat_feed_close", feeds.close(ChatFeedId{1}).bytes);
+  print("chat_feed_viewport", feeds.viewport(ChatFeedId{1}, viewport::Showing{{"r1", "r2"}}).bytes);
+  print("chat_feed_gesture",
+        feeds.gesture(ChatFeedId{1}, {ChatRoomGesture::Case::CopyLink, ChatRowId{"r1"}, std::string("https://x")}).bytes);
+  print("chat_feed_search", feeds.search(ChatFeedId{1}, {true, "q", true}).bytes);
+  print("chat_feed_search_day", feeds.search_gesture(ChatFeedId{1}, search_gesture::Day{-44, 3, 15}).bytes);
+  print("chat_feed_tail", feeds.tail(ChatFeedId{1}, {true, true}).bytes);
+  print("chat_photo_qr_asked", feeds.photo_qr_asked(ChatFeedId{1}, PictureNumber{77}).bytes);
+  print("chat_reaction_palette", feeds.reaction_palette().bytes);
+  print("chat_bubble_menu_frames", feeds.bubble_menu_frames({0, 0, 400, 800}, {20, 100, 200, 60}, {299.52, 44.16},
+                                                            {155.52, 120}, ChatBubbleMenuEdge::Right)
+                                       .bytes);
+  const PlacementFrame parts[] = {{0, 0, 200, 30}, {0, 30, 200, 90}};
+  print("chat_bubble_menu_pressed", feeds.bubble_menu_pressed(parts, bubble_press::At{42.5}).bytes);
+  VeskMessages vesk(writer);
+  const VeskFigureSpec spec{"g", "Mina", "clay", "#ffaa00", "soft", "wave", 64, 80.5f, VeskFraming::Portrait,
+                            VeskMode::Interactive};
+  print("vesk_open", vesk.open(VeskFigureNumber{1}, spec)->bytes);
+  print("vesk_fact", vesk.fact(54, VeskFigureNumber{1}, true).bytes);
+  print("vesk_scale", vesk.scale(VeskFigureNumber{1}, 1.25f)->bytes);
+  print("vesk_contains", vesk.contains(VeskFigureNumber{1}, {3.5f, -0.0f}, {64, 64})->bytes);
+  print("vesk_unassigned_image", vesk.unassigned_image(128)->bytes);
+  print("vesk_live_start", vesk.live_start(VeskFigureNumber{1}, 0x7FFF00001234ULL, 256, 256)->bytes);
+  print("vesk_device", vesk.device_for_compositor().bytes);
+  print("vesk_compositor_took", vesk.compositor_took(3).bytes);
+  AppMessages app(writer);
+  const std::string files[] = {"/home/a/x.png", "/home/a/\xed\x95\x9c.txt"};
+  print("issue_media_picked", app.issue_media_picked(2, files).bytes);
+  print("share_received", app.share_received(files).bytes);
+  print("camera_view_stood", app.camera_view_stood(CameraViewNumber{1}, 0x7F0000001000ULL)->bytes);
+  print("text_share_ended", app.text_share_ended(4, TextShareEnd::Dismissed).bytes);
+  print("update_install", app.update_install(UpdateAfterInstall::Relaunch, UpdateInstallBy::Person).bytes);
+  WebViewMessages web(writer);
+  print("artifact_open", web.artifact_open(ArtifactNumber{1}, ScreenInstanceNumber{3}, RenderNodeNumber{9},
+                                           {"/a/index.html", 2.0, 44.0, std::string("granted")},
+                                           ArtifactShownState::Shown)
+                             .bytes);
+  print("widget_open", web.widget_open(ArtifactNumber{2}, ScreenInstanceNumber{3}, RenderNodeNumber{10},
+                                       {"/w", "tavrin-app://w"}, ArtifactShownState::Covered)
+                           .bytes);
+  print("web_view_serve",
+        web.serve(WebViewRunNumber{7}, WebViewServeNumber{1}, {"tavrin-app://run/a.js", std::string("GET"), {}}).bytes);
+  print("web_view_navigation", web.decide_navigation(WebViewRunNumber{7}, {std::string("https://example.org/"),
+                                                                          navigation_target::Subframe{"f"},
+                                                                          WebViewNavigationKind::Other, true})
+                                   .bytes);
+  print("web_view_message", web.message(WebViewRunNumber{7}, "{\"a\":1}", WebViewSendingFrame::Main,
+                                        WebViewSendingChannel::Other)
+                                .bytes);
+  const std::uint8_t png[] = {0x89, 0x50, 0x4E, 0x47};
+  print("web_view_pictured", web.pictured(WebViewRunNumber{7}, std::span<const std::uint8_t>(png)).bytes);
+  print("live_view_open", web.live_view_open(LiveViewNumber{1}, ScreenInstanceNumber{3}, RenderNodeNumber{11},
+                                             {"req-1", {std::nullopt, false}, ArtifactShownState::Shown,
+                                              LiveViewForeground::Back})
+                              .bytes);
+  print("live_view_paste", web.live_view_paste("req-2").bytes);
+  print("live_connection_event",
+        web.connection_event(LiveConnectionNumber{4}, remote_event::Answered{7, std::string("ok")}).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);

@@ -50,9 +50,13 @@ struct DefaultAction {
   RenderNodeNumber node;
   bool operator==(const DefaultAction&) const = default;
 };
+// Compares by value, with NaN equal to NaN.
 struct PlacementFrame {
   double x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const PlacementFrame&) const = default;
+  bool operator==(const PlacementFrame& o) const {
+    auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+    return same(x, o.x) && same(y, o.y) && same(width, o.width) && same(height, o.height);
+  }
 };
 struct ColumnPlaces {
   std::optional<PlacementFrame> header;

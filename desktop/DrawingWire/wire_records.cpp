@@ -295,4 +295,21 @@ CaptureStartError capture_start_error(R& reader) {
   });
 }
 
+GestureOutcome gesture_outcome(R& reader) {
+  return read::places(reader, [](DrawingWirePlaces& p, R& r) -> GestureOutcome {
+    p.next(r);
+    if (case_number(r, 1, "a case of the gesture outcome") == 0) return GestureTaken{};
+    p.next(r);
+    return GestureRefused{read::places(r, [](DrawingWirePlaces& q, R& rr) -> GestureReportError {
+      q.next(rr);
+      if (case_number(rr, 1, "a case of the gesture report's error") == 1) return GestureItemTakesNoInput{};
+      GestureNotALength error;
+      q.next(rr);
+      error.measure = read::case_of<GestureMeasure>(rr, 2, "a measure of a gesture sample");
+      error.text = q.read_text(rr);
+      return error;
+    })};
+  });
+}
+
 }  // namespace tavrin::desktop::drawing_wire::decode

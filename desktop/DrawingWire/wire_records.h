@@ -154,7 +154,28 @@ struct CaptureStartError {
 };
 
 // The readers of these records. They throw `DrawingWireException`.
+// The core's answer to a reported gesture.
+enum class GestureMeasure : std::uint8_t { ExtentWidth, ExtentHeight, RowHeight };
+struct GestureNotALength {
+  GestureMeasure measure{};
+  std::string text;
+  bool operator==(const GestureNotALength&) const = default;
+};
+struct GestureItemTakesNoInput {
+  bool operator==(const GestureItemTakesNoInput&) const = default;
+};
+using GestureReportError = std::variant<GestureNotALength, GestureItemTakesNoInput>;
+struct GestureTaken {
+  bool operator==(const GestureTaken&) const = default;
+};
+struct GestureRefused {
+  GestureReportError error;
+  bool operator==(const GestureRefused&) const = default;
+};
+using GestureOutcome = std::variant<GestureTaken, GestureRefused>;
+
 namespace decode {
+GestureOutcome gesture_outcome(DrawingWireReader& reader);
 AlertConfirmation alert_confirmation(DrawingWireReader& reader);
 AlertNotice alert_notice(DrawingWireReader& reader);
 AppIconPicture app_icon_picture(DrawingWireReader& reader);
