@@ -89,7 +89,7 @@ test: test-asan test-tsan test-fuzz
 
 bench: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && TAVRIN_SOURCE_DIR=$(CURDIR) "$$b" || exit 1; done
 
 # A longer fuzz run of every target: make fuzz FUZZ_SECONDS=300
 fuzz: build-fuzz
