@@ -11,7 +11,9 @@ LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=cca
 export CCACHE_DIR ?= $(HOME)/.cache/tavrin-ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
-export CCACHE_MAXSIZE ?= 5G
+# Four builds (ASan, TSan, fuzz, release) of the whole tree must fit, or a
+# second checkout finds the first one's objects evicted.
+export CCACHE_MAXSIZE ?= 20G
 # Units built with a precompiled header are cached only with these: ccache
 # cannot see the macros and time stamps inside a .gch, and the header the
 # build makes is newer than its own .gch's inputs on a fresh clone.
@@ -89,7 +91,7 @@ test: test-asan test-tsan test-fuzz
 
 bench: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && TAVRIN_SOURCE_DIR=$(CURDIR) "$$b" || exit 1; done
 
 # A longer fuzz run of every target: make fuzz FUZZ_SECONDS=300
 fuzz: build-fuzz

@@ -135,6 +135,8 @@ function(tavrin_add_test name)
   endif()
   _tavrin_test_pch()
   add_library(${name} OBJECT ${T_SOURCES})
+  # Test units keep their own translation units: their helpers share names.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PUBLIC ${T_LIBS} GTest::gmock GTest::gtest)
   target_precompile_headers(${name} REUSE_FROM tavrin_test_pch)
 

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/test_paths.h"
+
 namespace {
 
 const std::set<std::string> eight_exports = {
@@ -37,14 +39,14 @@ std::set<std::string> defined_dynamic_symbols(const std::string& path) {
 }
 
 TEST(Exports, ExactlyTheEightNames) {
-  EXPECT_EQ(defined_dynamic_symbols(TAVRIN_NATIVE_LIBRARY), eight_exports);
+  EXPECT_EQ(defined_dynamic_symbols(tavrin::test_support::native_library_path()), eight_exports);
 }
 
 // The binding parts the running core makes at start are in the product, not
 // only in their tests: the local symbols name them.
 TEST(Exports, TheBindingPartsAreLinkedIn) {
   std::string symbols;
-  const std::string command = std::string("nm -C '") + TAVRIN_NATIVE_LIBRARY + "'";
+  const std::string command = std::string("nm -C '") + tavrin::test_support::native_library_path() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::array<char, 4096> chunk{};
@@ -59,7 +61,7 @@ TEST(Exports, TheBindingPartsAreLinkedIn) {
 }
 
 TEST(Exports, EachResolvesByName) {
-  void* library = dlopen(TAVRIN_NATIVE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(tavrin::test_support::native_library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   for (const auto& name : eight_exports) {
     EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;

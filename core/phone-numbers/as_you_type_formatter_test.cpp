@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/json_text.h"
+#include "tests/support/test_paths.h"
 
 namespace tavrin::phone_numbers {
 namespace {
@@ -95,7 +96,8 @@ TEST(AsYouTypeFormatter, CallingCodeOfTheDefaultCountry) {
 // The outputs of python3-phonenumbers' AsYouTypeFormatter for every region's
 // example numbers, typed one character at a time in three forms.
 TEST(AsYouTypeFormatter, MatchesTheLibraryOracleAtEveryStep) {
-  const std::string command = "/usr/bin/python3 " TAVRIN_PHONE_TESTDATA "/as_you_type_oracle.py";
+  const std::string command =
+      "/usr/bin/python3 " + tavrin::test_support::source_path("core/phone-numbers/testdata/as_you_type_oracle.py");
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   ASSERT_NE(pipe, nullptr);
   std::string output;

@@ -122,22 +122,13 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
       }
       live_.emplace(state->id, state);
     }
-    Strand strand = asio::make_strand(io_.get_executor());
-    asio::co_spawn(strand, run_task(state, std::move(work)),
-                   asio::bind_cancellation_slot(
-                       state->signal.slot(),
-                       [state, core = weak_from_this()](std::exception_ptr failure) {
-                         finish_task(state, core.lock(), failure);
-                       }));
-    {
-      // The strand is published only now: an abort must not emit into the
-      // cancellation slot while co_spawn is still installing its handler.
-      std::lock_guard task_lock(state->mutex);
-      if (!state->finished) {
-        state->strand = strand;
-        if (state->abort_requested) state->post_abort(state);
-      }
-    }
+    // The task is started from a handler of its own, never on the caller's
+    // stack: spawning from a worker would otherwise run the new task (and
+    // whatever else its strand had queued) inside this call, under any lock
+    // the caller holds.
+    asio::post(io_, [state, weak = weak_from_this(), work = std::move(work)]() mutable {
+      if (auto core = weak.lock()) core->launch(state, std::move(work));
+    });
     return TaskHandle(state);
   }
 
@@ -230,6 +221,24 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
     std::thread thread;
     bool exited = false;  // guarded by mutex_
   };
+
+  // Starts a spawned task on a strand of its own, from a handler of the
+  // runtime's workers.
+  void launch(const std::shared_ptr<TaskState>& state, Async<void> work) {
+    Strand strand = asio::make_strand(io_.get_executor());
+    asio::co_spawn(strand, run_task(state, std::move(work)),
+                   asio::bind_cancellation_slot(state->signal.slot(),
+                                                [state, core = weak_from_this()](std::exception_ptr failure) {
+                                                  finish_task(state, core.lock(), failure);
+                                                }));
+    // The strand is published only now: an abort must not emit into the
+    // cancellation slot while co_spawn is still installing its handler.
+    std::lock_guard task_lock(state->mutex);
+    if (!state->finished) {
+      state->strand = strand;
+      if (state->abort_requested) state->post_abort(state);
+    }
+  }
 
   static Async<void> run_task(std::shared_ptr<TaskState> state, Async<void> work) {
     {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,6 +68,31 @@ TEST(Runtime, SpawnFromAPlainThreadRunsOnTheRuntimeAndJoins) {
   EXPECT_TRUE(ran);
   EXPECT_TRUE(task.is_finished());
   EXPECT_EQ(task.end(), TaskEnd::completed);
+}
+
+// A task spawned from a worker of the runtime (from inside another task) only
+// starts once `spawn` has returned: a caller that spawns while holding a lock
+// the new task also takes must not find the task running on its own stack.
+TEST(Runtime, SpawnFromATaskNeverRunsTheNewTaskOnTheCallersStack) {
+  TestRuntime rt;
+  const bool started_inside = rt.run([]() -> Async<bool> {
+    bool spawn_returned = false;
+    bool started_inside = false;
+    std::mutex lock;
+    std::optional<TaskHandle> child;
+    {
+      std::lock_guard held(lock);
+      child = spawn([](bool* returned, bool* inside, std::mutex* lock) -> Async<void> {
+        *inside = !*returned;
+        std::lock_guard taken(*lock);  // deadlocks if run under the caller's lock
+        co_return;
+      }(&spawn_returned, &started_inside, &lock));
+      spawn_returned = true;
+    }
+    (void)co_await child->join();
+    co_return started_inside;
+  }());
+  EXPECT_FALSE(started_inside);
 }
 
 TEST(Runtime, AbortEndsATaskAtItsNextWaitAndDropsItsFrame) {

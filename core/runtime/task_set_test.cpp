@@ -91,10 +91,15 @@ TEST(TaskSet, ShutdownWaitsForItsTasksAndSparesOnesSpawnedMeanwhile) {
       finish->wait();
     }
   };
-  auto slow = set.spawn(rt.handle(), [](std::latch* in, std::latch* finish) -> Async<void> {
+  // The shutdown begins only once the task runs: a task aborted before its
+  // start never makes its clean-up object at all.
+  std::latch running(1);
+  auto slow = set.spawn(rt.handle(), [](std::latch* running, std::latch* in, std::latch* finish) -> Async<void> {
     SlowCleanup cleanup{in, finish};
+    running->count_down();
     co_await pending();
-  }(&in_cleanup, &finish_cleanup));
+  }(&running, &in_cleanup, &finish_cleanup));
+  running.wait();
   auto shutdown = rt.handle().spawn(set.shutdown());
   in_cleanup.wait();
   // The table was swapped out before the abort: this spawn survives.

@@ -27,6 +27,7 @@
 
 #include "core/native-strings/native_strings.h"
 #include "native/tavrin_native.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ struct Api {
 };
 
 Api load_api() {
-  void* library = dlopen(TAVRIN_NATIVE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(tavrin::test_support::native_library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "dlopen: %s\n", dlerror());
     _exit(90);

@@ -1,4 +1,5 @@
 #include "tests/loopback/loopback_peers.h"
+#include "tests/support/test_paths.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,12 +26,7 @@ constexpr const char* kPython = "/usr/bin/python3";
 // How long a peer may take to end after it was asked to, before SIGKILL.
 constexpr int kEndWaitMs = 2000;
 
-std::string script_dir() {
-  if (const char* source = std::getenv("TAVRIN_SOURCE_DIR"); source != nullptr && *source) {
-    return std::string(source) + "/tests/loopback";
-  }
-  return TAVRIN_LOOPBACK_DIR;
-}
+std::string script_dir() { return test_support::source_path("tests/loopback"); }
 
 std::string script(std::string_view name) { return script_dir() + "/" + std::string(name); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app-binding/drawing_wire/wire_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace tavrin::drawing_wire {
 namespace {
@@ -306,7 +307,7 @@ TEST(AgentPageMessages, FaultsNameTheirExpectation) {
 // Every seed of the decoder's fuzz corpus (one per kind at least) decodes,
 // and none of them is left untyped.
 TEST(FeatureMessages, EverySeedOfTheCorpusDecodesTyped) {
-  const auto folder = std::filesystem::path(TAVRIN_DECODE_MESSAGE_CORPUS);
+  const auto folder = std::filesystem::path(tavrin::test_support::source_path("core/app-binding/drawing_wire/fuzz_corpus"));
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream file(entry.path(), std::ios::binary);
