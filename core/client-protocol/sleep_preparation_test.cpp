@@ -10,7 +10,7 @@ namespace {
 
 class NoBatches final : public telemetry_uploader::UploaderLogic {
  public:
-  void take_pending(std::vector<storage::telemetry_pending::PendingFile>) override {}
+  void take_pending(std::vector<storage::PendingReport>) override {}
   void flush_step() override {}
 };
 

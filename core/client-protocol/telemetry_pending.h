@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/client-protocol/store_files.h"
+#include "core/client-protocol/store_jobs.h"
 #include "core/runtime/async.h"
 #include "core/runtime/channel.h"
 #include "core/runtime/oneshot.h"
@@ -31,28 +31,10 @@ namespace tavrin::client_protocol::storage::telemetry_pending {
 
 inline constexpr const char* kFolderName = "telemetry-pending";
 
-struct PendingFile {
-  std::filesystem::path path;
-  std::string name;
-  friend bool operator==(const PendingFile&, const PendingFile&) = default;
-};
-
-// Creates the folder with its missing parents; on success tells `observer`
-// (when given) the folder's path.
-[[nodiscard]] IoResult<void> prepare(const std::filesystem::path& folder,
-                                     const std::function<void(std::string)>& observer);
-// The pending files, oldest write first, then by name, then by path. Every
-// entry that is a folder, a link, or a file whose name is not valid UTF-8 or
-// does not end in ".json" is deleted (failures ignored, so sub-folders stay)
-// and not listed. An unreadable folder lists nothing.
-[[nodiscard]] std::vector<PendingFile> list(const std::filesystem::path& folder);
-// Writes the file atomically; false on failure (nothing is left behind).
-bool write(const std::filesystem::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes);
-// Deletes the file; failures are dropped.
+// The folder's file steps are the store jobs': `create_folder_and_report`,
+// `list_pending_reports`, `write_file` and `empty_folder`; a removal drops
+// its failure.
 void remove(const std::filesystem::path& folder, const std::string& name);
-// Deletes every entry of the folder, never following a link; failures are
-// dropped.
-void clear(const std::filesystem::path& folder);
 
 }  // namespace tavrin::client_protocol::storage::telemetry_pending
 
@@ -85,8 +67,8 @@ using UploaderCommand =
 class UploaderLogic {
  public:
   virtual ~UploaderLogic() = default;
-  // The pending files found at start, in their order.
-  virtual void take_pending(std::vector<storage::telemetry_pending::PendingFile> files) = 0;
+  // The pending reports found at start, oldest first.
+  virtual void take_pending(std::vector<storage::PendingReport> reports) = 0;
   // Cuts a batch now; may queue Write commands on the uploader's channel.
   virtual void flush_step() = 0;
 };

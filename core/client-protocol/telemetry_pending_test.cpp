@@ -10,48 +10,10 @@
 namespace tavrin::client_protocol::telemetry_uploader {
 namespace {
 
-namespace pending = storage::telemetry_pending;
 using testing::names_in;
 using testing::read_text;
-using testing::set_mtime;
 using testing::TempDir;
 using testing::write_text;
-
-std::vector<std::string> names_of(const std::vector<pending::PendingFile>& files) {
-  std::vector<std::string> out;
-  for (const auto& file : files) out.push_back(file.name);
-  return out;
-}
-
-TEST(TelemetryPendingFolder, ListingDeletesForeignEntriesAndOrdersByAge) {
-  TempDir dir;
-  const auto folder = dir / "telemetry-pending";
-  write_text(folder / "y.json", "{}");
-  write_text(folder / "x.json", "{}");
-  write_text(folder / "b.json", "{}");
-  write_text(folder / "a.json", "{}");
-  write_text(folder / "notes.txt", "?");
-  write_text(folder / "LOUD.JSON", "{}");
-  write_text(folder / "x.json.tmp.0123456789abcdef", "{");
-  write_text(folder / "sub" / "inner.json", "{}");
-  std::filesystem::create_symlink(dir / "elsewhere.json", folder / "link.json");
-  write_text(dir / "elsewhere.json", "{}");
-  // x was written before y; a and b share a write time.
-  set_mtime(folder / "x.json", 1000);
-  set_mtime(folder / "y.json", 2000);
-  set_mtime(folder / "a.json", 3000);
-  set_mtime(folder / "b.json", 3000);
-
-  EXPECT_EQ(names_of(pending::list(folder)), (std::vector<std::string>{"x.json", "y.json", "a.json", "b.json"}));
-  // The foreign files and the link went; the sub-folder and the link's
-  // target stayed.
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"a.json", "b.json", "sub", "x.json", "y.json"}));
-  EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere.json"));
-  EXPECT_TRUE(pending::list(dir / "missing").empty());
-
-  pending::clear(folder);
-  EXPECT_TRUE(names_in(folder).empty());
-}
 
 // The batching logic of the test: each flush cuts two batches, queued as
 // writes on the uploader's channel.
@@ -62,9 +24,9 @@ class TwoBatches final : public UploaderLogic {
   std::optional<runtime::UnboundedSender<UploaderCommand>> sender;
   int flushes = 0;
 
-  void take_pending(std::vector<pending::PendingFile> files) override {
+  void take_pending(std::vector<storage::PendingReport> reports) override {
     std::lock_guard lock(mutex);
-    taken = names_of(files);
+    for (const auto& report : reports) taken.push_back(report.name);
   }
   void flush_step() override {
     std::lock_guard lock(mutex);
