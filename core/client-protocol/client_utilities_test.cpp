@@ -51,9 +51,12 @@ TEST(CharacterRoomKey, PrefixOfTheEnvironmentAndSuffixOfTheUser) {
 TEST(AppBundleName, OnlyValidNamesEndingInApp) {
   EXPECT_EQ(app_bundle_name(std::string("Tavrin.app")), "Tavrin.app");
   EXPECT_EQ(app_bundle_name(std::string("x.app")), "x.app");
-  for (const std::string& refused : {std::string(".app"), std::string("Tavrin.APP"), std::string("a/b.app"),
-                                     std::string(252, 'a') + ".app", std::string("a\0b.app", 7)}) {
-    EXPECT_FALSE(app_bundle_name(refused).has_value()) << refused.size();
+  std::string long_name(256, 'a');
+  long_name.replace(252, 4, ".app");
+  const std::string with_nul("a\0b.app", 7);
+  const std::vector<std::string> refused = {".app", "Tavrin.APP", "a/b.app", long_name, with_nul};
+  for (const auto& name : refused) {
+    EXPECT_FALSE(app_bundle_name(name).has_value()) << name.size();
   }
   EXPECT_FALSE(app_bundle_name(std::nullopt).has_value());
 }
