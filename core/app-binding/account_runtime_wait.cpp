@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/client-protocol/deadline_stop.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/race.h"
 #include "core/runtime/runtime.h"
@@ -17,19 +18,6 @@ using RootReceiver = runtime::WatchReceiver<RootState>;
 struct Subscriptions {
   WantedReceiver wanted;
   RootReceiver root;
-};
-
-// Holds once the runtime's clock has reached the limit.
-class LimitStop final : public runtime::StopCondition {
- public:
-  LimitStop(std::shared_ptr<runtime::Clock> clock, runtime::Clock::time_point limit)
-      : clock_(std::move(clock)), limit_(limit) {}
-  bool is_stopped() override { return clock_->now() >= limit_; }
-  runtime::Async<void> wait_stopped() override { co_await clock_->sleep_until(limit_); }
-
- private:
-  std::shared_ptr<runtime::Clock> clock_;
-  runtime::Clock::time_point limit_;
 };
 
 // Holds once the root state has a version the loop has not read, or its
@@ -109,7 +97,8 @@ runtime::Async<AccountRuntimeWait> await_account_runtime(WantedReceiver wanted, 
   auto subscriptions = std::make_shared<Subscriptions>(Subscriptions{std::move(wanted), std::move(root)});
   auto clock = runtime::RuntimeHandle::current().clock();
   const auto limit = clock->deadline_after(kAccountRuntimeWaitLimit);
-  std::shared_ptr<runtime::StopCondition> stop = std::make_shared<LimitStop>(std::move(clock), limit);
+  std::shared_ptr<runtime::StopCondition> stop =
+      std::make_shared<client_protocol::DeadlineStop>(std::move(clock), limit);
   runtime::Async<AccountRuntimeWait> work = wait_for_account(std::move(subscriptions));
   const std::optional<AccountRuntimeWait> result = co_await runtime::race_stop(std::move(stop), std::move(work));
   if (!result) co_return AccountRuntimeWait::TimedOut;

@@ -54,4 +54,15 @@ std::optional<AccountAnswerFields> AccountAnswerFields::from_json(const json::Js
   return out;
 }
 
+std::optional<account_scope::AccountDocument> AccountAnswer::scope_document() const {
+  auto fields = AccountAnswerFields::from_json(&document);
+  if (!fields) return std::nullopt;
+  account_scope::AccountDocument out;
+  out.account_id = std::move(fields->user_id);
+  out.epoch = fields->account_lineage;
+  out.revision = fields->account_rev;
+  out.body = document;
+  return out;
+}
+
 }  // namespace tavrin::client_protocol

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/base/json_value.h"
+#include "core/client-protocol/account_scope_machine.h"
 
 namespace tavrin::client_protocol {
 
@@ -23,6 +24,13 @@ struct AccountAnswer {
   // An answer from the event's JSON data, or nothing (also when the data was
   // not JSON: `value` null).
   [[nodiscard]] static std::optional<AccountAnswer> from_json(const json::JsonValue* value);
+
+  // The account document the scope keeps: the account id from "user_id",
+  // the lineage from "account_lineage" and the revision from "account_rev"
+  // (whole non-negative numbers; a missing or unusable one is absent, or 0
+  // for the revision), the whole answer as its body. None without a text
+  // "user_id".
+  [[nodiscard]] std::optional<account_scope::AccountDocument> scope_document() const;
 };
 
 // The required and optional fields of an account answer: "user_id" (a

@@ -84,10 +84,19 @@ struct Fixture {
 
   Fixture() {
     RuntimeConfig config;
-    config.call_session = [this](CallSessionEventInput input) {
-      std::lock_guard lock(mutex);
-      call_inputs.push_back(std::move(input));
+    // The call session's machine records what the runtime's handle steps.
+    class RecordingMachine final : public call_session::CallSessionMachine {
+     public:
+      explicit RecordingMachine(Fixture& fixture) : fixture_(fixture) {}
+      void step(const call_session::CallInput& input, std::uint8_t) override {
+        std::lock_guard lock(fixture_.mutex);
+        fixture_.call_inputs.push_back(CallSessionEventInput{input.kind, input.call_id, input.text});
+      }
+
+     private:
+      Fixture& fixture_;
     };
+    config.call_machine = std::make_shared<RecordingMachine>(*this);
     shared = std::make_shared<RuntimeShared>(std::move(config), rt.handle());
   }
 

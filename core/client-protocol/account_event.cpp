@@ -30,16 +30,6 @@ std::optional<std::uint32_t> whole_u32(const JsonValue* value) {
   return static_cast<std::uint32_t>(*number);
 }
 
-// The nearest whole number, halves up, when it fits 32 bits.
-std::optional<std::uint32_t> rounded_u32(const JsonValue* value) {
-  if (value == nullptr) return std::nullopt;
-  const auto number = value->as_number();
-  if (!number || !std::isfinite(*number)) return std::nullopt;
-  const double rounded = std::floor(*number + 0.5);
-  if (rounded < 0 || rounded > 4294967295.0) return std::nullopt;
-  return static_cast<std::uint32_t>(rounded);
-}
-
 // A non-negative number, truncated toward zero, below 2^64.
 std::optional<std::uint64_t> non_negative_u64(const JsonValue* value) {
   if (value == nullptr) return std::nullopt;
@@ -81,7 +71,7 @@ std::optional<AccountEvent> wrap(auto value) { return AccountEvent{std::move(val
 
 std::optional<AccountEvent> usage(const JsonValue& body, std::string_view kind) {
   if (kind == "credits") {
-    auto credits = CreditsRecord::from_json(&body);
+    auto credits = CreditsRecord::from_json(body);
     if (!credits) return std::nullopt;
     return wrap(EventUsage{UsageCredits{std::move(*credits)}});
   }
@@ -91,7 +81,7 @@ std::optional<AccountEvent> usage(const JsonValue& body, std::string_view kind) 
     UsagePlan out;
     out.plan = std::move(*plan);
     out.plan_rank = whole_u32(body.get("plan_rank")).value_or(0);
-    out.credits = CreditsRecord::from_json(body.get("credits"));
+    if (const JsonValue* credits = body.get("credits")) out.credits = CreditsRecord::from_json(*credits);
     return wrap(EventUsage{std::move(out)});
   }
   return std::nullopt;
@@ -224,39 +214,6 @@ std::optional<AccountEvent> status(const JsonValue& body, std::string_view) {
 }
 
 }  // namespace
-
-std::optional<CreditsRecord> CreditsRecord::from_json(const JsonValue* value) {
-  if (value == nullptr || !value->is_object()) return std::nullopt;
-  for (const char* key : {"allowance", "used", "remaining"}) {
-    if (!whole_u32(value->get(key))) return std::nullopt;
-  }
-  if (!text(*value, "reset_at")) return std::nullopt;
-  return CreditsRecord{*value};
-}
-
-std::optional<CharacterStatus> CharacterStatus::from_json(const JsonValue* value) {
-  if (value == nullptr || !value->is_object()) return std::nullopt;
-  CharacterStatus out;
-  auto combo = non_empty(*value, "color_combo_id");
-  const auto level = rounded_u32(value->get("level"));
-  const auto xp = rounded_u32(value->get("xp"));
-  const auto xp_next = rounded_u32(value->get("xp_next"));
-  const JsonValue* satiety = value->get("satiety");
-  const auto satiety_number = satiety == nullptr ? std::nullopt : satiety->as_number();
-  if (!combo || !level || !xp || !xp_next || !satiety_number || std::isnan(*satiety_number)) return std::nullopt;
-  out.color_combo_id = std::move(*combo);
-  out.level = *level;
-  out.xp = *xp;
-  out.xp_next = *xp_next;
-  out.satiety = std::clamp(*satiety_number, 0.0, 1.0);
-  const JsonValue* redraw = value->get("portrait_redraw_due");
-  out.portrait_redraw_due = redraw != nullptr && redraw->as_bool().value_or(false);
-  out.body_color = non_empty(*value, "body_color");
-  out.line_id = non_empty(*value, "line_id");
-  out.body_hex = non_empty(*value, "body_hex");
-  out.line_hex = non_empty(*value, "line_hex");
-  return out;
-}
 
 std::optional<AccountEvent> AccountEvent::decode(std::string_view kind, std::string_view body) {
   using Reader = std::optional<AccountEvent> (*)(const JsonValue&, std::string_view);

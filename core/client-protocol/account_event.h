@@ -15,40 +15,9 @@
 #include <vector>
 
 #include "core/base/json_value.h"
+#include "core/client-protocol/account_records.h"
 
 namespace tavrin::client_protocol::client_runtime {
-
-// The credits record of a usage event, kept as the object that carried it.
-// Only its required members are checked here: "allowance", "used",
-// "remaining" (whole numbers that fit 32 bits) and "reset_at" (a text).
-// TODO: the full record reader of the account documents replaces the kept
-// object with its fields once it is built; the check stays the same.
-struct CreditsRecord {
-  json::JsonValue value;
-  [[nodiscard]] static std::optional<CreditsRecord> from_json(const json::JsonValue* value);
-  friend bool operator==(const CreditsRecord& a, const CreditsRecord& b) {
-    return json::JsonValue::eq(a.value, b.value);
-  }
-};
-
-// The character's status: "color_combo_id" (non-empty text), "level", "xp",
-// "xp_next" (rounded, halves up, within 32 bits), "satiety" (clamped to
-// 0..1), "portrait_redraw_due" (false when absent) and four optional
-// non-empty texts.
-struct CharacterStatus {
-  std::string color_combo_id;
-  std::uint32_t level = 0;
-  std::uint32_t xp = 0;
-  std::uint32_t xp_next = 0;
-  double satiety = 0;
-  bool portrait_redraw_due = false;
-  std::optional<std::string> body_color;
-  std::optional<std::string> line_id;
-  std::optional<std::string> body_hex;
-  std::optional<std::string> line_hex;
-  [[nodiscard]] static std::optional<CharacterStatus> from_json(const json::JsonValue* value);
-  friend bool operator==(const CharacterStatus&, const CharacterStatus&) = default;
-};
 
 struct EventResync {
   friend bool operator==(const EventResync&, const EventResync&) = default;

@@ -9,6 +9,8 @@ namespace {
 
 json::JsonValue parsed(std::string_view text) { return *json::parse(text); }
 
+CreditsRecord credits_of(std::string_view text) { return *CreditsRecord::from_json(parsed(text)); }
+
 TEST(AccountEventDecode, EveryKindReadsItsBody) {
   const std::string credits = R"({"allowance":10,"used":3,"remaining":7,"reset_at":"2026-01-01T00:00:00Z"})";
   struct Case {
@@ -18,16 +20,18 @@ TEST(AccountEventDecode, EveryKindReadsItsBody) {
   };
   const Case cases[] = {
       {"usage", R"({"v":1,"kind":"credits","allowance":10,"used":3,"remaining":7,"reset_at":"x"})",
-       {EventUsage{UsageCredits{CreditsRecord{parsed(
-           R"({"v":1,"kind":"credits","allowance":10,"used":3,"remaining":7,"reset_at":"x"})")}}}}},
+       {EventUsage{UsageCredits{credits_of(R"({"allowance":10,"used":3,"remaining":7,"reset_at":"x"})")}}}},
       {"usage", R"({"v":1,"kind":"plan","plan":"plus","plan_rank":2,"credits":)" + credits + "}",
-       {EventUsage{UsagePlan{CreditsRecord{parsed(credits)}, "plus", 2}}}},
+       {EventUsage{UsagePlan{credits_of(credits), "plus", 2}}}},
       // A rank that is no whole number reads as 0; unreadable credits are absent.
       {"usage", R"({"v":1,"kind":"plan","plan":"free","plan_rank":1.5,"credits":{"allowance":1}})",
        {EventUsage{UsagePlan{std::nullopt, "free", 0}}}},
       {"status",
        R"({"v":1,"color_combo_id":"c1","level":2.5,"xp":10.49,"xp_next":20,"satiety":1.7,"line_hex":""})",
-       {EventStatus{CharacterStatus{"c1", 3, 10, 20, 1.0, false, {}, {}, {}, {}}}}},
+       {EventStatus{CharacterStatus{"c1", {}, {}, {}, {}, 1.0, 3, 10, 20, false}}}},
+      // An empty combination id counts as none; the status still reads.
+      {"status", R"({"v":1,"color_combo_id":"","level":1,"xp":1,"xp_next":1,"satiety":0})",
+       {EventStatus{CharacterStatus{{}, {}, {}, {}, {}, 0.0, 1, 1, 1, false}}}},
       {"notify", R"({"v":1,"path":"phone-calls/abc","kind":"meta","screens":["a",3,"b"]})",
        {EventNotify{"phone-calls/abc", NotifyKind::meta, {"a", "b"}}}},
       {"phone_transcript", R"({"v":1,"call_id":"c","speaker":"me","text":"hi","final":true,"seq":4,"keys":"k"})",
@@ -70,7 +74,6 @@ TEST(AccountEventDecode, UnusableItemsGiveNoEvent) {
       {"usage", R"({"v":1,"kind":"credits","allowance":1,"used":1,"remaining":1})"},
       {"usage", R"({"v":1,"kind":"plan","plan":""})"},
       {"usage", R"({"v":1,"kind":"gift"})"},
-      {"status", R"({"v":1,"color_combo_id":"","level":1,"xp":1,"xp_next":1,"satiety":0})"},
       {"status", R"({"v":1,"color_combo_id":"c","level":4294967295.5,"xp":1,"xp_next":1,"satiety":0})"},
       {"notify", R"({"v":1,"path":"p","kind":"removed"})"},
       {"notify", R"({"v":1,"kind":"created"})"},

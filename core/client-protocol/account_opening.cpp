@@ -8,6 +8,39 @@ namespace {
 
 std::atomic<std::uint64_t> g_account_serial{0};
 
+// The account scope's services when the opener gave none: no fetch and no
+// submission is ever answered, so the scope keeps what was stored and what
+// answers bring, and its queued edits stay queued. The pending work ends
+// with the scope.
+class UnservedScope final : public ScopeServices {
+ public:
+  runtime::Async<Fetched> fetch_account() override {
+    co_await runtime::pending();
+    co_return Refused{};
+  }
+  runtime::Async<Expected<std::optional<account_scope::AccountDocument>, account_scope::SubmissionFailure>>
+  send_submission(account_scope::Submission) override {
+    co_await runtime::pending();
+    co_return tl::unexpected(account_scope::SubmissionFailure{});
+  }
+};
+
+// Mirrors the scope's published phase into the account's readiness until the
+// account or the scope goes.
+runtime::Async<void> follow_scope_readiness(std::weak_ptr<AccountRuntime> weak,
+                                            runtime::WatchReceiver<AccountScopeState> state) {
+  for (;;) {
+    const bool live = state.borrow_and_update()->is_live();
+    {
+      auto account = weak.lock();
+      if (!account) co_return;
+      account->set_ready(live);
+    }
+    if (!co_await state.changed()) break;
+  }
+  if (auto account = weak.lock()) account->set_ready(false);
+}
+
 // Drops every key: the runtime was given no screen-data target.
 class DroppingTarget final : public ScreenDataTarget {
  public:
@@ -71,8 +104,37 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
   auto observer = shared->config().folder_observer;
   parts->files = co_await AccountFiles::open(std::move(client_folder), account_id, std::move(observer));
   parts->stored = read_stored_scope(*parts->files.values, account_id);
-  // TODO: the scope executor is built here from the restored state and its
-  // loop started before any effect; until then the stored state is kept.
+
+  // The scope, restored from the values store; it runs its effects in a task
+  // set of its own and starts last, below.
+  auto [scope_events_sender, scope_events_receiver] = runtime::unbounded_channel<ScopeEvent>();
+  std::shared_ptr<ScopeServices> services = context.scope_services;
+  if (!services) services = std::make_shared<UnservedScope>();
+  ScopeSettings scope_settings{.account_id = account_id,
+                               .runtime = shared->runtime(),
+                               .tasks = parts->scope_tasks,
+                               .random = context.random ? context.random : shared->config().random,
+                               .services = std::move(services),
+                               .folder = parts->files.folder,
+                               .values = parts->files.values,
+                               .records = parts->files.records,
+                               .events = std::move(scope_events_sender)};
+  parts->scope = ScopeExecutor::create(std::move(scope_settings));
+  parts->scope_events =
+      std::make_shared<runtime::UnboundedReceiver<ScopeEvent>>(std::move(scope_events_receiver));
+  std::weak_ptr<ScopeExecutor> weak_scope = parts->scope;
+  if (!ports.resumed) {
+    ports.resumed = [weak_scope](std::uint64_t) {
+      if (auto scope = weak_scope.lock()) scope->submit(account_scope::input::Load{});
+    };
+  }
+  if (!ports.scope_input) {
+    ports.scope_input = [weak_scope](AccountAnswer answer) {
+      auto document = answer.scope_document();
+      auto scope = weak_scope.lock();
+      if (scope && document) (void)scope->run_input(std::move(*document));
+    };
+  }
 
   auto [stream_sender, stream_receiver] = runtime::unbounded_channel<StreamItem>();
   parts->stream_outlet.emplace(std::move(stream_sender));
@@ -96,6 +158,8 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
   const auto screen_data = parts->screen_data;
   const auto event_seat = parts->event_seat;
   const auto widget_seat = parts->widget_seat;
+  const auto scope = parts->scope;
+  const Tasks scope_tasks = parts->scope_tasks;
   auto account = std::make_shared<AccountRuntime>(std::move(account_id), std::move(context), AccountReceivers{},
                                                   std::move(parts));
 
@@ -105,7 +169,10 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
   // task follow the distribution, as their owners are built.
   account->tasks().spawn(run_account_distribution(account, std::move(stream_receiver), event_seat, widget_seat,
                                                   screen_data, RuntimeLink(shared), std::move(ports)));
-  // TODO: the scope executor's start is submitted last, here.
+  // The readiness follower runs with the scope's own tasks, then the scope
+  // starts: last, so that no effect of its start finds a service missing.
+  (void)scope_tasks.spawn(follow_scope_readiness(account, scope->state()));
+  scope->start();
   co_return account;
 }
 

@@ -26,6 +26,7 @@
 #include "core/client-protocol/account_files.h"
 #include "core/client-protocol/account_scope_machine.h"
 #include "core/client-protocol/client_runtime.h"
+#include "core/client-protocol/scope_executor.h"
 #include "core/runtime/async.h"
 #include "core/runtime/watch.h"
 
@@ -66,6 +67,11 @@ struct AccountParts {
   AccountFiles files;
   StoredScope stored;
   std::uint64_t serial = 0;
+  // The account scope, restored from the values store; its state's phase is
+  // the account's readiness. Its events are kept for their receivers.
+  std::shared_ptr<ScopeExecutor> scope;
+  Tasks scope_tasks;
+  std::shared_ptr<runtime::UnboundedReceiver<ScopeEvent>> scope_events;
   std::shared_ptr<ScreenDataChanges> screen_data;
   std::shared_ptr<AccountEventSeat> event_seat;
   std::shared_ptr<WidgetSeat> widget_seat;
@@ -86,7 +92,9 @@ struct AccountParts {
 [[nodiscard]] std::uint64_t next_account_serial();
 
 // Opens the account runtime of `account_id` over the runtime's shared
-// state. `flag` is handed on to the mirror session's opening input.
+// state. `flag` is handed on to the mirror session's opening input. Ports
+// left empty for a resumed stream and for a pushed account answer go to the
+// account scope (a fetch pass; the answer's document).
 [[nodiscard]] runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(
     std::shared_ptr<RuntimeShared> shared, std::string account_id, AccountRequestContext context, bool flag,
     DistributionPorts ports);

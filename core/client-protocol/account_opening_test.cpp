@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/json_text.h"
+
 #include "core/account-folder-name/account_folder_name.h"
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/runtime/testing/runtime_fixture.h"
@@ -27,10 +29,49 @@ struct OpeningFixture {
   std::filesystem::path account_folder(const std::string& id) const {
     return dir.path() / "client-protocol" / "accounts" / *account_folder_name::folder_name(id);
   }
-  std::shared_ptr<AccountRuntime> open(const std::string& id) {
-    return rt.run(open_account_runtime(shared, id, AccountRequestContext{}, true, DistributionPorts{}));
+  std::shared_ptr<AccountRuntime> open(const std::string& id, AccountRequestContext context = {}) {
+    return rt.run(open_account_runtime(shared, id, std::move(context), true, DistributionPorts{}));
   }
 };
+
+// Answers each fetch with the account's document at the next revision once
+// the test lets it (from the test's thread, as a real exchange answers from
+// another thread).
+class CountingScope final : public ScopeServices {
+ public:
+  CountingScope() {
+    auto [sender, receiver] = runtime::unbounded_channel<int>();
+    go_sender.emplace(std::move(sender));
+    go = std::make_shared<runtime::UnboundedReceiver<int>>(std::move(receiver));
+  }
+  std::atomic<int> fetches{0};
+  std::atomic<int> asked{0};
+  std::optional<runtime::UnboundedSender<int>> go_sender;
+  std::shared_ptr<runtime::UnboundedReceiver<int>> go;
+
+  void answer() { (void)go_sender->send(1); }
+  runtime::Async<Fetched> fetch_account() override {
+    ++asked;
+    auto receiver = go;
+    (void)co_await receiver->recv();
+    const int number = ++fetches;
+    account_scope::AccountDocument document;
+    document.account_id = "alice";
+    document.revision = 10 + static_cast<std::uint64_t>(number);
+    co_return Loaded{std::move(document)};
+  }
+  runtime::Async<Expected<std::optional<account_scope::AccountDocument>, account_scope::SubmissionFailure>>
+  send_submission(account_scope::Submission) override {
+    co_await runtime::pending();
+    co_return std::optional<account_scope::AccountDocument>{};
+  }
+};
+
+std::uint64_t stored_revision(const AccountRuntime& account) {
+  const auto state = account.parts()->files.values->get("account.state");
+  const json::JsonValue* rev = state ? state->get("account_rev") : nullptr;
+  return rev == nullptr ? 0 : static_cast<std::uint64_t>(rev->as_number().value_or(0));
+}
 
 TEST(AccountOpening, ReadsStoredScopeAndWiresTheAccount) {
   OpeningFixture f;
@@ -94,6 +135,82 @@ TEST(AccountOpening, ForeignStateFolderlessIdsAndSerials) {
   auto third = f.open("bob");
   EXPECT_EQ(odd->parts()->serial, bob->parts()->serial + 1);
   EXPECT_EQ(third->parts()->serial, bob->parts()->serial + 2);
+}
+
+TEST(AccountOpening, ScopeStartsLastAndFollowsTheStream) {
+  OpeningFixture f;
+  auto services = std::make_shared<CountingScope>();
+  AccountRequestContext context;
+  context.scope_services = services;
+  auto account = f.open("alice", context);
+  ASSERT_TRUE(account && account->parts() && account->parts()->scope);
+  const AccountParts& parts = *account->parts();
+
+  // The start loads the document once; the account is then ready, and the
+  // scope wrote what it loaded.
+  runtime::testing::spin_until([&] { return services->asked.load() == 1; });
+  services->answer();
+  runtime::testing::spin_until([&] { return stored_revision(*account) == 11; });
+  EXPECT_EQ(services->fetches.load(), 1);
+  auto ready = account->watch_ready();
+  runtime::testing::spin_until([&] { return *ready.borrow(); });
+
+  // A resumed stream asks the scope for a pass.
+  auto budget = StreamBudget::create();
+  ASSERT_TRUE(parts.stream_outlet->send(StreamItem{StreamOpened{1}, budget->take(1)}));
+  runtime::testing::spin_until([&] { return services->asked.load() == 2; });
+  services->answer();
+  runtime::testing::spin_until([&] { return stored_revision(*account) == 12; });
+  EXPECT_EQ(services->fetches.load(), 2);
+
+  // A pushed answer of a newer revision is adopted without a fetch; an older
+  // one and another account's are not.
+  for (const char* text : {R"({"user_id":"alice","account_rev":20})", R"({"user_id":"alice","account_rev":15})",
+                           R"({"user_id":"bob","account_rev":30})"}) {
+    const auto value = *json::parse(text);
+    ASSERT_TRUE(parts.stream_outlet->send(StreamItem{*AccountAnswer::from_json(&value), budget->take(1)}));
+  }
+  runtime::testing::spin_until([&] { return stored_revision(*account) == 20; });
+  // The last item went through the same queue: once a later marker arrives,
+  // the others were handled.
+  ASSERT_TRUE(parts.stream_outlet->send(StreamItem{StreamEventItem{"sync", R"({"v":1,"rev":4})"}, budget->take(1)}));
+  auto events = parts.event_seat->take();
+  ASSERT_TRUE(events.has_value());
+  f.rt.run([](runtime::UnboundedReceiver<SeatedAccountEvent>& receiver) -> runtime::Async<void> {
+    for (;;) {
+      auto next = co_await receiver.recv();
+      if (!next || std::holds_alternative<EventSync>(next->event.value)) co_return;
+    }
+  }(*events));
+  EXPECT_EQ(stored_revision(*account), 20u);
+  EXPECT_EQ(services->fetches.load(), 2);
+}
+
+TEST(AccountAnswerDocument, ReadsIdLineageAndRevision) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> account_id;
+    std::optional<std::uint64_t> epoch;
+    std::uint64_t revision;
+  };
+  const Case cases[] = {
+      {R"({"user_id":"a","account_lineage":3,"account_rev":7,"entry":"session","onboarding":{}})", "a", 3, 7},
+      {R"({"user_id":"a","account_lineage":-1,"account_rev":1.5,"entry":"session","onboarding":{}})", "a",
+       std::nullopt, 1},
+      // Not an account answer: what the scope is handed is read by the
+      // account answer's own rules.
+      {R"({"user_id":"a"})", std::nullopt, std::nullopt, 0},
+      {R"({"user_id":4,"account_rev":2,"entry":"session","onboarding":{}})", std::nullopt, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    const auto value = *json::parse(c.text);
+    const auto document = AccountAnswer::from_json(&value)->scope_document();
+    ASSERT_EQ(document.has_value(), c.account_id.has_value()) << c.text;
+    if (!document) continue;
+    EXPECT_EQ(document->account_id, *c.account_id) << c.text;
+    EXPECT_EQ(document->epoch, c.epoch) << c.text;
+    EXPECT_EQ(document->revision, c.revision) << c.text;
+  }
 }
 
 }  // namespace

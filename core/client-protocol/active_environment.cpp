@@ -72,6 +72,22 @@ SharedPins ActiveEnvironment::pins_for_host(std::string_view host) const {
   return client_protocol::pins_for_host(record->endpoints, host);
 }
 
+void ActiveEnvironment::force_refresh(std::uint8_t cause) const {
+  if (telemetry_ && telemetry_->telemetry()) endpoint_resolver_forced_refresh(*telemetry_->telemetry(), cause);
+  std::function<void()> request;
+  {
+    std::lock_guard lock(refresh_mutex_);
+    request = refresh_request_;
+  }
+  // Called outside the lock: the holder may take its own.
+  if (request) request();
+}
+
+void ActiveEnvironment::set_refresh_request(std::function<void()> request) {
+  std::lock_guard lock(refresh_mutex_);
+  refresh_request_ = std::move(request);
+}
+
 void ActiveEnvironment::publish(SharedEnvironmentRecord record) {
   const bool replaced = sender_.send_if_modified([&](SharedEnvironmentRecord& in_force) {
     if (in_force == record) return false;

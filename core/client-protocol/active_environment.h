@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,9 +97,17 @@ class ActiveEnvironment {
   // force does not pin it.
   [[nodiscard]] SharedPins pins_for_host(std::string_view host) const;
 
-  // TODO: `force_refresh` (its "forced_refresh" report and the resolver's
-  // refresh input) and the resolved form over the endpoint resolver, once the
-  // resolver is built.
+  // Causes of a forced refresh.
+  static constexpr std::uint8_t kRefreshTransport = 0;
+  static constexpr std::uint8_t kRefreshHostRejected = 1;
+  // Records "endpoint_resolver_state" {kind "forced_refresh", cause}
+  // ("transport" for 0, "host_rejected" otherwise) when a telemetry sink is
+  // given, then asks the holder of the environment document for a refresh
+  // when one is attached. Never fails.
+  void force_refresh(std::uint8_t cause) const;
+  // Attaches the refresh request of the environment document's holder (the
+  // resolved form); the fixed form has none.
+  void set_refresh_request(std::function<void()> request);
 
   // Publishes `record` as the record in force. A record identical to the one
   // in force changes nothing and wakes nobody.
@@ -117,6 +126,8 @@ class ActiveEnvironment {
   runtime::WatchSender<SharedEnvironmentRecord> sender_;
   std::shared_ptr<NetworkTrustTelemetry> telemetry_;
   std::atomic<std::uint64_t> generation_{0};
+  mutable std::mutex refresh_mutex_;
+  std::function<void()> refresh_request_;  // guarded by refresh_mutex_
 };
 
 // The server trust's source of pins: the pins of the record in force at each

@@ -1,8 +1,11 @@
 #include "core/client-protocol/client_runtime.h"
 
+#include "core/client-protocol/account_settling.h"
 #include "core/client-protocol/identifiers.h"
+#include "core/client-protocol/runtime_followers.h"
 #include "core/client-protocol/session_room.h"
 #include "core/client-protocol/telemetry.h"
+#include "core/runtime/clock.h"
 
 namespace tavrin::client_protocol::client_runtime {
 
@@ -36,11 +39,8 @@ RuntimeShared::RuntimeShared(RuntimeConfig config, runtime::RuntimeHandle runtim
     : config_(std::move(config)), runtime_(std::move(runtime)) {
   if (!config_.random) config_.random = std::make_shared<OsRandomSource>();
   client_folder_ = config_.data_folder + "/client-protocol";
-}
-
-void RuntimeShared::submit_call_event(const AccountEvent& event) const {
-  if (!config_.call_session) return;
-  if (auto input = call_session_input(event)) config_.call_session(std::move(*input));
+  call_session_ = std::make_shared<call_session::CallSessionHandle>(config_.call_machine, config_.caption_value);
+  entry_sound_ = std::make_shared<CallEntrySoundCell>(config_.http, config_.environment);
 }
 
 SharedAccount RuntimeShared::current_account() const { return *current_account_.subscribe().borrow(); }
@@ -48,8 +48,12 @@ SharedAccount RuntimeShared::current_account() const { return *current_account_.
 void RuntimeShared::set_current_account(SharedAccount account) {
   std::lock_guard host(host_mutex_);
   if (account) {
+    // The account's host listener catches up with the host model.
     if (const auto& notice = account->receivers().host_notice) {
-      notice(HostNotice::app_active, foreground_);
+      notice(HostNotice::screen_usable, host_.screen_usable());
+      notice(HostNotice::app_active, host_.app_active());
+      notice(HostNotice::present, host_.present());
+      notice(HostNotice::hold, host_.hold);
       notice(HostNotice::app_locked, app_locked_);
     }
   }
@@ -75,11 +79,17 @@ void RuntimeShared::send_begin_locked(const SharedAccount&) {
   bool demand = false;
   {
     std::lock_guard host(host_mutex_);
-    foreground = foreground_;
+    foreground = host_.foreground != 0;
     demand = call_demand_;
   }
   driver_->inbox.send_lifecycle(
       session::input::Start{foreground, false, demand ? session::RoomDemand::voice : session::RoomDemand::none});
+}
+
+void RuntimeShared::end_begun_session_locked() {
+  call_session_->submit_control_3(2);
+  call_session_->close();
+  driver_->inbox.send_lifecycle(session::input::Stop{});
 }
 
 void RuntimeShared::begin_session(const SharedAccount& account) {
@@ -142,25 +152,99 @@ bool RuntimeShared::app_locked() const {
   return app_locked_;
 }
 
-void RuntimeShared::set_foreground(bool foreground) {
-  {
-    std::lock_guard host(host_mutex_);
-    if (foreground_ == foreground) return;
-    foreground_ = foreground;
+void RuntimeShared::apply_host_fact(const HostFact& fact) {
+  std::lock_guard host(host_mutex_);
+  apply_and_tell_locked(fact);
+}
+
+void RuntimeShared::apply_and_tell_locked(const HostFact& fact) {
+  const SharedAccount account = current_account();
+  const bool usable = host_.screen_usable();
+  const bool active = host_.app_active();
+  const bool present = host_.present();
+  const bool hold = host_.hold;
+  apply_host_fact_locked(fact, account);
+  if (account) {
+    if (const auto& notice = account->receivers().host_notice) {
+      if (usable != host_.screen_usable()) notice(HostNotice::screen_usable, host_.screen_usable());
+      if (active != host_.app_active()) notice(HostNotice::app_active, host_.app_active());
+      if (present != host_.present()) notice(HostNotice::present, host_.present());
+      if (hold != host_.hold) notice(HostNotice::hold, host_.hold);
+    }
   }
-  if (foreground) {
-    driver_->inbox.send_lifecycle(session::input::Resume{false});
-  } else {
+  if (usable && !host_.screen_usable() && telemetry_flush_) telemetry_flush_();
+  publish_rest_locked();
+}
+
+void RuntimeShared::apply_host_fact_locked(const HostFact& fact, const SharedAccount& account) {
+  for (const HostEffect& effect : host_.step(fact)) run_host_effect_locked(effect, account);
+}
+
+void RuntimeShared::run_host_effect_locked(const HostEffect& effect, const SharedAccount& account) {
+  namespace fx = host_effect;
+  if (std::holds_alternative<fx::Foreground>(effect)) {
+    if (!account) return;
+    driver_->inbox.send_lifecycle(session::input::Resume{room_->room_state() == RoomState::joined});
+  } else if (std::holds_alternative<fx::Background>(effect)) {
+    if (!account) return;
     driver_->inbox.send_lifecycle(session::input::Suspend{});
+  } else if (const auto* reach = std::get_if<fx::Reachability>(&effect)) {
+    if (config_.network_port) config_.network_port(reach->byte);
+    driver_->inbox.send_lifecycle(session::input::NetworkChanged{reach->byte != 0});
+  } else if (std::holds_alternative<fx::AskIdle>(effect)) {
+    const std::optional<double> idle = config_.idle_seconds ? config_.idle_seconds() : std::nullopt;
+    apply_host_fact_locked(host_fact::IdleAnswer{idle.has_value(), idle.value_or(0)}, account);
+  } else if (const auto* start = std::get_if<fx::StartTimer>(&effect)) {
+    TimerSlot& slot = timers_.at(start->id);
+    if (slot.task) slot.task->abort();
+    slot.generation = ++timer_generation_;
+    slot.task = tasks_.spawn_on(runtime_, host_timer(weak_from_this(), start->seconds, start->id, slot.generation));
+  } else if (const auto* cancel = std::get_if<fx::CancelTimer>(&effect)) {
+    TimerSlot& slot = timers_.at(cancel->id);
+    if (slot.task) slot.task->abort();
+    slot.task.reset();
   }
 }
 
-void RuntimeShared::set_network_reachable(bool reachable) {
-  {
-    std::lock_guard host(host_mutex_);
-    network_reachable_ = reachable;
-  }
-  driver_->inbox.send_lifecycle(session::input::NetworkChanged{reachable});
+Async<void> RuntimeShared::host_timer(std::weak_ptr<RuntimeShared> self, double seconds, std::uint8_t id,
+                                      std::uint64_t generation) {
+  co_await runtime::sleep_for(
+      std::chrono::duration_cast<runtime::Clock::duration>(std::chrono::duration<double>(seconds)));
+  auto shared = self.lock();
+  if (!shared) co_return;
+  std::lock_guard host(shared->host_mutex_);
+  TimerSlot& slot = shared->timers_.at(id);
+  if (slot.generation != generation || !slot.task) co_return;
+  // This very task: its handle goes without aborting it.
+  slot.task.reset();
+  shared->apply_and_tell_locked(host_fact::TimerFired{id});
+}
+
+void RuntimeShared::publish_rest_locked() {
+  const bool rest = host_.at_rest(occupant_ != nullptr);
+  if (*rest_.borrow() != rest) rest_.send(rest);
+}
+
+HostState RuntimeShared::host_state() const {
+  std::lock_guard host(host_mutex_);
+  return host_;
+}
+
+void RuntimeShared::set_occupancy(std::shared_ptr<const void> occupant) {
+  std::lock_guard host(host_mutex_);
+  occupant_ = std::move(occupant);
+  publish_rest_locked();
+}
+
+void RuntimeShared::set_telemetry_flush(std::function<void()> flush) {
+  std::lock_guard host(host_mutex_);
+  telemetry_flush_ = std::move(flush);
+}
+
+void RuntimeShared::calendar_changed() const {
+  SharedAccount account = current_account();
+  if (!account) return;
+  if (const auto& notice = account->receivers().host_notice) notice(HostNotice::calendar_changed, true);
 }
 
 void RuntimeShared::set_call_demand(bool demand) {
@@ -173,6 +257,11 @@ void RuntimeShared::set_call_demand(bool demand) {
 }
 
 void RuntimeShared::set_account_deletion(std::uint8_t state) { account_deletion_.send(state); }
+
+void RuntimeShared::set_opening_flag(bool flag) {
+  std::lock_guard lock(session_mutex_);
+  opening_flag_ = flag;
+}
 
 runtime::WatchReceiver<session::SessionStatus> RuntimeShared::watch_session_status() const {
   return driver_->status;
@@ -204,6 +293,16 @@ std::shared_ptr<RuntimeHandle> RuntimeHandle::start(RuntimeConfig config, const 
                                                 shared->config_.room_connector, std::move(recorder));
   shared->driver_.emplace(session::SessionDriver::start(shared->room_, shared->config_.random, runtime));
   shared->room_->start_pump(shared->tasks_, runtime, shared->driver_->inbox);
+  // The followers that run for the runtime's whole life.
+  const Tasks& tasks = shared->tasks_;
+  if (auto signals = shared->room_->take_signals()) {
+    (void)tasks.spawn_on(runtime, follow_session_signals(shared->call_session_, std::move(*signals)));
+  }
+  (void)tasks.spawn_on(runtime, follow_session_phase(shared->call_session_, shared->driver_->status));
+  if (auto snapshots = shared->room_->take_snapshots()) {
+    (void)tasks.spawn_on(runtime, follow_call_entry_sound(shared->entry_sound_, std::move(*snapshots)));
+  }
+  (void)tasks.spawn_on(runtime, follow_wanted_account(shared));
   return std::shared_ptr<RuntimeHandle>(new RuntimeHandle(std::move(shared)));
 }
 
@@ -224,24 +323,15 @@ void RuntimeHandle::session_ended(const SharedAccount& account) {
         shared_->session_record_);
     if (!ours) return;
     taken = std::exchange(shared_->session_record_, SessionRecordNone{});
-    if (std::holds_alternative<SessionRecordBegun>(taken)) {
-      // TODO: the call session gets its end-of-session step here once the
-      // call session handle is built.
-      shared_->driver_->inbox.send_lifecycle(session::input::Stop{});
-    }
+    if (std::holds_alternative<SessionRecordBegun>(taken)) shared_->end_begun_session_locked();
   }
   // A waiting task is aborted as `taken` goes, outside the lock.
 }
 
 void RuntimeHandle::set_call_entries(const std::vector<CallEntry>& entries, bool forced) {
   shared_->set_call_demand(call_demand(entries, forced));
-  // TODO: the call session gets `call_entry_byte(entries, forced)` once the
-  // call session handle is built.
+  shared_->call_session_->submit_control_3(call_entry_byte(entries, forced));
 }
-
-void RuntimeHandle::network_path_changed(bool reachable) { shared_->set_network_reachable(reachable); }
-
-void RuntimeHandle::foreground_changed(bool foreground) { shared_->set_foreground(foreground); }
 
 void RuntimeHandle::restart_session() { shared_->driver_->inbox.send_lifecycle(session::input::RetryNow{}); }
 

@@ -13,6 +13,7 @@
 //
 // Any thread: every operation. `RuntimeHandle::start` needs the core's runtime.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,15 +26,20 @@
 #include "core/client-protocol/account_event.h"
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/authorized_sender.h"
+#include "core/client-protocol/call_session_handle.h"
+#include "core/client-protocol/host_model.h"
 #include "core/client-protocol/http_request.h"
+#include "core/client-protocol/http_transport.h"
 #include "core/client-protocol/random_source.h"
 #include "core/client-protocol/session_driver.h"
 #include "core/client-protocol/tasks.h"
+#include "core/runtime/async_mutex.h"
 #include "core/runtime/runtime.h"
 #include "core/runtime/watch.h"
 
 namespace tavrin::client_protocol {
 class Telemetry;
+class ScopeServices;
 }
 
 namespace tavrin::client_protocol::client_runtime {
@@ -43,6 +49,7 @@ struct AccountParts;
 class ScreenDataTarget;
 class SessionRoom;
 class RoomConnector;
+class CallEntrySoundCell;
 
 // The client identity the session request sends.
 struct ClientIdentity {
@@ -59,6 +66,10 @@ struct AccountRequestContext {
   std::shared_ptr<const LocaleSource> locale;
   std::uint64_t device_memory_bytes = 0;
   ClientIdentity identity;
+  // The account document's fetch and the profile submissions of the account
+  // scope. None: the scope's fetches are refused, and it keeps what was
+  // stored and what answers bring.
+  std::shared_ptr<ScopeServices> scope_services;
 };
 
 // Notices the account's host listener gets: 38 screen usable, 39 app active,
@@ -150,14 +161,40 @@ struct RuntimeConfig {
   std::shared_ptr<Telemetry> telemetry;
   // Joins the call room. None: every connect fails.
   std::shared_ptr<RoomConnector> room_connector;
-  // The call session's inputs made by account events (16 attached or
-  // resync, 14 answered, 15 ended). None drops them.
-  // TODO: the call session handle takes these inputs when it is built.
-  std::function<void(CallSessionEventInput)> call_session;
+  // The call session's machine (the call audio path's); none keeps the
+  // session at rest.
+  std::shared_ptr<call_session::CallSessionMachine> call_machine;
+  // The 16-byte value of a caption's time (see `CallSessionHandle`).
+  call_session::CallSessionHandle::CaptionValuePort caption_value;
   // Where the accounts' changed screen-data keys go. None drops them.
   std::shared_ptr<ScreenDataTarget> screen_data_target;
   // Told the path of each account's cache folder once it exists.
   std::function<void(std::string)> folder_observer;
+  // What the backend requests of an account opened by settling need. None:
+  // an empty context (no requests can be made).
+  std::function<AccountRequestContext(const std::string& account_id)> account_context;
+  // The host's idle-time query: the user's idle seconds, or none when not
+  // known. Called under the host lock; it must not call back into the
+  // runtime. None: never known.
+  std::function<std::optional<double>()> idle_seconds;
+  // The network port: told each reachability byte.
+  std::function<void(std::uint8_t)> network_port;
+  // The runtime's own requests (the call entry sound): the transport and the
+  // environment whose API origin they go to. None: the sound is never
+  // fetched.
+  std::shared_ptr<HttpTransport> http;
+  std::shared_ptr<ActiveEnvironment> environment;
+};
+
+// The account the signed-in state wants: not yet known, none (nobody is
+// signed in) or an account id.
+struct WantedAccount {
+  enum class Kind : std::uint8_t { unknown = 0, none = 1, account = 2 };
+  Kind kind = Kind::unknown;
+  std::string account_id;
+  [[nodiscard]] static WantedAccount nobody() { return WantedAccount{Kind::none, {}}; }
+  [[nodiscard]] static WantedAccount of(std::string id) { return WantedAccount{Kind::account, std::move(id)}; }
+  friend bool operator==(const WantedAccount&, const WantedAccount&) = default;
 };
 
 // The record of the account session.
@@ -200,17 +237,36 @@ class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
   // The app-locked flag; a change is told to the current account.
   void set_app_locked(bool locked);
   [[nodiscard]] bool app_locked() const;
-  // The host's foreground state and network reachability, as the host model
-  // tells them.
-  void set_foreground(bool foreground);
-  void set_network_reachable(bool reachable);
   void set_call_demand(bool demand);
+
+  // Applies a screen fact (every host method of the app core).
+  void tell_host(const ScreenFacts& facts) { apply_host_fact(host_fact::Screen{facts}); }
+  // Applies one host fact under the host lock: the model's step, its effects
+  // (an idle query is answered and applied at once), then the notices of the
+  // changed derived values to the current account, a flush of the telemetry
+  // uploader when the screen stops being usable, and the rest watch.
+  void apply_host_fact(const HostFact& fact);
+  // A copy of the host model (tests and logs).
+  [[nodiscard]] HostState host_state() const;
+  // While the occupancy holds an object, the runtime is not at rest.
+  void set_occupancy(std::shared_ptr<const void> occupant);
+  [[nodiscard]] runtime::WatchReceiver<bool> watch_rest() const { return rest_.subscribe(); }
+  // Told when the screen stops being usable: the pending telemetry is
+  // flushed.
+  void set_telemetry_flush(std::function<void()> flush);
+  // Tells the current account the calendar changed (notice 43).
+  void calendar_changed() const;
 
   void set_account_deletion(std::uint8_t state);
 
   // Hands an account event to the call session: a resync and the call events
   // become its inputs; other events are ignored.
-  void submit_call_event(const AccountEvent& event) const;
+  void submit_call_event(const AccountEvent& event) const { call_session_->submit_event(event); }
+  [[nodiscard]] const std::shared_ptr<call_session::CallSessionHandle>& call_session() const {
+    return call_session_;
+  }
+  // The sound the call session plays when a call is entered.
+  [[nodiscard]] const std::shared_ptr<CallEntrySoundCell>& call_entry_sound() const { return entry_sound_; }
 
   [[nodiscard]] runtime::WatchReceiver<SharedAccount> watch_current_account() const {
     return current_account_.subscribe();
@@ -218,6 +274,16 @@ class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
   [[nodiscard]] runtime::WatchReceiver<std::uint8_t> watch_account_deletion() const {
     return account_deletion_.subscribe();
   }
+  // The wanted account; the wanted-account follower settles the open
+  // account runtime to it.
+  void set_wanted_account(WantedAccount wanted) { wanted_account_.send(std::move(wanted)); }
+  [[nodiscard]] runtime::WatchReceiver<WantedAccount> watch_wanted_account() const {
+    return wanted_account_.subscribe();
+  }
+  // Held across a whole settle, close or deletion step.
+  [[nodiscard]] const runtime::AsyncMutex& transition_lock() const { return transition_lock_; }
+  // The flag handed to each account opening.
+  void set_opening_flag(bool flag);
   [[nodiscard]] runtime::WatchReceiver<session::SessionStatus> watch_session_status() const;
   [[nodiscard]] const session::DriverInbox& driver_inbox() const;
   [[nodiscard]] std::shared_ptr<SessionRoom> session_room() const { return room_; }
@@ -231,9 +297,22 @@ class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
 
  private:
   friend class RuntimeHandle;
+  friend runtime::Async<std::uint64_t> close_current_account(std::shared_ptr<RuntimeShared> shared,
+                                                            std::uint8_t reason);
+  friend runtime::Async<void> settle_account(std::shared_ptr<RuntimeShared> shared);
+  friend class AccountDeletion;
   void send_begin_locked(const SharedAccount& account);
+  // A begun session ends: the call session its end and closing pass, the
+  // driver its end input. Under the session lock.
+  void end_begun_session_locked();
   static runtime::Async<void> wait_until_ready(std::weak_ptr<RuntimeShared> self, SharedAccount account,
                                                std::uint64_t generation);
+  void apply_and_tell_locked(const HostFact& fact);
+  void apply_host_fact_locked(const HostFact& fact, const SharedAccount& account);
+  void run_host_effect_locked(const HostEffect& effect, const SharedAccount& account);
+  void publish_rest_locked();
+  static runtime::Async<void> host_timer(std::weak_ptr<RuntimeShared> self, double seconds, std::uint8_t id,
+                                         std::uint64_t generation);
 
   RuntimeConfig config_;
   runtime::RuntimeHandle runtime_;
@@ -242,19 +321,32 @@ class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
 
   runtime::WatchSender<SharedAccount> current_account_{nullptr};
   runtime::WatchSender<std::uint8_t> account_deletion_{kNoAccountDeletion};
+  runtime::WatchSender<WantedAccount> wanted_account_{WantedAccount{}};
+  runtime::AsyncMutex transition_lock_;
 
   mutable std::mutex session_mutex_;
   SessionRecord session_record_;
   std::uint64_t session_generation_ = 0;
+  bool opening_flag_ = false;  // guarded by session_mutex_
 
   mutable std::mutex host_mutex_;
-  bool foreground_ = false;
-  bool network_reachable_ = true;
+  HostState host_;
+  struct TimerSlot {
+    std::uint64_t generation = 0;
+    std::optional<runtime::AbortHandle> task;
+  };
+  std::array<TimerSlot, 3> timers_;
+  std::uint64_t timer_generation_ = 0;
+  std::shared_ptr<const void> occupant_;
+  std::function<void()> telemetry_flush_;
   bool app_locked_ = false;
   bool call_demand_ = false;
+  runtime::WatchSender<bool> rest_{false};
 
   std::shared_ptr<SessionRoom> room_;
   std::optional<session::DriverHandle> driver_;
+  std::shared_ptr<call_session::CallSessionHandle> call_session_;
+  std::shared_ptr<CallEntrySoundCell> entry_sound_;
 };
 
 // What the app core holds.
@@ -277,10 +369,19 @@ class RuntimeHandle {
   void set_app_locked(bool locked) { shared_->set_app_locked(locked); }
   // Sets the call-demand flag and tells the driver.
   void set_call_entries(const std::vector<CallEntry>& entries, bool forced);
-  // The network's reachability changed.
-  void network_path_changed(bool reachable);
-  // The host came to the foreground or went to the background.
-  void foreground_changed(bool foreground);
+  // Applies any host fact (the host's sleep step uses it for `Sleep`).
+  void tell_fact(const HostFact& fact) { shared_->apply_host_fact(fact); }
+  // The network path changed: its identifier and reachability byte (0 not
+  // reachable; 1 and 2 reachable).
+  void network_path_changed(std::int64_t path, std::uint8_t reachability) {
+    shared_->apply_host_fact(host_fact::NetworkPath{path, reachability});
+  }
+  // The machine woke: `Wake`, then the calendar notice.
+  void did_wake() {
+    shared_->apply_host_fact(host_fact::Wake{});
+    shared_->calendar_changed();
+  }
+  void calendar_changed() { shared_->calendar_changed(); }
   // The login session was reset: the driver starts over.
   void restart_session();
   // The backend refused this build.

@@ -180,16 +180,12 @@ std::function<void()> ScopeExecutor::desktop_not_allowed_reporter() {
 bool adopt_account_answer(std::span<const std::uint8_t> body, const std::weak_ptr<ScopeExecutor>& scope) {
   auto parsed = json::parse(body);
   if (!parsed) return false;
-  auto fields = AccountAnswerFields::from_json(&*parsed);
-  if (!fields) return false;
+  const auto answer = AccountAnswer::from_json(&*parsed);
+  auto document = answer ? answer->scope_document() : std::nullopt;
+  if (!document) return false;
   const auto executor = scope.lock();
   if (!executor) return false;
-  as::AccountDocument document;
-  document.account_id = std::move(fields->user_id);
-  document.epoch = fields->account_lineage;
-  document.revision = fields->account_rev;
-  document.body = std::move(*parsed);
-  return executor->run_input(std::move(document));
+  return executor->run_input(std::move(*document));
 }
 
 bool ScopeExecutor::run_input(as::AccountDocument document) {

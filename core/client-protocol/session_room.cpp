@@ -128,9 +128,13 @@ Async<session::RequestOutcome> SessionRoom::request_session(bool forced, bool vo
   auto sender = context.sender;
   auto sent = co_await sender->send(std::move(request), kSessionBound);
   if (!sent) {
-    // TODO: a transport failure other than a changed environment document
-    // forces a refresh of the active environment (cause "transport") once
-    // the endpoint resolver is built.
+    // A transport failure may mean the endpoints moved: the environment
+    // document is refreshed, unless it just changed.
+    const AuthorizationFailure& failure = sent.error();
+    if (failure.kind == AuthorizationFailure::Kind::transport &&
+        failure.transport != TransportErrorKind::environment_document_changed) {
+      context.environment->force_refresh(ActiveEnvironment::kRefreshTransport);
+    }
     co_return failed();
   }
   const HttpAnswer& answer = *sent;
@@ -142,7 +146,10 @@ Async<session::RequestOutcome> SessionRoom::request_session(bool forced, bool vo
   // The room URL must lie on a host the active environment admits (the
   // refusal is reported by the environment).
   auto admitted = context.environment->url_for(ServerField::livekit_url, read->livekit_url);
-  if (!admitted) co_return failed();
+  if (!admitted) {
+    context.environment->force_refresh(ActiveEnvironment::kRefreshHostRejected);
+    co_return failed();
+  }
   std::optional<std::string> opened_key;
   if (read->room_key) {
     auto opened = room_key::open_sealed(*key, *read->room_key, read->session_id);

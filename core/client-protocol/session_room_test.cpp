@@ -10,6 +10,7 @@
 #include "core/client-protocol/http_transport.h"
 #include "core/client-protocol/identifiers.h"
 #include "core/client-protocol/os_root_store.h"
+#include "core/client-protocol/runtime_followers.h"
 #include "core/client-protocol/telemetry.h"
 #include "core/runtime/testing/runtime_fixture.h"
 #include "tests/loopback/loopback_peers.h"
@@ -282,7 +283,7 @@ TEST_F(SessionRoomTest, RuntimeRoadToEstablishedAgainstTheLoopbackBackend) {
     handle = RuntimeHandle::start(config, test_.handle());
   }
   auto account = make_account("account-1");
-  handle->foreground_changed(true);
+  handle->tell_fact(host_fact::Hold{true});
   handle->set_call_entries({{0, 0, 1}}, false);
   handle->shared()->set_current_account(account);
   // Not ready yet: the session waits for the account.
@@ -338,7 +339,7 @@ TEST_F(SessionRoomTest, HungRoomConnectTimesOutOnTheManualClock) {
   }
   auto account = make_account("account-1");
   account->set_ready(true);
-  handle->foreground_changed(true);
+  handle->tell_fact(host_fact::Hold{true});
   handle->set_call_entries({}, true);
   handle->shared()->set_current_account(account);
   handle->session_started(account);
@@ -412,6 +413,50 @@ TEST(ClientRuntimeTest, SessionRecordFollowsTheCurrentAccountAndDeletion) {
   EXPECT_TRUE(notices.empty());
   handle->set_app_locked(true);
   EXPECT_EQ(notices, (std::vector<std::pair<HostNotice, bool>>{{HostNotice::app_locked, true}}));
+}
+
+TEST_F(SessionRoomTest, CallEntrySoundIsFetchedCheckedAndKept) {
+  const std::string sound = "RIFF entry sound of the loopback backend";
+  const std::string digest = sha256_hex(std::string_view(sound));
+  auto cell = std::make_shared<CallEntrySoundCell>(network_, environment_);
+  auto offer = [](std::string name, std::string sha) {
+    return std::optional<CallEntrySound>(CallEntrySound{std::move(name), std::move(sha), 0, "", ""});
+  };
+  auto sound_requests = [this] {
+    std::vector<std::string> out;
+    const auto heads = backend_call(HttpMethod::get, "/_test/requests");
+    for (const auto& head : *heads.as_array()) {
+      if (head.as_str()->starts_with("GET /api/call-entry-sounds/")) out.emplace_back(*head.as_str());
+    }
+    return out;
+  };
+
+  // A name with a "/" and a blank stays one encoded path segment.
+  test_.run(cell->take_offer(offer("chime a/b", digest)));
+  ASSERT_NE(cell->ready_sound(), nullptr);
+  EXPECT_EQ(std::string(cell->ready_sound()->begin(), cell->ready_sound()->end()), sound);
+  ASSERT_EQ(sound_requests().size(), 1u);
+  EXPECT_TRUE(sound_requests()[0].starts_with("GET /api/call-entry-sounds/chime%20a%2Fb/" + digest + " "))
+      << sound_requests()[0];
+  // The same digest again fetches nothing.
+  test_.run(cell->take_offer(offer("chime a/b", digest)));
+  EXPECT_EQ(sound_requests().size(), 1u);
+
+  // A digest in capitals never matches; a missing sound stays loading; the
+  // same digest after a failure is fetched again.
+  std::string upper = digest;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  test_.run(cell->take_offer(offer("chime", upper)));
+  EXPECT_TRUE(std::holds_alternative<CallEntrySoundCell::Loading>(cell->state()));
+  test_.run(cell->take_offer(offer("missing", digest)));
+  EXPECT_EQ(cell->ready_sound(), nullptr);
+  test_.run(cell->take_offer(offer("chime", digest)));
+  EXPECT_NE(cell->ready_sound(), nullptr);
+  EXPECT_EQ(sound_requests().size(), 4u);
+
+  // An answer without a sound drops the ready one at once.
+  test_.run(cell->take_offer(std::nullopt));
+  EXPECT_TRUE(std::holds_alternative<CallEntrySoundCell::None>(cell->state()));
 }
 
 }  // namespace

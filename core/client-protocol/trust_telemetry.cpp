@@ -120,4 +120,11 @@ void endpoint_resolver_boot(Telemetry& telemetry, const EndpointResolverBoot& bo
                    telemetry.elapsed_seconds());
 }
 
+void endpoint_resolver_forced_refresh(Telemetry& telemetry, std::uint8_t cause) {
+  telemetry.record("endpoint_resolver_state",
+                   {{"kind", TelemetryValue::text("forced_refresh")},
+                    {"cause", TelemetryValue::text(cause == 0 ? "transport" : "host_rejected")}},
+                   telemetry.elapsed_seconds());
+}
+
 }  // namespace tavrin::client_protocol

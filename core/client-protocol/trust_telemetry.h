@@ -104,6 +104,10 @@ class NetworkTrustTelemetry {
 // "endpoint_resolver_state" {kind "boot", mode, source, serial}, unthrottled.
 void endpoint_resolver_boot(Telemetry& telemetry, const EndpointResolverBoot& boot);
 
+// "endpoint_resolver_state" {kind "forced_refresh", cause "transport" (0) or
+// "host_rejected" (any other byte)}, unthrottled.
+void endpoint_resolver_forced_refresh(Telemetry& telemetry, std::uint8_t cause);
+
 template <class Key>
 std::vector<std::pair<Key, std::uint32_t>> EventThrottle<Key>::note(const Key& key,
                                                                     std::chrono::nanoseconds now) {

@@ -16,6 +16,10 @@
                                object) or answers {"state": "core_spawning"}
   POST /api/session/reconnect  {"superseded": false}
   POST /api/session/authorization  200 {}
+  GET /api/call-entry-sounds/<name>/<sha256>  200 with the bytes of
+                               ENTRY_SOUND for any name and digest (the
+                               client checks the digest); 404 for the name
+                               "missing"
   /_test/session_plan?mode=M   sets the mode of later session requests;
                                &session_id=S sets the answer's session_id
   POST /_test/establishment_plan   queues the JSON list in the body as the
@@ -37,6 +41,7 @@ ROOM_KEY = "room-secret-\u00e9"
 PLAN = {"mode": "ok", "session_id": "session-1"}
 ESTABLISHMENT = []
 SESSION_REQUESTS = []
+ENTRY_SOUND = b"RIFF entry sound of the loopback backend"
 
 
 def seal(public_text, identifier, plaintext):
@@ -116,4 +121,9 @@ def route(method, path, query, body):
         return json_answer(200, {"superseded": False})
     if path == "/api/session/authorization" and method == "POST":
         return json_answer(200, {})
+    if path.startswith("/api/call-entry-sounds/") and method == "GET":
+        segments = path[len("/api/call-entry-sounds/"):].split("/")
+        if len(segments) != 2 or segments[0] == "missing":
+            return json_answer(404, {"detail": "not_found"})
+        return ("answer", 200, [("content-type", "audio/wav")], ENTRY_SOUND, 0)
     return None

@@ -20,6 +20,7 @@
 #include "core/app-binding/link_slot.h"
 #include "core/app-binding/tasks.h"
 #include "core/base/panic.h"
+#include "core/client-protocol/deadline_stop.h"
 #include "core/runtime/block_on.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/race.h"
@@ -84,18 +85,6 @@ std::string float_text(double value) {
 // known by the deadline.
 enum class LaunchWait : std::uint8_t { no_account, account, not_standing };
 
-class ClockDeadline final : public runtime::StopCondition {
- public:
-  ClockDeadline(std::shared_ptr<runtime::Clock> clock, runtime::Clock::time_point deadline)
-      : clock_(std::move(clock)), deadline_(deadline) {}
-  bool is_stopped() override { return clock_->now() >= deadline_; }
-  runtime::Async<void> wait_stopped() override { co_await clock_->sleep_until(deadline_); }
-
- private:
-  std::shared_ptr<runtime::Clock> clock_;
-  runtime::Clock::time_point deadline_;
-};
-
 struct LaunchAnswer {
   LaunchWait wait = LaunchWait::not_standing;
   std::shared_ptr<AccountRuntime> account;
@@ -104,7 +93,7 @@ struct LaunchAnswer {
 runtime::Async<LaunchAnswer> wait_launch_account(std::shared_ptr<ClientRuntime> client,
                                                  std::shared_ptr<runtime::Clock> clock,
                                                  std::chrono::milliseconds limit) {
-  auto stop = std::make_shared<ClockDeadline>(clock, clock->deadline_after(limit));
+  auto stop = std::make_shared<client_protocol::DeadlineStop>(clock, clock->deadline_after(limit));
   auto login = client->login().subscribe();
   for (;;) {
     std::shared_ptr<AccountRuntime> account = *client->root_state().borrow();

@@ -1,0 +1,116 @@
+#include "core/client-protocol/account_settling.h"
+
+#include <gtest/gtest.h>
+
+#include "core/account-folder-name/account_folder_name.h"
+#include "core/client-protocol/account_opening.h"
+#include "core/client-protocol/testing/temp_dir.h"
+#include "core/runtime/testing/runtime_fixture.h"
+
+namespace tavrin::client_protocol::client_runtime {
+namespace {
+
+using testing::TempDir;
+using testing::write_text;
+
+struct SettlingFixture {
+  runtime::testing::TestRuntime rt;
+  TempDir dir;
+  std::shared_ptr<RuntimeHandle> handle;
+
+  SettlingFixture() {
+    RuntimeConfig config;
+    config.data_folder = dir.path().string();
+    auto guard = rt.runtime->enter();
+    handle = RuntimeHandle::start(std::move(config), rt.handle());
+  }
+  RuntimeShared& shared() { return *handle->shared(); }
+  std::filesystem::path cache_of(const std::string& id) const {
+    return dir.path() / "client-protocol" / "accounts" / *account_folder_name::folder_name(id) / "cache";
+  }
+  std::string current_id() {
+    auto account = shared().current_account();
+    return account ? account->account_id() : "";
+  }
+  void want(WantedAccount wanted, const std::string& expected) {
+    shared().set_wanted_account(std::move(wanted));
+    runtime::testing::spin_until([&] { return current_id() == expected; });
+  }
+};
+
+TEST(AccountSettling, FollowsTheWantedAccount) {
+  SettlingFixture f;
+  write_text(f.cache_of("old") / "values.json", "{}");
+  // Not yet known: nothing opens.
+  EXPECT_EQ(f.current_id(), "");
+
+  f.want(WantedAccount::of("alice"), "alice");
+  auto alice = f.shared().current_account();
+  ASSERT_TRUE(alice && alice->parts());
+  // Once alice is published, the other accounts' caches go.
+  runtime::testing::spin_until([&] { return !std::filesystem::exists(f.cache_of("old")); });
+  EXPECT_TRUE(std::filesystem::exists(f.cache_of("alice")));
+
+  // The same account again: nothing is closed or opened.
+  f.shared().set_wanted_account(WantedAccount::of("alice"));
+  f.rt.run([](RuntimeShared& shared) -> runtime::Async<void> {
+    // The follower settles under the transition lock: once the lock is free
+    // again, the settle ran.
+    auto guard = co_await shared.transition_lock().lock();
+  }(f.shared()));
+  EXPECT_EQ(f.shared().current_account(), alice);
+
+  // Another account: alice's scope is closed and bob is opened.
+  f.want(WantedAccount::of("bob"), "bob");
+  EXPECT_TRUE(*alice->parts()->scope->closed().borrow());
+  runtime::testing::spin_until([&] { return !std::filesystem::exists(f.cache_of("alice")); });
+
+  // Nobody: bob is closed and every cache goes.
+  auto bob = f.shared().current_account();
+  f.want(WantedAccount::nobody(), "");
+  auto closed = bob->parts()->scope->closed();
+  runtime::testing::spin_until([&] { return *closed.borrow(); });
+  runtime::testing::spin_until([&] { return !std::filesystem::exists(f.cache_of("bob")); });
+}
+
+TEST(AccountSettling, DeletionHoldsSettlingBack) {
+  SettlingFixture f;
+  EXPECT_EQ(std::get<std::uint8_t>(AccountDeletion::begin(f.shared())), AccountDeletion::kNoAccount);
+  f.want(WantedAccount::of("carol"), "carol");
+  auto carol = f.shared().current_account();
+  carol->set_ready(true);
+  f.handle->session_started(carol);
+  ASSERT_EQ(f.shared().session_record_kind(), 2u);
+
+  // The deletion begins: the session is ended and kept deferred.
+  const auto begun = AccountDeletion::begin(f.shared());
+  ASSERT_TRUE(std::holds_alternative<SharedAccount>(begun));
+  EXPECT_EQ(std::get<SharedAccount>(begun), carol);
+  EXPECT_EQ(f.shared().session_record_kind(), 3u);
+  EXPECT_EQ(*f.shared().watch_account_deletion().borrow(), 0);
+  EXPECT_EQ(std::get<std::uint8_t>(AccountDeletion::begin(f.shared())), AccountDeletion::kBusy);
+
+  // While the deletion runs, a new wanted account settles nothing.
+  f.shared().set_wanted_account(WantedAccount::of("dave"));
+  f.rt.run([](RuntimeShared& shared) -> runtime::Async<void> {
+    auto guard = co_await shared.transition_lock().lock();
+  }(f.shared()));
+  EXPECT_EQ(f.current_id(), "carol");
+
+  // The deletion succeeded: carol is closed, and the last step settles to
+  // dave.
+  AccountDeletion::set_state(f.shared(), 1);
+  const auto count = f.rt.run([](std::shared_ptr<RuntimeShared> shared) -> runtime::Async<std::uint64_t> {
+    auto guard = co_await shared->transition_lock().lock();
+    const auto unsettled = co_await close_current_account(shared, kCloseDeleted);
+    co_await AccountDeletion::run(shared);
+    co_return unsettled;
+  }(f.handle->shared()));
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(f.current_id(), "dave");
+  EXPECT_EQ(*f.shared().watch_account_deletion().borrow(), kNoAccountDeletion);
+  EXPECT_EQ(f.shared().session_record_kind(), 0u);
+}
+
+}  // namespace
+}  // namespace tavrin::client_protocol::client_runtime
