@@ -37,6 +37,9 @@ namespace tavrin::app_binding {
 class DrawingThreadPort;
 class KernelGate;
 }  // namespace tavrin::app_binding
+namespace tavrin::interpreter::kernel {
+struct DefinitionState;
+}  // namespace tavrin::interpreter::kernel
 
 namespace tavrin::app_core {
 
@@ -81,6 +84,9 @@ struct StartParts {
   // here. Its core log and drawing-thread slots stand in for `log` and
   // `drawing_thread` when those are not given. None in tests that need no OS.
   std::shared_ptr<OsPorts> os_ports;
+  // The definition the interpreter kernel's program starts with; none starts
+  // it without one (windows open once a definition is delivered).
+  std::shared_ptr<interpreter::kernel::DefinitionState> definition;
 };
 
 // A report of an earlier run's end, handed over by the native host: its kind

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/base/panic.h"
+#include "core/interpreter/src/compile/loaded_definition.h"
 
 namespace tavrin::interpreter::kernel {
 
@@ -96,22 +97,84 @@ void Kernel::listen_panel_places(std::shared_ptr<PanelPlaceListener> listener) {
 }
 void Kernel::listen_records(std::shared_ptr<RecordsListener> listener) { records_.write(std::move(listener)); }
 
+namespace {
+
+// The program when it runs with a loaded definition.
+const Running* defined(const Running* running) { return running && running->definition ? running : nullptr; }
+
+template <class Keep>
+std::vector<std::uint64_t> window_list(const Running* running, Keep keep) {
+  std::vector<std::uint64_t> ids;
+  if (!defined(running)) return ids;
+  for (const auto& [id, window] : running->windows) {
+    if (keep(window)) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace
+
 std::vector<std::uint64_t> Kernel::window_ids() const {
+  return read([](const Running* running) { return window_list(running, [](const WindowState&) { return true; }); });
+}
+
+std::vector<std::uint64_t> Kernel::visible_window_ids() const {
   return read([](const Running* running) {
-    std::vector<std::uint64_t> ids;
-    if (!running) return ids;
-    for (const auto& [id, window] : running->windows) ids.push_back(id);
-    return ids;
+    return window_list(running, [](const WindowState& window) { return window.visible; });
+  });
+}
+
+std::vector<std::uint64_t> Kernel::shell_window_ids() const {
+  return read([](const Running* running) {
+    return window_list(running, [](const WindowState& window) { return window.record.kind <= 1; });
+  });
+}
+
+std::vector<std::uint64_t> Kernel::flagged_window_ids() const {
+  return read([](const Running* running) {
+    return window_list(running, [](const WindowState& window) { return window.flag; });
   });
 }
 
 std::uint8_t Kernel::app_activity() const {
-  return read([](const Running* running) -> std::uint8_t { return running ? running->app_activity : 2; });
+  return read([](const Running* running) -> std::uint8_t { return defined(running) ? running->app_activity : 2; });
+}
+
+bool Kernel::window_command_available(std::uint64_t window, std::uint32_t command, std::uint32_t argument) const {
+  return read([&](const Running* running) {
+    if (!defined(running)) return false;
+    const auto route = running->parse_window_command(window, command, argument);
+    return !std::holds_alternative<WindowCommandRoute::Nothing>(route.value);
+  });
+}
+
+bool Kernel::has_component(std::string_view name) const {
+  return read([&](const Running* running) {
+    if (!defined(running)) return false;
+    const auto& compiled = running->definition->compiled;
+    return compiled && compiled->source && compiled->source->screen_document(name) != nullptr;
+  });
+}
+
+std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> Kernel::flow_steps(
+    std::string_view) const {
+  return std::nullopt;
+}
+
+std::optional<bool> Kernel::delivery_moment_flag() const {
+  return read([](const Running* running) -> std::optional<bool> {
+    if (!defined(running)) return std::nullopt;
+    return running->windows.empty() || running->app_activity != 0;
+  });
+}
+
+std::uint8_t Kernel::deliver_definition(DeliveredDefinition delivered) {
+  return take_input(false, KernelInput{in::DefinitionDelivered{std::move(delivered)}});
 }
 
 std::optional<double> Kernel::pane_width(std::uint64_t window) const {
   return read([&](const Running* running) -> std::optional<double> {
-    if (!running) return std::nullopt;
+    if (!defined(running)) return std::nullopt;
     auto it = running->windows.find(window);
     return it == running->windows.end() ? std::nullopt : it->second.pane_width;
   });

@@ -104,11 +104,35 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
     return edit(running_.get());
   }
 
-  // Window ids in ascending order; empty when closed.
+  // Read operations. Each is a short read under the state lock from any
+  // thread; with no program or no definition loaded each gives its empty
+  // answer (empty list, 2, none, false).
+  // Window ids in ascending order.
   [[nodiscard]] std::vector<std::uint64_t> window_ids() const;
-  // 0 active, 1 inactive, 2 no program.
+  // The windows whose visible flag is set, ascending.
+  [[nodiscard]] std::vector<std::uint64_t> visible_window_ids() const;
+  // The primary windows (kinds 0 and 1), which show the shell, ascending.
+  [[nodiscard]] std::vector<std::uint64_t> shell_window_ids() const;
+  // The windows whose state flag is set, ascending.
+  [[nodiscard]] std::vector<std::uint64_t> flagged_window_ids() const;
+  // 0 active, 1 inactive, 2 no program (or no definition).
   [[nodiscard]] std::uint8_t app_activity() const;
   [[nodiscard]] std::optional<double> pane_width(std::uint64_t window) const;
+  // Whether the window command would do anything now; changes nothing.
+  [[nodiscard]] bool window_command_available(std::uint64_t window, std::uint32_t command,
+                                              std::uint32_t argument) const;
+  // Whether the loaded definition declares a screen of that name.
+  [[nodiscard]] bool has_component(std::string_view name) const;
+  // The steps of the loaded definition's flow of that name.
+  // TODO: the definition's flow table; until the compiled definition reads
+  // its flows, no flow is known.
+  [[nodiscard]] std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> flow_steps(
+      std::string_view flow) const;
+  // The delivery-moment flag: (no windows) or a nonzero app activity; none
+  // with no program or no definition.
+  [[nodiscard]] std::optional<bool> delivery_moment_flag() const;
+  // Gives input 52 with a compiled definition.
+  std::uint8_t deliver_definition(DeliveredDefinition delivered);
 
   // Outputs queued and not yet carried out (tests).
   [[nodiscard]] std::size_t queued_outputs() { return queue_.size(); }

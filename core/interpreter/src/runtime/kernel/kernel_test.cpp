@@ -83,7 +83,10 @@ struct Harness {
   explicit Harness(bool loaded = true) {
     KernelSetup setup;
     setup.clock = std::make_shared<FixedClock>();
-    if (loaded) setup.definition = std::make_shared<DefinitionState>(DefinitionState{nullptr, callbacks, false});
+    if (loaded) {
+      setup.definition = std::make_shared<DefinitionState>();
+      setup.definition->callbacks = callbacks;
+    }
     setup.ports.first_render = [](const Running&, std::uint64_t window, const WindowState&) {
       return std::optional<WindowRender>(WindowRender{{window * 10}, {}, {static_cast<std::uint8_t>(window)}});
     };

@@ -156,6 +156,7 @@ std::uint8_t Running::send_shell_event(std::uint64_t window, const ShellEvent& e
 void Running::apply_shell_step(std::uint64_t window, ShellStep step, const InputContext& context, InputEffects& effects,
                                PassBudget& budget) {
   if (!windows.contains(window)) return;
+  if (step.call_phase) windows.at(window).call_phase = *step.call_phase;
   // Unmounts and their departures.
   for (auto id : step.unmount_ids) unmount_instance(id, effects);
   // The window's render and its change, before or after the departures.
@@ -240,7 +241,7 @@ void Running::apply_shell_step(std::uint64_t window, ShellStep step, const Input
     if (!budget.spend(effects)) break;
     apply_shell_step(window, std::move(*next), context, effects, budget);
   }
-  // TODO: the window's hold timer for its call-card phase.
+  arm_hold_timer(window, context, effects, budget);
 }
 
 }  // namespace tavrin::interpreter::kernel
