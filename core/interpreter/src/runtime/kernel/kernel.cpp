@@ -168,6 +168,51 @@ std::optional<bool> Kernel::delivery_moment_flag() const {
   });
 }
 
+std::optional<std::uint64_t> Kernel::call_window() const {
+  return read([](const Running* running) -> std::optional<std::uint64_t> {
+    if (!defined(running)) return std::nullopt;
+    for (const auto& [id, window] : running->windows) {
+      if (window.call_phase != 0) return id;
+    }
+    return std::nullopt;
+  });
+}
+
+template <class Body>
+std::uint8_t Kernel::direct(std::uint8_t closed, Body&& body) {
+  if (std::this_thread::get_id() != owner_thread_) base::panic(kThreadRule);
+  runtime::BreakingMutex::Guard guard(state_mutex_);
+  if (!running_) return closed;
+  const InputContext context{clock_ ? clock_->read() : ClockReading{}, this};
+  InputEffects effects;
+  const std::uint8_t answer = body(*running_, context, effects);
+  queue_.push_all(running_->build_outputs(context, std::move(effects), false));
+  guard.unlock();
+  queue_.drain([this](KernelOutput item) { carry_out(std::move(item)); });
+  return answer;
+}
+
+std::uint8_t Kernel::end_call_screen() {
+  return direct(13, [](Running& running, const InputContext& context, InputEffects& effects) -> std::uint8_t {
+    std::optional<std::uint64_t> window;
+    for (const auto& [id, state] : running.windows) {
+      if (state.call_phase != 0) {
+        window = id;
+        break;
+      }
+    }
+    if (!window) return 15;
+    auto step = running.plan_shell_step(*window, ShellEvent{40});
+    if (!step) return 15;
+    const std::uint8_t outcome = step->outcome;
+    PassBudget budget;
+    running.apply_shell_step(*window, std::move(*step), context, effects, budget);
+    if (outcome == 9) return 14;
+    if (outcome == 10) return 15;
+    return outcome;
+  });
+}
+
 std::uint8_t Kernel::deliver_definition(DeliveredDefinition delivered) {
   return take_input(false, KernelInput{in::DefinitionDelivered{std::move(delivered)}});
 }

@@ -131,6 +131,15 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   // The delivery-moment flag: (no windows) or a nonzero app activity; none
   // with no program or no definition.
   [[nodiscard]] std::optional<bool> delivery_moment_flag() const;
+  // The first window, ascending, whose call-card phase is not 0.
+  [[nodiscard]] std::optional<std::uint64_t> call_window() const;
+
+  // Direct operations: each runs the frame of an input (thread rule, state
+  // lock, output building, queue and drain) around its own body.
+  // Ends the call screen: 14 performed, 15 ignored (no call window, or no
+  // step), 13 when the kernel is closed, else the step's outcome.
+  std::uint8_t end_call_screen();
+
   // Gives input 52 with a compiled definition.
   std::uint8_t deliver_definition(DeliveredDefinition delivered);
 
@@ -141,6 +150,10 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 
  private:
   void carry_out(KernelOutput item);
+  // The frame of a direct operation: `closed` when no program runs, else
+  // the body's answer, its effects built into outputs and carried out.
+  template <class Body>
+  std::uint8_t direct(std::uint8_t closed, Body&& body);
   void send_render(out::InstanceRender& render);
 
   std::shared_ptr<const KernelClock> clock_;
