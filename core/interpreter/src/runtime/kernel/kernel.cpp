@@ -4,19 +4,9 @@
 
 #include "core/base/panic.h"
 #include "core/interpreter/src/compile/loaded_definition.h"
+#include "core/interpreter/src/runtime/kernel/overload.h"
 
 namespace tavrin::interpreter::kernel {
-
-namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
-}  // namespace
 
 Kernel::Kernel(KernelSetup setup)
     : clock_(std::move(setup.clock)),
@@ -166,6 +156,50 @@ std::optional<bool> Kernel::delivery_moment_flag() const {
     if (!defined(running)) return std::nullopt;
     return running->windows.empty() || running->app_activity != 0;
   });
+}
+
+std::optional<json::JsonValue> Kernel::instance_local(std::uint64_t instance, std::string_view name) const {
+  return read([&](const Running* running) -> std::optional<json::JsonValue> {
+    if (!running) return std::nullopt;
+    const auto found = running->instances.find(instance);
+    if (found == running->instances.end()) return std::nullopt;
+    const auto local = found->second.locals.find(std::string(name));
+    if (local == found->second.locals.end()) return std::nullopt;
+    return local->second;
+  });
+}
+
+std::optional<InstanceSlot> Kernel::instance_slot(std::uint64_t instance) const {
+  return read([&](const Running* running) -> std::optional<InstanceSlot> {
+    if (!defined(running)) return std::nullopt;
+    for (const auto& [id, window] : running->windows) {
+      const auto slot = window.slot_kinds.find(instance);
+      if (slot == window.slot_kinds.end()) continue;
+      return InstanceSlot{id, instance, slot->second, window.nodes.contains(instance)};
+    }
+    return std::nullopt;
+  });
+}
+
+clock_text::ClockText Kernel::time_text(std::uint64_t instance, const clock_text::ClockFormat& format) const {
+  struct Noted {
+    ClockReading moment;
+    std::uint8_t language = 0;
+    bool may_tick = false;
+  };
+  // The clock is read under the lock; the formatter runs after it.
+  const auto noted = read([&](const Running* running) -> std::optional<Noted> {
+    if (!running) return std::nullopt;
+    const auto found = running->instances.find(instance);
+    if (found == running->instances.end()) return std::nullopt;
+    // TODO: a program set up with its fixed settings record never ticks.
+    const auto sight = found->second.sight;
+    return Noted{clock_ ? clock_->read() : ClockReading{}, found->second.language, sight == 5 || sight == 6};
+  });
+  if (!noted) return {};
+  auto text = clock_text::format(format, noted->moment.epoch_ms, noted->language);
+  if (!noted->may_tick) text.next_change.reset();
+  return text;
 }
 
 std::optional<std::uint64_t> Kernel::call_window() const {

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "core/interpreter/src/runtime/breaking_mutex.h"
+#include "core/native-strings/clock_text.h"
 #include "core/interpreter/src/runtime/kernel/kernel_types.h"
 #include "core/interpreter/src/runtime/kernel/running.h"
 #include "core/interpreter/src/runtime/output/queue.h"
@@ -31,6 +32,14 @@
 #include "core/interpreter/src/runtime/write_once.h"
 
 namespace tavrin::interpreter::kernel {
+
+struct InstanceSlot {
+  std::uint64_t window = 0;
+  std::uint64_t node = 0;
+  std::uint8_t kind = 0;
+  bool shown = false;
+  friend bool operator==(const InstanceSlot&, const InstanceSlot&) = default;
+};
 
 inline constexpr std::string_view kThreadRule = "the kernel takes its inputs on the thread that started it";
 
@@ -131,6 +140,16 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   // The delivery-moment flag: (no windows) or a nonzero app activity; none
   // with no program or no definition.
   [[nodiscard]] std::optional<bool> delivery_moment_flag() const;
+  // Instance queries, from any thread; none (or the formatter's empty
+  // answer) with no program or an instance that is not mounted.
+  [[nodiscard]] std::optional<json::JsonValue> instance_local(std::uint64_t instance, std::string_view name) const;
+  // (window, node, slot kind, shown) of the first window, ascending, whose
+  // slots hold the instance; none without a definition.
+  [[nodiscard]] std::optional<InstanceSlot> instance_slot(std::uint64_t instance) const;
+  // The instance's clock text now; the next-change moment only when the
+  // instance is visible (sight 5 or 6) and so may tick.
+  [[nodiscard]] clock_text::ClockText time_text(std::uint64_t instance, const clock_text::ClockFormat& format) const;
+
   // The first window, ascending, whose call-card phase is not 0.
   [[nodiscard]] std::optional<std::uint64_t> call_window() const;
 

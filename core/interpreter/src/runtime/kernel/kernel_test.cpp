@@ -202,6 +202,44 @@ TEST(InterpreterKernelDoor, ReadsGiveEmptyAnswersWithoutADefinitionOrAfterTheClo
   EXPECT_EQ(harness.kernel->end_call_screen(), 13);
 }
 
+TEST(InterpreterKernelDoor, InstanceQueriesReadOneInstanceWithoutAnInput) {
+  Harness harness;
+  ASSERT_TRUE(harness.kernel->open_window(1, WindowRecord{}, harness.sink("w1")));
+  ASSERT_TRUE(harness.kernel->open_window(2, WindowRecord{}, harness.sink("w2")));
+  harness.kernel->edit([](Running* running) {
+    auto& screen = running->instances[7];
+    screen.locals.emplace("draft", json::JsonValue::from_str("hello"));
+    screen.sight = 5;
+    screen.language = 1;
+    running->instances[8].sight = 3;
+    // Both windows hold instance 7; window 2 shows it, window 1 no longer.
+    running->windows.at(2).slot_kinds[7] = 4;
+    running->windows.at(2).nodes.insert(7);
+    running->windows.at(1).slot_kinds[7] = 2;
+  });
+  EXPECT_EQ(harness.kernel->instance_local(7, "draft"), json::JsonValue::from_str("hello"));
+  EXPECT_FALSE(harness.kernel->instance_local(7, "other").has_value());
+  EXPECT_FALSE(harness.kernel->instance_local(9, "draft").has_value());
+  EXPECT_EQ(harness.kernel->instance_slot(7), (InstanceSlot{1, 7, 2, false}));
+  EXPECT_FALSE(harness.kernel->instance_slot(8).has_value());
+
+  // The time text: the formatter at the kernel's clock in the instance's
+  // language; only a visible instance keeps the next-change moment.
+  clock_text::ClockFormat elapsed;
+  elapsed.kind = 1;
+  elapsed.anchor = 1'700'000'000'000.0 - 65'000;
+  const auto expected = clock_text::format(elapsed, 1'700'000'000'000, 1);
+  ASSERT_TRUE(expected.next_change.has_value());
+  EXPECT_EQ(harness.kernel->time_text(7, elapsed), expected);
+  auto still = harness.kernel->time_text(8, elapsed);
+  EXPECT_EQ(still.text, clock_text::format(elapsed, 1'700'000'000'000, 0).text);
+  EXPECT_FALSE(still.next_change.has_value());
+  EXPECT_EQ(harness.kernel->time_text(9, elapsed), clock_text::ClockText{});
+  EXPECT_EQ(harness.kernel->shut_down(), 1);
+  EXPECT_FALSE(harness.kernel->instance_local(7, "draft").has_value());
+  EXPECT_EQ(harness.kernel->time_text(7, elapsed), clock_text::ClockText{});
+}
+
 TEST(InterpreterKernelDoor, TheCallScreenEndsThroughTheFirstWindowInACall) {
   Harness harness;
   ASSERT_TRUE(harness.kernel->open_window(1, WindowRecord{}, harness.sink("w1")));

@@ -5,17 +5,11 @@
 #include <type_traits>
 
 #include "core/base/panic.h"
+#include "core/interpreter/src/runtime/kernel/overload.h"
 
 namespace tavrin::interpreter::kernel {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 std::uint8_t bit(bool value) { return value ? 1 : 0; }
 
@@ -575,9 +569,11 @@ void Running::store_render(std::uint64_t window, WindowRender& render, bool late
   if (it == windows.end()) return;
   it->second.nodes = render.nodes;
   it->second.slots.clear();
+  it->second.slot_kinds.clear();
   for (const auto& slot : render.slots) {
     it->second.nodes.insert(slot.id);
     it->second.slots.push_back(slot.id);
+    it->second.slot_kinds.insert_or_assign(slot.id, slot.kind);
   }
   if (render.window_change.empty()) return;
   PendingWindowChange change{window, it->second.sink, std::move(render.window_change)};

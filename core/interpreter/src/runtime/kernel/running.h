@@ -57,6 +57,8 @@ struct SlotNode {
   // The slot's sight byte (0..6; 5 and 6 are visible).
   std::uint8_t sight = 0;
   json::JsonObject arguments;
+  // The slot's kind byte, as the shell gives it.
+  std::uint8_t kind = 0;
 };
 
 // A window's render as the shell planned it: its node ids, its slots and
@@ -190,6 +192,8 @@ struct MountedScreen {
   bool inactive = false;
   std::vector<std::pair<Boxed, std::uint32_t>> pictures;
   std::set<std::string> held_panel_places;
+  // The language its texts are formatted in (0 en, 1 ko, 2 ja, 3 tr, 4 zh-Hant).
+  std::uint8_t language = 0;
 };
 
 struct WindowState {
@@ -200,6 +204,8 @@ struct WindowState {
   std::optional<double> pane_width;
   std::set<std::uint64_t> nodes;
   std::vector<std::uint64_t> slots;
+  // The kind byte of each slot of the current render.
+  std::map<std::uint64_t, std::uint8_t> slot_kinds;
   // Whether the window lets its nodes take input now.
   bool takes_input = true;
   // The call-card phase: 0 no call, 1 the call screen alone, 2 minimized,

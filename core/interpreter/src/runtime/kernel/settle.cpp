@@ -5,18 +5,12 @@
 
 #include <algorithm>
 
+#include "core/interpreter/src/runtime/kernel/overload.h"
 #include "core/interpreter/src/runtime/kernel/running.h"
 
 namespace tavrin::interpreter::kernel {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 // The shell event of each navigation request case.
 constexpr std::uint8_t kNavigationEvent[] = {0, 0, 3, 1, 16, 8, 4, 5, 37, 38, 35};

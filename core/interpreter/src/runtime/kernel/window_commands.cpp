@@ -5,18 +5,12 @@
 
 #include <array>
 
+#include "core/interpreter/src/runtime/kernel/overload.h"
 #include "core/interpreter/src/runtime/kernel/running.h"
 
 namespace tavrin::interpreter::kernel {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 // Events the kernel itself gives instances; nobody else may deliver them.
 constexpr std::array<std::string_view, 4> kReservedEvents{"seen", "shown", "filled", "mounted"};
