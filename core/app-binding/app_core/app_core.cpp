@@ -191,7 +191,12 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   // drawing thread.
   InterpreterKernelParts kernel_parts;
   kernel_parts.drawing_thread = parts.drawing_thread;
-  kernel_parts.definition = std::move(parts.definition);
+  // TODO: the definition delivery driver hands the program its first
+  // definition (input 52) once it runs in the app core; until then the
+  // program starts with an empty loaded state, so windows open (and render
+  // nothing) as they did before the kernel ran here.
+  kernel_parts.definition =
+      parts.definition ? std::move(parts.definition) : std::make_shared<interpreter::kernel::DefinitionState>();
   std::shared_ptr<InterpreterKernel> interpreter = InterpreterKernel::start(std::move(kernel_parts));
   if (!interpreter) return AppStartFailure{3, "timers: the timer thread did not start"};
   std::shared_ptr<Kernel> kernel = interpreter;

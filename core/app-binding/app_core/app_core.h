@@ -85,7 +85,7 @@ struct StartParts {
   // `drawing_thread` when those are not given. None in tests that need no OS.
   std::shared_ptr<OsPorts> os_ports;
   // The definition the interpreter kernel's program starts with; none starts
-  // it without one (windows open once a definition is delivered).
+  // it with an empty loaded state.
   std::shared_ptr<interpreter::kernel::DefinitionState> definition;
 };
 

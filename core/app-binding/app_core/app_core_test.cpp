@@ -11,6 +11,7 @@
 #include "core/app-binding/app_core/interpreter_kernel.h"
 #include "core/app-binding/app_core/test_support.h"
 #include "core/app-binding/kernel_registries.h"
+#include "core/interpreter/src/compile/loaded_definition.h"
 #include "core/runtime/clock.h"
 
 namespace tavrin::app_core {
@@ -171,12 +172,16 @@ TEST(WindowModel, OpenCloseAndPaneWidth) {
   core->shutdown_keeping(250ms);
 }
 
-// Without a delivered definition the program takes no window; the stop
-// closes the program before its timer thread ends.
-TEST(WindowModel, NoWindowWithoutADefinitionAndTheStopClosesTheProgram) {
+// Started without a definition, the program still takes windows (its
+// loaded state is empty until one is delivered); the stop closes the
+// program before its timer thread ends.
+TEST(WindowModel, AProgramWithoutADefinitionTakesWindowsAndTheStopClosesIt) {
   auto s = start_core({}, std::nullopt, nullptr);
   auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
-  EXPECT_EQ(core->open_window(3, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::not_taken);
+  EXPECT_EQ(core->open_window(3, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::taken);
+  auto* kernel = dynamic_cast<InterpreterKernel*>(core->kernel().get());
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_TRUE(kernel->deliver_definition(std::make_shared<interpreter::compile::LoadedDefinition>()));
   EXPECT_FALSE(core->kernel()->is_closed());
   core->shutdown_keeping(250ms);
   EXPECT_TRUE(core->kernel()->is_closed());
