@@ -14,7 +14,7 @@
 #include "core/app-binding/app_core/internal/binding_parts.h"
 #include "core/app-binding/app_core/internal/core_stop.h"
 #include "core/app-binding/app_core/sign_in_steps.h"
-#include "core/app-binding/app_core/stand_in_kernel.h"
+#include "core/app-binding/app_core/interpreter_kernel.h"
 #include "core/app-binding/app_diagnostic_fields.h"
 #include "core/app-binding/client_runtime.h"
 #include "core/app-binding/link_slot.h"
@@ -197,9 +197,19 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   // TODO: the built-in phone metadata (start failure kind 4 when it does not
   // load).
   log->write_line("host os_text_scale " + float_text(facts.os_text_scale));
-  std::shared_ptr<StandInKernel> stand_in = StandInKernel::start();
-  if (!stand_in) return AppStartFailure{3, "timers: the timer thread did not start"};
-  std::shared_ptr<Kernel> kernel = stand_in;
+  // The interpreter kernel on this thread, its program timers posted to the
+  // drawing thread.
+  InterpreterKernelParts kernel_parts;
+  kernel_parts.drawing_thread = parts.drawing_thread;
+  // TODO: the definition delivery driver hands the program its first
+  // definition (input 52) once it runs in the app core; until then the
+  // program starts with an empty loaded state, so windows open (and render
+  // nothing) as they did before the kernel ran here.
+  kernel_parts.definition =
+      parts.definition ? std::move(parts.definition) : std::make_shared<interpreter::kernel::DefinitionState>();
+  std::shared_ptr<InterpreterKernel> interpreter = InterpreterKernel::start(std::move(kernel_parts));
+  if (!interpreter) return AppStartFailure{3, "timers: the timer thread did not start"};
+  std::shared_ptr<Kernel> kernel = interpreter;
   // The client runtime.
   auto composed = compose_client_runtime(record.local_backend, record.data_folder, running->runtime->handle());
   if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
@@ -209,7 +219,7 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   running->client = std::get<std::shared_ptr<ClientRuntime>>(composed);
   // The binding's shared parts over the drawing-thread port.
   running->binding.emplace(make_binding_parts(parts.drawing_thread,
-                                              std::weak_ptr<app_binding::KernelPort>(stand_in), clock,
+                                              std::weak_ptr<app_binding::KernelPort>(interpreter), clock,
                                               record.data_folder, *log));
   running->app_active = facts.app_activity == 0;
   // The launch account, waited for at most `launch_wait` on the core's clock.

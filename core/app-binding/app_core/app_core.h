@@ -39,6 +39,9 @@ class DrawingThreadPort;
 class KernelGate;
 class LinkSlot;
 }  // namespace tavrin::app_binding
+namespace tavrin::interpreter::kernel {
+struct DefinitionState;
+}  // namespace tavrin::interpreter::kernel
 
 namespace tavrin::app_core {
 
@@ -84,6 +87,9 @@ struct StartParts {
   // here. Its core log and drawing-thread slots stand in for `log` and
   // `drawing_thread` when those are not given. None in tests that need no OS.
   std::shared_ptr<OsPorts> os_ports;
+  // The definition the interpreter kernel's program starts with; none starts
+  // it with an empty loaded state.
+  std::shared_ptr<interpreter::kernel::DefinitionState> definition;
 };
 
 // A report of an earlier run's end, handed over by the native host: its kind

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
 #include "core/app-binding/app_core/capture_core.h"
 #include "core/app-binding/app_core/client_runtime_composition.h"
-#include "core/app-binding/app_core/stand_in_kernel.h"
+#include "core/app-binding/app_core/interpreter_kernel.h"
 #include "core/app-binding/app_core/test_support.h"
 #include "core/app-binding/kernel_registries.h"
+#include "core/interpreter/src/compile/loaded_definition.h"
 #include "core/runtime/clock.h"
 
 namespace tavrin::app_core {
@@ -24,12 +26,19 @@ struct Started {
   std::variant<std::shared_ptr<AppCore>, AppStartFailure> outcome;
 };
 
-Started start_core(CoreStartRecord record = {}, std::optional<std::string> vocabulary = std::nullopt) {
+// A loaded definition for the kernel's program: windows open only with one.
+std::shared_ptr<interpreter::kernel::DefinitionState> loaded_definition() {
+  return std::make_shared<interpreter::kernel::DefinitionState>();
+}
+
+Started start_core(CoreStartRecord record = {}, std::optional<std::string> vocabulary = std::nullopt,
+                   std::shared_ptr<interpreter::kernel::DefinitionState> definition = loaded_definition()) {
   Started s;
   StartParts parts;
   parts.log = s.log;
   parts.clock = s.clock;
   parts.vocabulary_text = std::move(vocabulary);
+  parts.definition = std::move(definition);
   s.outcome = AppCore::start(std::move(record), StartFacts{1.25, 0, false, 0}, std::move(parts));
   return s;
 }
@@ -142,21 +151,41 @@ TEST(WindowModel, MetricsConversion) {
 TEST(WindowModel, OpenCloseAndPaneWidth) {
   auto s = start_core();
   auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
-  auto* kernel = dynamic_cast<StandInKernel*>(core->kernel().get());
+  auto* kernel = dynamic_cast<InterpreterKernel*>(core->kernel().get());
   ASSERT_NE(kernel, nullptr);
+  auto holds_window = [kernel](std::uint64_t window) {
+    const auto ids = kernel->window_ids();
+    return std::find(ids.begin(), ids.end(), window) != ids.end();
+  };
   EXPECT_EQ(core->open_window(3, {10, -1, {}, {}}, nullptr).kind, WindowReport::Kind::fault);
-  EXPECT_FALSE(kernel->holds_window(3));
+  EXPECT_FALSE(holds_window(3));
   EXPECT_EQ(core->open_window(3, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::taken);
   EXPECT_EQ(core->open_window(3, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::not_taken);
   core->drag_pane_width(3, 300, false);
   core->drag_pane_width(3, 320, true);
   EXPECT_EQ(kernel->pane_width(3), 320);
   core->close_window(3);
-  EXPECT_FALSE(kernel->holds_window(3));
+  EXPECT_FALSE(holds_window(3));
   // The next window takes the stored width.
   EXPECT_EQ(core->open_window(4, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::taken);
   EXPECT_EQ(kernel->pane_width(4), 320);
   core->shutdown_keeping(250ms);
+}
+
+// Started without a definition, the program still takes windows (its
+// loaded state is empty until one is delivered); the stop closes the
+// program before its timer thread ends.
+TEST(WindowModel, AProgramWithoutADefinitionTakesWindowsAndTheStopClosesIt) {
+  auto s = start_core({}, std::nullopt, nullptr);
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  EXPECT_EQ(core->open_window(3, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::taken);
+  auto* kernel = dynamic_cast<InterpreterKernel*>(core->kernel().get());
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_TRUE(kernel->deliver_definition(std::make_shared<interpreter::compile::LoadedDefinition>()));
+  EXPECT_FALSE(core->kernel()->is_closed());
+  core->shutdown_keeping(250ms);
+  EXPECT_TRUE(core->kernel()->is_closed());
+  EXPECT_EQ(core->kernel()->window_state_byte(), 2);
 }
 
 TEST(AppCoreDeathTest, AnotherThreadEndsTheProcess) {
@@ -220,7 +249,7 @@ TEST(AppCoreWindowModel, DismissalsTheKernelDidNotTakeReachTheGate) {
 TEST(AppCoreHostFacts, VisibilityActivityAndKey) {
   auto s = start_core();
   auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
-  const auto kernel = std::dynamic_pointer_cast<StandInKernel>(core->kernel());
+  const auto kernel = std::dynamic_pointer_cast<InterpreterKernel>(core->kernel());
   ASSERT_NE(kernel, nullptr);
   ASSERT_EQ(core->open_window(2, WindowMetricsInput{800, 600, std::nullopt, std::nullopt}, nullptr).kind,
             WindowReport::Kind::taken);
@@ -233,11 +262,14 @@ TEST(AppCoreHostFacts, VisibilityActivityAndKey) {
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host window=2 visible=true", "host app_active=false",
                                                       "host window=2 visible=false"}));
   // The kernel is told every time.
-  EXPECT_EQ(kernel->visible_of(2), false);
-  EXPECT_EQ(kernel->app_activity(), 1);
-  // This kernel lists no window as its program's, so no key window is kept.
-  core->set_window_key(2, true);
+  EXPECT_EQ(kernel->program()->read([](const interpreter::kernel::Running* r) { return r->windows.at(2).visible; }),
+            false);
+  EXPECT_EQ(kernel->window_state_byte(), 1);
+  // The key window follows only windows the kernel lists.
+  core->set_window_key(9, true);
   EXPECT_EQ(core->key_window(), std::nullopt);
+  core->set_window_key(2, true);
+  EXPECT_EQ(core->key_window(), 2u);
   EXPECT_EQ(core->link_received("tavrin://anything"), LinkOutcome::unread);
   EXPECT_EQ(core->saved_shell(2), std::nullopt);
   (void)core->shutdown_keeping(250ms);

@@ -81,26 +81,12 @@ std::uint8_t InterpreterKernel::window_state_byte() const { return kernel_->app_
 
 std::vector<std::uint64_t> InterpreterKernel::window_ids() const { return kernel_->window_ids(); }
 
-std::vector<std::uint64_t> InterpreterKernel::flagged_window_ids() const {
-  return kernel_->read([](const ik::Running* running) {
-    std::vector<std::uint64_t> ids;
-    if (!running) return ids;
-    for (const auto& [id, window] : running->windows) {
-      if (window.flag) ids.push_back(id);
-    }
-    return ids;
-  });
-}
+std::vector<std::uint64_t> InterpreterKernel::flagged_window_ids() const { return kernel_->flagged_window_ids(); }
 
-std::vector<std::uint64_t> InterpreterKernel::shell_window_ids() const {
-  return kernel_->read([](const ik::Running* running) {
-    std::vector<std::uint64_t> ids;
-    if (!running) return ids;
-    for (const auto& [id, window] : running->windows) {
-      if (window.record.kind <= 1) ids.push_back(id);
-    }
-    return ids;
-  });
+std::vector<std::uint64_t> InterpreterKernel::shell_window_ids() const { return kernel_->shell_window_ids(); }
+
+bool InterpreterKernel::deliver_definition(std::shared_ptr<const interpreter::compile::LoadedDefinition> definition) {
+  return kernel_->deliver_definition(ik::DeliveredDefinition{std::move(definition), nullptr}) == 1;
 }
 
 bool InterpreterKernel::open_window(std::uint64_t window, const KernelWindowMetrics& metrics,
@@ -136,15 +122,25 @@ bool InterpreterKernel::window_command(std::uint64_t window, std::uint8_t comman
   return kernel_->take_input(false, ik::KernelInput{ik::in::WindowCommand{window, command, argument}}) == 1;
 }
 
-// TODO: the window commands' targets, default actions, tab titles and flows
-// come from the navigation shell and the loaded definition's navigation.
-bool InterpreterKernel::window_command_available(std::uint64_t, std::uint8_t, std::uint32_t) const { return false; }
+bool InterpreterKernel::window_command_available(std::uint64_t window, std::uint8_t command,
+                                                 std::uint32_t argument) const {
+  return kernel_->window_command_available(window, command, argument);
+}
+
+// TODO: default actions and tab titles come from the navigation shell and the
+// loaded definition's navigation once they exist.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> InterpreterKernel::default_action(
     std::uint64_t, std::optional<std::uint64_t>) const {
   return std::nullopt;
 }
 std::vector<std::string> InterpreterKernel::window_tab_titles(std::uint64_t) const { return {}; }
-std::optional<std::vector<std::string>> InterpreterKernel::flow_steps(std::string_view) const { return std::nullopt; }
+std::optional<std::vector<std::string>> InterpreterKernel::flow_steps(std::string_view flow) const {
+  auto steps = kernel_->flow_steps(flow);
+  if (!steps) return std::nullopt;
+  std::vector<std::string> names;
+  for (auto& step : *steps) names.push_back(std::move(step.first));
+  return names;
+}
 
 bool InterpreterKernel::start_flow(std::uint64_t window, std::string_view market, std::string_view step, bool fresh) {
   return kernel_->take_input(false, ik::KernelInput{ik::in::SetFlowStep{window, std::string(market), std::string(step),
@@ -169,6 +165,9 @@ void InterpreterKernel::finish_action(std::uint64_t action, const ActionOutcome&
 }
 
 std::shared_ptr<ThreadEnding> InterpreterKernel::stop_timers() {
+  // The program goes first (the close input, after the delivery driver has
+  // stopped), so no input arms a timer once the timer thread is told to end.
+  if (!kernel_->is_closed()) (void)kernel_->shut_down();
   if (timers_) timers_->stop();
   return timer_ending_;
 }

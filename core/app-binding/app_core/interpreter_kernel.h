@@ -64,7 +64,13 @@ class InterpreterKernel final : public Kernel, public app_binding::KernelPort {
   bool show_root_screen(std::uint64_t window, std::string_view name) override;
   void finish_action(std::uint64_t action, const ActionOutcome& outcome) override;
   std::shared_ptr<ThreadEnding> stop_delivery() override { return nullptr; }
+  // Closes the program (every later input answers 255), then stops the timer
+  // thread: its ending. Called on the kernel's thread.
   std::shared_ptr<ThreadEnding> stop_timers() override;
+
+  // Hands the program a compiled definition (the delivery driver's
+  // delivery); true when the program took it.
+  bool deliver_definition(std::shared_ptr<const interpreter::compile::LoadedDefinition> definition);
 
   // The binding's kernel port.
   void screen_data_answer(std::uint64_t key, std::unique_ptr<app_binding::ScreenDataAnswer> answer) override;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/app-binding/ui_thread_jobs.h"
+#include "core/interpreter/src/compile/loaded_definition.h"
 #include "core/runtime/clock.h"
 
 namespace tavrin::app_core {
@@ -50,7 +51,7 @@ class BytesOutput final : public WindowOutput {
 };
 
 std::shared_ptr<ik::DefinitionState> loaded() {
-  return std::make_shared<ik::DefinitionState>(ik::DefinitionState{nullptr, nullptr, false});
+  return std::make_shared<ik::DefinitionState>();
 }
 
 TEST(InterpreterKernelInAppCore, ProgramTimersFireOnTheUiThreadAndStopEndsTheTimerThread) {
@@ -100,6 +101,23 @@ TEST(InterpreterKernelInAppCore, WindowsOpenOnlyWithALoadedDefinitionAndTheirCha
   kernel->close_window(1);
   EXPECT_TRUE(kernel->window_ids().empty());
   EXPECT_FALSE(kernel->is_closed());
+}
+
+// The program starts without a definition: it reads as "no program" and takes
+// no window until the delivery hands it one.
+TEST(InterpreterKernelInAppCore, ADeliveredDefinitionLetsWindowsOpen) {
+  auto kernel = InterpreterKernel::start(InterpreterKernelParts{});
+  ASSERT_TRUE(kernel);
+  EXPECT_EQ(kernel->window_state_byte(), 2);
+  EXPECT_FALSE(kernel->open_window(1, {7, 5, {}, {}}, nullptr));
+  EXPECT_FALSE(kernel->deliver_definition(nullptr));
+  EXPECT_TRUE(kernel->deliver_definition(std::make_shared<interpreter::compile::LoadedDefinition>()));
+  EXPECT_EQ(kernel->window_state_byte(), 0);
+  EXPECT_TRUE(kernel->open_window(1, {7, 5, {}, {}}, nullptr));
+  EXPECT_EQ(kernel->window_ids(), std::vector<std::uint64_t>{1});
+  (void)kernel->stop_timers();
+  EXPECT_TRUE(kernel->is_closed());
+  EXPECT_TRUE(kernel->window_ids().empty());
 }
 
 }  // namespace

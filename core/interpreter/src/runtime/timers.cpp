@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -69,11 +71,14 @@ void run_loop(Timers::Shared& shared, TimerSink& sink) {
 struct ThreadStart {
   std::string name;
   std::function<void()> body;
+  // Kept once the thread carries its name.
+  std::promise<void> named = {};
 };
 
 void* thread_main(void* raw) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
   base::set_current_thread_name(start->name);
+  start->named.set_value();
   start->body();
   return nullptr;
 }
@@ -82,6 +87,7 @@ void* thread_main(void* raw) {
 
 Expected<void, std::string> spawn_named_thread(std::string name, std::function<void()> body) {
   auto owned = std::make_unique<ThreadStart>(ThreadStart{std::move(name), std::move(body)});
+  auto named = owned->named.get_future();
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, 8u * 1024u * 1024u);
@@ -91,6 +97,9 @@ Expected<void, std::string> spawn_named_thread(std::string name, std::function<v
   pthread_attr_destroy(&attributes);
   if (error != 0) return tl::unexpected(std::string(std::strerror(error)));
   owned.release();
+  // The thread is listed under its name once this returns (bounded: a
+  // thread that has not named itself within 5 s is left to do so later).
+  (void)named.wait_for(std::chrono::seconds(5));
   return {};
 }
 

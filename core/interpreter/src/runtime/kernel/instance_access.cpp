@@ -1,17 +1,8 @@
 #include "core/interpreter/src/runtime/kernel/instance_access.h"
 
+#include "core/interpreter/src/runtime/kernel/overload.h"
+
 namespace tavrin::interpreter::kernel {
-
-namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
-}  // namespace
 
 std::uint8_t KernelInstanceAccess::take_input(instance::KernelInput input) {
   using Handle = instance::KernelInput;

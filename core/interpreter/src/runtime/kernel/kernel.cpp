@@ -3,19 +3,10 @@
 #include <chrono>
 
 #include "core/base/panic.h"
+#include "core/interpreter/src/compile/loaded_definition.h"
+#include "core/interpreter/src/runtime/kernel/overload.h"
 
 namespace tavrin::interpreter::kernel {
-
-namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
-}  // namespace
 
 Kernel::Kernel(KernelSetup setup)
     : clock_(std::move(setup.clock)),
@@ -96,22 +87,173 @@ void Kernel::listen_panel_places(std::shared_ptr<PanelPlaceListener> listener) {
 }
 void Kernel::listen_records(std::shared_ptr<RecordsListener> listener) { records_.write(std::move(listener)); }
 
+namespace {
+
+// The program when it runs with a loaded definition.
+const Running* defined(const Running* running) { return running && running->definition ? running : nullptr; }
+
+template <class Keep>
+std::vector<std::uint64_t> window_list(const Running* running, Keep keep) {
+  std::vector<std::uint64_t> ids;
+  if (!defined(running)) return ids;
+  for (const auto& [id, window] : running->windows) {
+    if (keep(window)) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace
+
 std::vector<std::uint64_t> Kernel::window_ids() const {
+  return read([](const Running* running) { return window_list(running, [](const WindowState&) { return true; }); });
+}
+
+std::vector<std::uint64_t> Kernel::visible_window_ids() const {
   return read([](const Running* running) {
-    std::vector<std::uint64_t> ids;
-    if (!running) return ids;
-    for (const auto& [id, window] : running->windows) ids.push_back(id);
-    return ids;
+    return window_list(running, [](const WindowState& window) { return window.visible; });
+  });
+}
+
+std::vector<std::uint64_t> Kernel::shell_window_ids() const {
+  return read([](const Running* running) {
+    return window_list(running, [](const WindowState& window) { return window.record.kind <= 1; });
+  });
+}
+
+std::vector<std::uint64_t> Kernel::flagged_window_ids() const {
+  return read([](const Running* running) {
+    return window_list(running, [](const WindowState& window) { return window.flag; });
   });
 }
 
 std::uint8_t Kernel::app_activity() const {
-  return read([](const Running* running) -> std::uint8_t { return running ? running->app_activity : 2; });
+  return read([](const Running* running) -> std::uint8_t { return defined(running) ? running->app_activity : 2; });
+}
+
+bool Kernel::window_command_available(std::uint64_t window, std::uint32_t command, std::uint32_t argument) const {
+  return read([&](const Running* running) {
+    if (!defined(running)) return false;
+    const auto route = running->parse_window_command(window, command, argument);
+    return !std::holds_alternative<WindowCommandRoute::Nothing>(route.value);
+  });
+}
+
+bool Kernel::has_component(std::string_view name) const {
+  return read([&](const Running* running) {
+    if (!defined(running)) return false;
+    const auto& compiled = running->definition->compiled;
+    return compiled && compiled->source && compiled->source->screen_document(name) != nullptr;
+  });
+}
+
+std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> Kernel::flow_steps(
+    std::string_view) const {
+  return std::nullopt;
+}
+
+std::optional<bool> Kernel::delivery_moment_flag() const {
+  return read([](const Running* running) -> std::optional<bool> {
+    if (!defined(running)) return std::nullopt;
+    return running->windows.empty() || running->app_activity != 0;
+  });
+}
+
+std::optional<json::JsonValue> Kernel::instance_local(std::uint64_t instance, std::string_view name) const {
+  return read([&](const Running* running) -> std::optional<json::JsonValue> {
+    if (!running) return std::nullopt;
+    const auto found = running->instances.find(instance);
+    if (found == running->instances.end()) return std::nullopt;
+    const auto local = found->second.locals.find(std::string(name));
+    if (local == found->second.locals.end()) return std::nullopt;
+    return local->second;
+  });
+}
+
+std::optional<InstanceSlot> Kernel::instance_slot(std::uint64_t instance) const {
+  return read([&](const Running* running) -> std::optional<InstanceSlot> {
+    if (!defined(running)) return std::nullopt;
+    for (const auto& [id, window] : running->windows) {
+      const auto slot = window.slot_kinds.find(instance);
+      if (slot == window.slot_kinds.end()) continue;
+      return InstanceSlot{id, instance, slot->second, window.nodes.contains(instance)};
+    }
+    return std::nullopt;
+  });
+}
+
+clock_text::ClockText Kernel::time_text(std::uint64_t instance, const clock_text::ClockFormat& format) const {
+  struct Noted {
+    ClockReading moment;
+    std::uint8_t language = 0;
+    bool may_tick = false;
+  };
+  // The clock is read under the lock; the formatter runs after it.
+  const auto noted = read([&](const Running* running) -> std::optional<Noted> {
+    if (!running) return std::nullopt;
+    const auto found = running->instances.find(instance);
+    if (found == running->instances.end()) return std::nullopt;
+    // TODO: a program set up with its fixed settings record never ticks.
+    const auto sight = found->second.sight;
+    return Noted{clock_ ? clock_->read() : ClockReading{}, found->second.language, sight == 5 || sight == 6};
+  });
+  if (!noted) return {};
+  auto text = clock_text::format(format, noted->moment.epoch_ms, noted->language);
+  if (!noted->may_tick) text.next_change.reset();
+  return text;
+}
+
+std::optional<std::uint64_t> Kernel::call_window() const {
+  return read([](const Running* running) -> std::optional<std::uint64_t> {
+    if (!defined(running)) return std::nullopt;
+    for (const auto& [id, window] : running->windows) {
+      if (window.call_phase != 0) return id;
+    }
+    return std::nullopt;
+  });
+}
+
+template <class Body>
+std::uint8_t Kernel::direct(std::uint8_t closed, Body&& body) {
+  if (std::this_thread::get_id() != owner_thread_) base::panic(kThreadRule);
+  runtime::BreakingMutex::Guard guard(state_mutex_);
+  if (!running_) return closed;
+  const InputContext context{clock_ ? clock_->read() : ClockReading{}, this};
+  InputEffects effects;
+  const std::uint8_t answer = body(*running_, context, effects);
+  queue_.push_all(running_->build_outputs(context, std::move(effects), false));
+  guard.unlock();
+  queue_.drain([this](KernelOutput item) { carry_out(std::move(item)); });
+  return answer;
+}
+
+std::uint8_t Kernel::end_call_screen() {
+  return direct(13, [](Running& running, const InputContext& context, InputEffects& effects) -> std::uint8_t {
+    std::optional<std::uint64_t> window;
+    for (const auto& [id, state] : running.windows) {
+      if (state.call_phase != 0) {
+        window = id;
+        break;
+      }
+    }
+    if (!window) return 15;
+    auto step = running.plan_shell_step(*window, ShellEvent{40});
+    if (!step) return 15;
+    const std::uint8_t outcome = step->outcome;
+    PassBudget budget;
+    running.apply_shell_step(*window, std::move(*step), context, effects, budget);
+    if (outcome == 9) return 14;
+    if (outcome == 10) return 15;
+    return outcome;
+  });
+}
+
+std::uint8_t Kernel::deliver_definition(DeliveredDefinition delivered) {
+  return take_input(false, KernelInput{in::DefinitionDelivered{std::move(delivered)}});
 }
 
 std::optional<double> Kernel::pane_width(std::uint64_t window) const {
   return read([&](const Running* running) -> std::optional<double> {
-    if (!running) return std::nullopt;
+    if (!defined(running)) return std::nullopt;
     auto it = running->windows.find(window);
     return it == running->windows.end() ? std::nullopt : it->second.pane_width;
   });

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "core/interpreter/src/runtime/breaking_mutex.h"
+#include "core/native-strings/clock_text.h"
 #include "core/interpreter/src/runtime/kernel/kernel_types.h"
 #include "core/interpreter/src/runtime/kernel/running.h"
 #include "core/interpreter/src/runtime/output/queue.h"
@@ -31,6 +32,14 @@
 #include "core/interpreter/src/runtime/write_once.h"
 
 namespace tavrin::interpreter::kernel {
+
+struct InstanceSlot {
+  std::uint64_t window = 0;
+  std::uint64_t node = 0;
+  std::uint8_t kind = 0;
+  bool shown = false;
+  friend bool operator==(const InstanceSlot&, const InstanceSlot&) = default;
+};
 
 inline constexpr std::string_view kThreadRule = "the kernel takes its inputs on the thread that started it";
 
@@ -104,11 +113,54 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
     return edit(running_.get());
   }
 
-  // Window ids in ascending order; empty when closed.
+  // Read operations. Each is a short read under the state lock from any
+  // thread; with no program or no definition loaded each gives its empty
+  // answer (empty list, 2, none, false).
+  // Window ids in ascending order.
   [[nodiscard]] std::vector<std::uint64_t> window_ids() const;
-  // 0 active, 1 inactive, 2 no program.
+  // The windows whose visible flag is set, ascending.
+  [[nodiscard]] std::vector<std::uint64_t> visible_window_ids() const;
+  // The primary windows (kinds 0 and 1), which show the shell, ascending.
+  [[nodiscard]] std::vector<std::uint64_t> shell_window_ids() const;
+  // The windows whose state flag is set, ascending.
+  [[nodiscard]] std::vector<std::uint64_t> flagged_window_ids() const;
+  // 0 active, 1 inactive, 2 no program (or no definition).
   [[nodiscard]] std::uint8_t app_activity() const;
   [[nodiscard]] std::optional<double> pane_width(std::uint64_t window) const;
+  // Whether the window command would do anything now; changes nothing.
+  [[nodiscard]] bool window_command_available(std::uint64_t window, std::uint32_t command,
+                                              std::uint32_t argument) const;
+  // Whether the loaded definition declares a screen of that name.
+  [[nodiscard]] bool has_component(std::string_view name) const;
+  // The steps of the loaded definition's flow of that name.
+  // TODO: the definition's flow table; until the compiled definition reads
+  // its flows, no flow is known.
+  [[nodiscard]] std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> flow_steps(
+      std::string_view flow) const;
+  // The delivery-moment flag: (no windows) or a nonzero app activity; none
+  // with no program or no definition.
+  [[nodiscard]] std::optional<bool> delivery_moment_flag() const;
+  // Instance queries, from any thread; none (or the formatter's empty
+  // answer) with no program or an instance that is not mounted.
+  [[nodiscard]] std::optional<json::JsonValue> instance_local(std::uint64_t instance, std::string_view name) const;
+  // (window, node, slot kind, shown) of the first window, ascending, whose
+  // slots hold the instance; none without a definition.
+  [[nodiscard]] std::optional<InstanceSlot> instance_slot(std::uint64_t instance) const;
+  // The instance's clock text now; the next-change moment only when the
+  // instance is visible (sight 5 or 6) and so may tick.
+  [[nodiscard]] clock_text::ClockText time_text(std::uint64_t instance, const clock_text::ClockFormat& format) const;
+
+  // The first window, ascending, whose call-card phase is not 0.
+  [[nodiscard]] std::optional<std::uint64_t> call_window() const;
+
+  // Direct operations: each runs the frame of an input (thread rule, state
+  // lock, output building, queue and drain) around its own body.
+  // Ends the call screen: 14 performed, 15 ignored (no call window, or no
+  // step), 13 when the kernel is closed, else the step's outcome.
+  std::uint8_t end_call_screen();
+
+  // Gives input 52 with a compiled definition.
+  std::uint8_t deliver_definition(DeliveredDefinition delivered);
 
   // Outputs queued and not yet carried out (tests).
   [[nodiscard]] std::size_t queued_outputs() { return queue_.size(); }
@@ -117,6 +169,10 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 
  private:
   void carry_out(KernelOutput item);
+  // The frame of a direct operation: `closed` when no program runs, else
+  // the body's answer, its effects built into outputs and carried out.
+  template <class Body>
+  std::uint8_t direct(std::uint8_t closed, Body&& body);
   void send_render(out::InstanceRender& render);
 
   std::shared_ptr<const KernelClock> clock_;

@@ -83,7 +83,10 @@ struct Harness {
   explicit Harness(bool loaded = true) {
     KernelSetup setup;
     setup.clock = std::make_shared<FixedClock>();
-    if (loaded) setup.definition = std::make_shared<DefinitionState>(DefinitionState{nullptr, callbacks, false});
+    if (loaded) {
+      setup.definition = std::make_shared<DefinitionState>();
+      setup.definition->callbacks = callbacks;
+    }
     setup.ports.first_render = [](const Running&, std::uint64_t window, const WindowState&) {
       return std::optional<WindowRender>(WindowRender{{window * 10}, {}, {static_cast<std::uint8_t>(window)}});
     };
@@ -167,6 +170,106 @@ TEST(InterpreterKernelDoor, AClosedKernelAnswers255AndDropsEveryPayload) {
   EXPECT_EQ(harness.kernel->app_activity(), 2);
   EXPECT_EQ(harness.kernel->queued_outputs(), 0u);
   EXPECT_TRUE(harness.log->empty());
+}
+
+// Reads have fixed empty answers without a definition or after the close,
+// and never change the program.
+TEST(InterpreterKernelDoor, ReadsGiveEmptyAnswersWithoutADefinitionOrAfterTheClose) {
+  Harness bare(false);
+  EXPECT_EQ(bare.kernel->app_activity(), 2);
+  EXPECT_FALSE(bare.kernel->call_window().has_value());
+  EXPECT_FALSE(bare.kernel->has_component("tasks"));
+  EXPECT_FALSE(bare.kernel->delivery_moment_flag().has_value());
+  EXPECT_FALSE(bare.kernel->window_command_available(1, 0, 0));
+
+  Harness harness;
+  // No windows: a delivery moment; windows and an active app: none.
+  EXPECT_EQ(harness.kernel->delivery_moment_flag(), true);
+  ASSERT_TRUE(harness.kernel->open_window(1, WindowRecord{{}, 0}, harness.sink("w1")));
+  ASSERT_TRUE(harness.kernel->open_window(2, WindowRecord{{}, 3}, harness.sink("w2")));
+  EXPECT_EQ(harness.kernel->delivery_moment_flag(), false);
+  EXPECT_EQ(harness.kernel->set_app_activity(1), 1);
+  EXPECT_EQ(harness.kernel->delivery_moment_flag(), true);
+  EXPECT_EQ(harness.kernel->set_window_visible(2, true), 1);
+  EXPECT_EQ(harness.kernel->take_input(false, KernelInput{in::SetWindowFlag{1, 0}}), 1);
+  EXPECT_EQ(harness.kernel->window_ids(), (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(harness.kernel->visible_window_ids(), (std::vector<std::uint64_t>{2}));
+  EXPECT_EQ(harness.kernel->shell_window_ids(), (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(harness.kernel->flagged_window_ids(), (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(harness.kernel->shut_down(), 1);
+  EXPECT_TRUE(harness.kernel->window_ids().empty());
+  EXPECT_TRUE(harness.kernel->visible_window_ids().empty());
+  EXPECT_EQ(harness.kernel->end_call_screen(), 13);
+}
+
+TEST(InterpreterKernelDoor, InstanceQueriesReadOneInstanceWithoutAnInput) {
+  Harness harness;
+  ASSERT_TRUE(harness.kernel->open_window(1, WindowRecord{}, harness.sink("w1")));
+  ASSERT_TRUE(harness.kernel->open_window(2, WindowRecord{}, harness.sink("w2")));
+  harness.kernel->edit([](Running* running) {
+    auto& screen = running->instances[7];
+    screen.locals.emplace("draft", json::JsonValue::from_str("hello"));
+    screen.sight = 5;
+    screen.language = 1;
+    running->instances[8].sight = 3;
+    // Both windows hold instance 7; window 2 shows it, window 1 no longer.
+    running->windows.at(2).slot_kinds[7] = 4;
+    running->windows.at(2).nodes.insert(7);
+    running->windows.at(1).slot_kinds[7] = 2;
+  });
+  EXPECT_EQ(harness.kernel->instance_local(7, "draft"), json::JsonValue::from_str("hello"));
+  EXPECT_FALSE(harness.kernel->instance_local(7, "other").has_value());
+  EXPECT_FALSE(harness.kernel->instance_local(9, "draft").has_value());
+  EXPECT_EQ(harness.kernel->instance_slot(7), (InstanceSlot{1, 7, 2, false}));
+  EXPECT_FALSE(harness.kernel->instance_slot(8).has_value());
+
+  // The time text: the formatter at the kernel's clock in the instance's
+  // language; only a visible instance keeps the next-change moment.
+  clock_text::ClockFormat elapsed;
+  elapsed.kind = 1;
+  elapsed.anchor = 1'700'000'000'000.0 - 65'000;
+  const auto expected = clock_text::format(elapsed, 1'700'000'000'000, 1);
+  ASSERT_TRUE(expected.next_change.has_value());
+  EXPECT_EQ(harness.kernel->time_text(7, elapsed), expected);
+  auto still = harness.kernel->time_text(8, elapsed);
+  EXPECT_EQ(still.text, clock_text::format(elapsed, 1'700'000'000'000, 0).text);
+  EXPECT_FALSE(still.next_change.has_value());
+  EXPECT_EQ(harness.kernel->time_text(9, elapsed), clock_text::ClockText{});
+  EXPECT_EQ(harness.kernel->shut_down(), 1);
+  EXPECT_FALSE(harness.kernel->instance_local(7, "draft").has_value());
+  EXPECT_EQ(harness.kernel->time_text(7, elapsed), clock_text::ClockText{});
+}
+
+TEST(InterpreterKernelDoor, TheCallScreenEndsThroughTheFirstWindowInACall) {
+  Harness harness;
+  ASSERT_TRUE(harness.kernel->open_window(1, WindowRecord{}, harness.sink("w1")));
+  ASSERT_TRUE(harness.kernel->open_window(2, WindowRecord{}, harness.sink("w2")));
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> asked;
+  std::uint8_t outcome = 9;
+  harness.plan = [&](std::uint64_t window, const ShellEvent& event) -> std::optional<ShellStep> {
+    asked.emplace_back(window, event.event_case);
+    ShellStep step;
+    step.outcome = outcome;
+    step.call_phase = 0;
+    return step;
+  };
+  // No window in a call: ignored, nothing planned.
+  EXPECT_EQ(harness.kernel->end_call_screen(), 15);
+  EXPECT_TRUE(asked.empty());
+  harness.kernel->edit([](Running* running) {
+    running->windows.at(2).call_phase = 3;
+  });
+  EXPECT_EQ(harness.kernel->call_window(), 2u);
+  EXPECT_EQ(harness.kernel->end_call_screen(), 14);
+  EXPECT_EQ(asked, (std::vector<std::pair<std::uint64_t, std::uint8_t>>{{2, 40}}));
+  // The step left the call: no call window is left.
+  EXPECT_FALSE(harness.kernel->call_window().has_value());
+  harness.kernel->edit([](Running* running) { running->windows.at(1).call_phase = 1; });
+  outcome = 10;
+  EXPECT_EQ(harness.kernel->end_call_screen(), 15);
+  harness.kernel->edit([](Running* running) { running->windows.at(1).call_phase = 1; });
+  outcome = 4;
+  EXPECT_EQ(harness.kernel->end_call_screen(), 4);
 }
 
 TEST(InterpreterKernelDoor, APressAtANodeOfAWindowThatTakesNoInputIsRefusedWith2) {

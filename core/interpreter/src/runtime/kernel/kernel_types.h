@@ -30,6 +30,10 @@
 
 #include "core/base/json_value.h"
 
+namespace tavrin::interpreter::compile {
+struct LoadedDefinition;
+}  // namespace tavrin::interpreter::compile
+
 namespace tavrin::interpreter::kernel {
 
 class Kernel;
@@ -312,13 +316,24 @@ struct KernelOutput {
 // ------------------------------------------------------------------ inputs
 
 // A loaded definition as the kernel holds it.
-// TODO: the compiled definition's window settings, entry lists, declared
-// lookups and port join this record with the definition arrival.
+// TODO: the definition context (window settings, indexed lookups, entry
+// table, start text) and the definition port's value join this record once
+// the compiled definition carries them.
 struct DefinitionState {
+  // What the definition announcement carries.
   Boxed definition;
   std::shared_ptr<ProgramCallbacks> callbacks;
   // Sent after delivery signal code 6 when present.
   bool has_delivery_callback = false;
+  // The compiled definition; none in a program built without one (tests).
+  std::shared_ptr<const compile::LoadedDefinition> compiled;
+};
+
+// A definition delivered while a program runs (input 52).
+struct DeliveredDefinition {
+  std::shared_ptr<const compile::LoadedDefinition> compiled;
+  // What its announcement carries; none announces the compiled definition.
+  Boxed announcement;
 };
 
 namespace in {
@@ -516,7 +531,7 @@ struct WindowCommand {        // 51
   std::uint32_t argument = 0;
 };
 struct DefinitionDelivered {  // 52
-  std::shared_ptr<DefinitionState> definition;
+  DeliveredDefinition delivered;
 };
 struct FinishAction {  // 53
   std::uint64_t action = 0;

@@ -5,17 +5,11 @@
 #include <type_traits>
 
 #include "core/base/panic.h"
+#include "core/interpreter/src/runtime/kernel/overload.h"
 
 namespace tavrin::interpreter::kernel {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 std::uint8_t bit(bool value) { return value ? 1 : 0; }
 
@@ -63,6 +57,26 @@ void ProgramPorts::fill_stand_ins() {
   }
   if (!delivery_moments) {
     delivery_moments = [](Running&) { return std::vector<DeliverySignal>{}; };
+  }
+  if (!command_target) {
+    command_target = [](const Running&, std::uint64_t, const WindowState&, std::uint32_t,
+                        std::uint32_t) -> std::optional<CommandReading> { return std::nullopt; };
+  }
+  if (!fallback_target) {
+    fallback_target = [](const Running&, std::uint64_t, const WindowState&, bool) -> std::optional<FallbackTarget> {
+      return std::nullopt;
+    };
+  }
+  if (!handles_event) {
+    handles_event = [](const Running&, std::uint64_t, std::string_view) { return false; };
+  }
+  if (!takes_tap) {
+    takes_tap = [](const Running&, std::uint64_t, const std::optional<std::string>&) -> std::optional<json::JsonValue> {
+      return std::nullopt;
+    };
+  }
+  if (!run_command) {
+    run_command = [](Running&, std::uint64_t, std::string_view) { return std::vector<InstanceChange::Change>{}; };
   }
 }
 
@@ -170,8 +184,14 @@ std::uint8_t Running::timer_fired(std::uint64_t timer_id, const InputContext& co
           },
           // TODO: the screen-data session's timers.
           [](timer::ScreenData&) -> std::uint8_t { return 1; },
-          // TODO: the call-card hold of the window's phase.
-          [&](timer::WindowHold& hold) -> std::uint8_t { return bit(windows.contains(hold.window)); },
+          // The hold is over: the window is told with the hold index.
+          [&](timer::WindowHold& hold) -> std::uint8_t {
+            if (!windows.contains(hold.window)) return 0;
+            ShellEvent event{41};
+            event.flag = hold.phase;
+            (void)send_shell_event(hold.window, event, context, effects, budget);
+            return 1;
+          },
           [](timer::RenderWake&) -> std::uint8_t { return 1; },
           [&](timer::SeenTick&) -> std::uint8_t {
             for (auto& [id, instance] : instances) effects.touched_instances.insert(id);
@@ -457,15 +477,11 @@ std::uint8_t Running::apply_input(KernelInput input, const InputContext& context
             }
             return 1;
           },
-          // TODO: window commands (navigation, taps, instance commands).
-          [&](in::WindowCommand&) -> std::uint8_t { return 0; },
+          [&](in::WindowCommand& command) -> std::uint8_t {
+            return window_command(command.window, command.command, command.argument, context, effects);
+          },
           [&](in::DefinitionDelivered& delivered) -> std::uint8_t {
-            if (!delivered.definition) return 0;
-            // Without a loaded definition the first delivered one becomes it.
-            definition = std::move(delivered.definition);
-            // TODO: every window is re-planned for the new definition.
-            effects.headline = KernelOutput{out::Announcement{definition->callbacks, definition->definition}};
-            return 1;
+            return definition_delivered(std::move(delivered.delivered), context, effects);
           },
           [&](in::FinishAction& finish) -> std::uint8_t {
             auto pending = pending_actions.find(finish.action);
@@ -542,6 +558,9 @@ bool Running::close_window(std::uint64_t window, InputEffects& effects) {
   }
   windows.erase(it);
   for (auto id : standing) unmount_instance(id, effects);
+  // A closed window keeps no hold timer.
+  PassBudget budget;
+  arm_hold_timer(window, InputContext{}, effects, budget);
   return true;
 }
 
@@ -550,13 +569,43 @@ void Running::store_render(std::uint64_t window, WindowRender& render, bool late
   if (it == windows.end()) return;
   it->second.nodes = render.nodes;
   it->second.slots.clear();
+  it->second.slot_kinds.clear();
   for (const auto& slot : render.slots) {
     it->second.nodes.insert(slot.id);
     it->second.slots.push_back(slot.id);
+    it->second.slot_kinds.insert_or_assign(slot.id, slot.kind);
   }
   if (render.window_change.empty()) return;
   PendingWindowChange change{window, it->second.sink, std::move(render.window_change)};
   (late ? effects.window_changes_after : effects.window_changes_before).push_back(std::move(change));
+}
+
+std::uint8_t Running::definition_delivered(DeliveredDefinition delivered, const InputContext& context,
+                                          InputEffects& effects) {
+  if (!delivered.compiled && !delivered.announcement) return 0;
+  // Without a loaded definition the first delivered one creates the loaded
+  // state (else the program's first definition would be dropped); a later
+  // one replaces the compiled definition and keeps the rest of the state.
+  if (!definition) definition = std::make_shared<DefinitionState>();
+  definition->definition = delivered.announcement ? std::move(delivered.announcement) : Boxed(delivered.compiled);
+  definition->compiled = std::move(delivered.compiled);
+  const auto callbacks = definition->callbacks;
+  const auto announced = definition->definition;
+  // Every window learns of the new definition (ShellEvent 22), in ascending
+  // id order; a window that left meanwhile gets nothing.
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, window] : windows) ids.push_back(id);
+  PassBudget budget;
+  for (const auto id : ids) {
+    if (!definition || !windows.contains(id)) continue;
+    (void)send_shell_event(id, ShellEvent{22}, context, effects, budget);
+  }
+  // TODO: the navigation entry and artifact tabs are refreshed, flow windows
+  // show their flow again from the new definition, and every window is
+  // re-planned in the new context, once the navigation shell and the
+  // definition's flow table exist.
+  effects.headline = KernelOutput{out::Announcement{callbacks, announced}};
+  return 1;
 }
 
 void Running::open_window_step(std::uint64_t window, InputEffects& effects) {

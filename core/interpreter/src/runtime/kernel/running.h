@@ -22,7 +22,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/interpreter/src/runtime/kernel/kernel_types.h"
@@ -55,6 +57,8 @@ struct SlotNode {
   // The slot's sight byte (0..6; 5 and 6 are visible).
   std::uint8_t sight = 0;
   json::JsonObject arguments;
+  // The slot's kind byte, as the shell gives it.
+  std::uint8_t kind = 0;
 };
 
 // A window's render as the shell planned it: its node ids, its slots and
@@ -77,6 +81,9 @@ struct MountRequest {
 
 struct ShellStep {
   std::optional<std::uint64_t> reselected;
+  // The window's call-card phase after the step (0..5), when the shell
+  // reports one.
+  std::optional<std::uint8_t> call_phase;
   std::uint8_t outcome = 0;
   std::optional<WindowRender> window_render;
   bool late = false;
@@ -86,6 +93,39 @@ struct ShellStep {
   std::vector<std::uint64_t> refresh_ids;
   std::vector<json::JsonValue> value_deliveries;
   std::vector<std::uint64_t> handler_ids;
+};
+
+// How a window's navigation state reads a window command.
+struct CommandReading {
+  enum class Kind : std::uint8_t { shell_event_17, refresh, find, shell_event_6, text, help, other };
+  Kind kind = Kind::other;
+  std::uint64_t instance = 0;
+  json::JsonValue payload = {};
+  std::string text = {};
+};
+
+// Where a command that the window does not read falls back to: a tap on an
+// instance, or a named tap (the instance's tap of that name).
+struct FallbackTarget {
+  std::uint64_t instance = 0;
+  std::optional<std::string> name;
+};
+
+// What a window command means in the window's current state.
+struct WindowCommandRoute {
+  struct Nothing {};
+  struct Shell {
+    ShellEvent event;
+  };
+  struct InstanceCommand {
+    std::string name;
+    std::uint64_t instance = 0;
+  };
+  struct Tap {
+    std::uint64_t instance = 0;
+    json::JsonValue value;
+  };
+  std::variant<Nothing, Shell, InstanceCommand, Tap> value;
 };
 
 // ---------------------------------------------------------- instance state
@@ -152,6 +192,8 @@ struct MountedScreen {
   bool inactive = false;
   std::vector<std::pair<Boxed, std::uint32_t>> pictures;
   std::set<std::string> held_panel_places;
+  // The language its texts are formatted in (0 en, 1 ko, 2 ja, 3 tr, 4 zh-Hant).
+  std::uint8_t language = 0;
 };
 
 struct WindowState {
@@ -162,8 +204,13 @@ struct WindowState {
   std::optional<double> pane_width;
   std::set<std::uint64_t> nodes;
   std::vector<std::uint64_t> slots;
+  // The kind byte of each slot of the current render.
+  std::map<std::uint64_t, std::uint8_t> slot_kinds;
   // Whether the window lets its nodes take input now.
   bool takes_input = true;
+  // The call-card phase: 0 no call, 1 the call screen alone, 2 minimized,
+  // 3 shown, 4 folded, 5 expanded.
+  std::uint8_t call_phase = 0;
   std::optional<json::JsonValue> input_record;
 };
 
@@ -207,6 +254,22 @@ struct InputEffects {
   [[nodiscard]] std::vector<KernelOutput> take_outputs();
 };
 
+// A hold as a timer delay: whole seconds and nanoseconds.
+struct HoldDelay {
+  std::uint64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+  friend bool operator==(const HoldDelay&, const HoldDelay&) = default;
+};
+
+// Seconds as a hold delay: negative, not a number, too large for 64-bit
+// seconds or below 2^-31 s give zero; the nanoseconds are the exact value
+// rounded to nearest, ties to even, carried into the seconds.
+[[nodiscard]] HoldDelay hold_delay_of(double seconds);
+
+// The hold index of a call-card phase: 0 mount hold (phase 2), 1 short hold
+// (phase 3), 2 expand hold (phase 5); none otherwise.
+[[nodiscard]] std::optional<std::uint8_t> hold_index_of(std::uint8_t phase);
+
 // ------------------------------------------------------------------- ports
 
 struct ShownNotice {
@@ -248,6 +311,25 @@ struct ProgramPorts {
   // The delivery signals now due. TODO: the delivery-moment state machine;
   // the stand-in gives none.
   std::function<std::vector<DeliverySignal>(Running&)> delivery_moments;
+  // The window's reading of a command, and its fallback target for a command
+  // it does not read. TODO: the navigation shell reads commands; the
+  // stand-ins read none and name no target.
+  std::function<std::optional<CommandReading>(const Running&, std::uint64_t window, const WindowState&,
+                                              std::uint32_t command, std::uint32_t argument)>
+      command_target;
+  std::function<std::optional<FallbackTarget>(const Running&, std::uint64_t window, const WindowState&, bool primary)>
+      fallback_target;
+  // Whether a mounted instance handles an event of that name, and the value
+  // of its tap (its named tap when a name is given), if it takes one.
+  // TODO: the screen-instance binding's handlers; the stand-ins handle none.
+  std::function<bool(const Running&, std::uint64_t instance, std::string_view name)> handles_event;
+  std::function<std::optional<json::JsonValue>(const Running&, std::uint64_t instance,
+                                               const std::optional<std::string>& name)>
+      takes_tap;
+  // Runs an instance's handler for a command text; its changes.
+  // TODO: the screen-instance binding's command handlers; the stand-in has none.
+  std::function<std::vector<InstanceChange::Change>(Running&, std::uint64_t instance, std::string_view command)>
+      run_command;
 
   // Fills every empty member with its stand-in.
   void fill_stand_ins();
@@ -284,9 +366,31 @@ class Running {
   std::uint64_t next_sequence(std::uint64_t seconds, std::uint32_t nanoseconds, TimerEntry entry,
                               InputEffects& effects);
   void unmount_instance(std::uint64_t instance, InputEffects& effects);
+  // Makes the window's hold timer match its call-card phase: cancels one no
+  // longer wanted, keeps one for the same hold, else arms one; a zero hold
+  // tells the window at once (ShellEvent 41), spending a pass.
+  void arm_hold_timer(std::uint64_t window, const InputContext& context, InputEffects& effects, PassBudget& budget);
+  // The "call-card-fold" motion's parameter of the loaded definition; zero
+  // when there is nothing to read.
+  [[nodiscard]] HoldDelay call_card_fold_duration(std::string_view parameter) const;
   bool close_window(std::uint64_t window, InputEffects& effects);
   [[nodiscard]] std::optional<std::uint64_t> window_of_node(std::uint64_t node) const;
+  // What a window command means now; reads the program only.
+  [[nodiscard]] WindowCommandRoute parse_window_command(std::uint64_t window, std::uint32_t command,
+                                                        std::uint32_t argument) const;
+  // Input 51.
+  std::uint8_t window_command(std::uint64_t window, std::uint32_t command, std::uint32_t argument,
+                              const InputContext& context, InputEffects& effects);
+  // 3 for a reserved name or an instance that is not mounted, 255 when its
+  // handlers answered with changes (recorded).
+  std::uint8_t deliver_instance_event(const InstanceEvent& event, std::uint64_t instance, InputEffects& effects);
+  // 1 when the instance is mounted (its command's changes are recorded).
+  std::uint8_t run_instance_command(std::uint64_t instance, std::string_view command, InputEffects& effects);
   void open_window_step(std::uint64_t window, InputEffects& effects);
+  // Input 52: installs the delivered definition, tells every window and
+  // leaves the definition announcement as the input's headline.
+  std::uint8_t definition_delivered(DeliveredDefinition delivered, const InputContext& context,
+                                    InputEffects& effects);
   // Stores a planned render in the window and queues its window change.
   void store_render(std::uint64_t window, WindowRender& render, bool late, InputEffects& effects);
 

@@ -15,7 +15,10 @@ std::vector<int> kinds(const std::vector<KernelOutput>& outputs) {
 }
 
 std::shared_ptr<DefinitionState> loaded() {
-  return std::make_shared<DefinitionState>(DefinitionState{nullptr, std::make_shared<ProgramCallbacks>(), true});
+  auto state = std::make_shared<DefinitionState>();
+  state->callbacks = std::make_shared<ProgramCallbacks>();
+  state->has_delivery_callback = true;
+  return state;
 }
 
 const InputContext kContext{{1'700'000'000'000, 10, 0}, nullptr};
@@ -200,14 +203,42 @@ TEST(InterpreterProgramInputs, KindsThatNeedALoadedDefinitionOrATargetRefuseWith
   }
 }
 
-TEST(InterpreterProgramInputs, TheFirstDeliveredDefinitionIsInstalledAndAnnounced) {
-  Running running(ProgramPorts{}, nullptr, 5);
-  auto delivered = loaded();
+TEST(InterpreterProgramInputs, DeliveredDefinitionsAreInstalledEveryWindowToldAndAnnounced) {
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> told;
+  ProgramPorts ports;
+  ports.plan_step = [&told](const Running&, std::uint64_t window, const WindowState&, const ShellEvent& event) {
+    told.emplace_back(window, event.event_case);
+    return std::optional<ShellStep>();
+  };
+  Running running(std::move(ports), nullptr, 5);
+  // Nothing delivered: refused, and no loaded state is made.
+  InputEffects none;
+  EXPECT_EQ(running.apply_input(KernelInput{in::DefinitionDelivered{}}, kContext, none), 0);
+  EXPECT_EQ(running.definition, nullptr);
+  // The first one makes the loaded state.
+  auto first = std::make_shared<int>(1);
   InputEffects effects;
-  EXPECT_EQ(running.apply_input(KernelInput{in::DefinitionDelivered{delivered}}, kContext, effects), 1);
-  EXPECT_EQ(running.definition, delivered);
+  EXPECT_EQ(running.apply_input(KernelInput{in::DefinitionDelivered{{nullptr, first}}}, kContext, effects), 1);
+  ASSERT_NE(running.definition, nullptr);
+  EXPECT_EQ(running.definition->definition, first);
   ASSERT_TRUE(effects.headline.has_value());
   EXPECT_EQ(effects.headline->kind(), 11);
+  EXPECT_TRUE(told.empty());
+  // A second one replaces it, keeps the state's callbacks and tells every
+  // window in ascending id order.
+  running.definition->callbacks = std::make_shared<ProgramCallbacks>();
+  const auto state = running.definition;
+  running.windows[9];
+  running.windows[4];
+  auto second = std::make_shared<int>(2);
+  InputEffects again;
+  EXPECT_EQ(running.apply_input(KernelInput{in::DefinitionDelivered{{nullptr, second}}}, kContext, again), 1);
+  EXPECT_EQ(running.definition, state);
+  EXPECT_EQ(running.definition->definition, second);
+  EXPECT_EQ(told, (std::vector<std::pair<std::uint64_t, std::uint8_t>>{{4, 22}, {9, 22}}));
+  const auto& announcement = std::get<out::Announcement>(again.headline->value);
+  EXPECT_EQ(announcement.callback, state->callbacks);
+  EXPECT_EQ(announcement.payload, second);
 }
 
 TEST(InterpreterProgramInputs, ACalendarChangeCancelsTheClockTimer) {

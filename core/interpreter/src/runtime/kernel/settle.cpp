@@ -5,18 +5,12 @@
 
 #include <algorithm>
 
+#include "core/interpreter/src/runtime/kernel/overload.h"
 #include "core/interpreter/src/runtime/kernel/running.h"
 
 namespace tavrin::interpreter::kernel {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 // The shell event of each navigation request case.
 constexpr std::uint8_t kNavigationEvent[] = {0, 0, 3, 1, 16, 8, 4, 5, 37, 38, 35};
@@ -156,6 +150,7 @@ std::uint8_t Running::send_shell_event(std::uint64_t window, const ShellEvent& e
 void Running::apply_shell_step(std::uint64_t window, ShellStep step, const InputContext& context, InputEffects& effects,
                                PassBudget& budget) {
   if (!windows.contains(window)) return;
+  if (step.call_phase) windows.at(window).call_phase = *step.call_phase;
   // Unmounts and their departures.
   for (auto id : step.unmount_ids) unmount_instance(id, effects);
   // The window's render and its change, before or after the departures.
@@ -240,7 +235,7 @@ void Running::apply_shell_step(std::uint64_t window, ShellStep step, const Input
     if (!budget.spend(effects)) break;
     apply_shell_step(window, std::move(*next), context, effects, budget);
   }
-  // TODO: the window's hold timer for its call-card phase.
+  arm_hold_timer(window, context, effects, budget);
 }
 
 }  // namespace tavrin::interpreter::kernel
