@@ -120,4 +120,12 @@ void endpoint_resolver_boot(Telemetry& telemetry, const EndpointResolverBoot& bo
                    telemetry.elapsed_seconds());
 }
 
+void record_forced_refresh(Telemetry& telemetry, ForcedRefreshCause cause) {
+  telemetry.record("endpoint_resolver_state",
+                   {{"kind", TelemetryValue::text("forced_refresh")},
+                    {"cause", TelemetryValue::text(cause == ForcedRefreshCause::transport ? "transport"
+                                                                                          : "host_rejected")}},
+                   telemetry.elapsed_seconds());
+}
+
 }  // namespace tavrin::client_protocol

@@ -104,6 +104,12 @@ class NetworkTrustTelemetry {
 // "endpoint_resolver_state" {kind "boot", mode, source, serial}, unthrottled.
 void endpoint_resolver_boot(Telemetry& telemetry, const EndpointResolverBoot& boot);
 
+// Why the endpoint resolution is refreshed before its time.
+enum class ForcedRefreshCause : std::uint8_t { transport = 0, host_rejected = 1 };
+// "endpoint_resolver_state" {kind "forced_refresh", cause "transport" or
+// "host_rejected"}, unthrottled, stamped with the queue's elapsed seconds.
+void record_forced_refresh(Telemetry& telemetry, ForcedRefreshCause cause);
+
 template <class Key>
 std::vector<std::pair<Key, std::uint32_t>> EventThrottle<Key>::note(const Key& key,
                                                                     std::chrono::nanoseconds now) {
