@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/expected.h"
@@ -35,6 +36,8 @@ inline constexpr std::uint32_t kSiteIconMaxSide = 128;
 // The base of a picture address: a full address, or an origin address with a
 // path to set on it.
 struct ImageBase {
+  ImageBase(std::string full_address, std::optional<std::string> path_text = std::nullopt)  // NOLINT
+      : address(std::move(full_address)), path(std::move(path_text)) {}
   std::string address;
   std::optional<std::string> path;
 };

@@ -55,7 +55,7 @@ TEST(ListFieldsTest, KeyedListsKeepTextOrderAndMapsSortByKey) {
   // The update feed's notes: keys of 1 to 16 letters, digits and "-".
   EXPECT_TRUE(is_note_key("ko-KR"));
   EXPECT_TRUE(is_note_key(std::string(16, 'a')));
-  for (const std::string refused : {std::string(), std::string(17, 'a'), std::string("en_US"), std::string("a b")}) {
+  for (const std::string& refused : {std::string(), std::string(17, 'a'), std::string("en_US"), std::string("a b")}) {
     EXPECT_FALSE(is_note_key(refused)) << refused;
   }
 }

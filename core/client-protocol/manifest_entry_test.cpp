@@ -97,11 +97,11 @@ TEST(ManifestEntryTest, LinkTargetsStayInsideTheTree) {
 }
 
 TEST(ManifestEntryTest, FileNames) {
-  for (const std::string name :
+  for (const std::string& name :
        {std::string("..."), std::string(".profile"), std::string(255, 'x'), std::string("caf\xC3\xA9")}) {
     EXPECT_TRUE(is_valid_file_name(name)) << name;
   }
-  for (const std::string name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+  for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
                                  std::string("a\0b", 3), std::string(256, 'x')}) {
     EXPECT_FALSE(is_valid_file_name(name)) << name;
   }

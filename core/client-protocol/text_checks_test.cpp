@@ -12,7 +12,7 @@ TEST(DraftTextTest, BlankDrafts) {
   EXPECT_FALSE(is_blank_draft("", std::string("m1")));
   // Space, tab, no-break space, ideographic space, line separator, NEL.
   EXPECT_TRUE(is_blank_draft(" \t\xC2\xA0\xE3\x80\x80\xE2\x80\xA8\xC2\x85\r\n", std::nullopt));
-  for (const std::string other :
+  for (const std::string& other :
        {std::string("a"), std::string(" \xE2\x80\x8B "),  // zero-width space
         std::string(" \xC2"), std::string("\xC0\xA0"), std::string("\xED\xA0\x80"), std::string(" \xF0\x9F\x98\x80")}) {
     EXPECT_FALSE(is_blank_draft(other, std::nullopt)) << other;
