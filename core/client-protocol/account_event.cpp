@@ -5,6 +5,7 @@
 
 #include "core/base/json_text.h"
 #include "core/client-protocol/json_fields.h"
+#include "core/client-protocol/record_fields.h"
 
 namespace tavrin::client_protocol::client_runtime {
 
@@ -21,24 +22,8 @@ std::optional<std::string> non_empty(const JsonValue& object, std::string_view k
   return found && !found->empty() ? found : std::nullopt;
 }
 
-// A whole number that fits 32 bits; fractions refuse.
-std::optional<std::uint32_t> whole_u32(const JsonValue* value) {
-  if (value == nullptr) return std::nullopt;
-  const auto number = value->as_number();
-  if (!number || !std::isfinite(*number) || std::trunc(*number) != *number) return std::nullopt;
-  if (*number < 0 || *number > 4294967295.0) return std::nullopt;
-  return static_cast<std::uint32_t>(*number);
-}
-
-// A non-negative number, truncated toward zero, below 2^64.
-std::optional<std::uint64_t> non_negative_u64(const JsonValue* value) {
-  if (value == nullptr) return std::nullopt;
-  const auto number = value->as_number();
-  if (!number || !std::isfinite(*number) || *number < 0) return std::nullopt;
-  const double truncated = std::trunc(*number);
-  if (truncated >= 18446744073709551616.0) return std::nullopt;
-  return static_cast<std::uint64_t>(truncated);
-}
+using record_fields::count;
+using record_fields::revision_number;
 
 // The text elements of an array (others skipped); empty when absent.
 std::vector<std::string> text_elements(const JsonValue& object, std::string_view key) {
@@ -80,7 +65,7 @@ std::optional<AccountEvent> usage(const JsonValue& body, std::string_view kind) 
     if (!plan) return std::nullopt;
     UsagePlan out;
     out.plan = std::move(*plan);
-    out.plan_rank = whole_u32(body.get("plan_rank")).value_or(0);
+    out.plan_rank = count(body.get("plan_rank")).value_or(0);
     if (const JsonValue* credits = body.get("credits")) out.credits = CreditsRecord::from_json(*credits);
     return wrap(EventUsage{std::move(out)});
   }
@@ -126,9 +111,9 @@ std::optional<AccountEvent> phone_transcript(const JsonValue& body, std::string_
   if (*is_final) {
     const JsonValue* seq_value = body.get("seq");
     const auto seq_number = seq_value == nullptr ? std::nullopt : seq_value->as_number();
-    // A whole, non-negative number.
+    // A whole number from 0 to 2^63-1.
     if (!seq_number || !std::isfinite(*seq_number) || *seq_number < 0 || std::trunc(*seq_number) != *seq_number ||
-        *seq_number >= 18446744073709551616.0) {
+        *seq_number >= 9223372036854775808.0) {
       return std::nullopt;
     }
     out.final_part = TranscriptFinal{non_empty(body, "keys"), static_cast<std::uint64_t>(*seq_number)};
@@ -144,7 +129,7 @@ std::optional<AccountEvent> widget(const JsonValue& body, std::string_view kind)
   EventWidget out;
   out.widget_id = std::move(*widget_id);
   if (kind == "state" || kind == "saved") {
-    const auto revision = whole_u32(body.get("revision"));
+    const auto revision = count(body.get("revision"));
     if (!revision) return std::nullopt;
     if (kind == "saved") {
       out.change = WidgetSaved{*revision};
@@ -202,7 +187,7 @@ std::optional<AccountEvent> social(const JsonValue& body, std::string_view kind)
 }
 
 std::optional<AccountEvent> sync(const JsonValue& body, std::string_view) {
-  const auto rev = non_negative_u64(body.get("rev"));
+  const auto rev = revision_number(body.get("rev"));
   if (!rev) return std::nullopt;
   return wrap(EventSync{*rev});
 }

@@ -25,7 +25,7 @@ TEST(AccountEventDecode, EveryKindReadsItsBody) {
        {EventUsage{UsagePlan{credits_of(credits), "plus", 2}}}},
       // A rank that is no whole number reads as 0; unreadable credits are absent.
       {"usage", R"({"v":1,"kind":"plan","plan":"free","plan_rank":1.5,"credits":{"allowance":1}})",
-       {EventUsage{UsagePlan{std::nullopt, "free", 0}}}},
+       {EventUsage{UsagePlan{std::nullopt, "free", 1}}}},
       {"status",
        R"({"v":1,"color_combo_id":"c1","level":2.5,"xp":10.49,"xp_next":20,"satiety":1.7,"line_hex":""})",
        {EventStatus{CharacterStatus{"c1", {}, {}, {}, {}, 1.0, 3, 10, 20, false}}}},
@@ -106,6 +106,53 @@ TEST(AccountEventDecode, PhoneCallIdAndCallSessionInputs) {
   EXPECT_EQ(call_session_input(AccountEvent{EventSync{1}}), std::nullopt);
   EXPECT_EQ(session_values_kind(AccountEvent{EventStatus{}}), kSessionValuesStatus);
   EXPECT_EQ(session_values_kind(AccountEvent{EventView{ViewOpen{"p"}}}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrin::client_protocol::client_runtime
+
+namespace tavrin::client_protocol::client_runtime {
+namespace {
+
+// The number rules of the pushed records: counts cut toward zero within
+// 0..2^31-1, revisions within 0..2^63-1, transcript sequence numbers whole.
+TEST(AccountEventNumbers, CountsRevisionsAndSequenceNumbers) {
+  auto plan_rank = [](std::string_view rank) {
+    auto event = AccountEvent::decode("usage", R"({"v":1,"kind":"plan","plan":"pro","plan_rank":)" +
+                                                   std::string(rank) + R"(,"credits":{"allowance":1}})");
+    EXPECT_TRUE(event.has_value()) << rank;
+    const auto& plan = std::get<UsagePlan>(std::get<EventUsage>(event->value).usage);
+    EXPECT_EQ(plan.credits, std::nullopt);
+    return plan.plan_rank;
+  };
+  EXPECT_EQ(plan_rank("1.5"), 1u);
+  EXPECT_EQ(plan_rank("-1"), 0u);
+  EXPECT_EQ(plan_rank("2147483648"), 0u);
+  EXPECT_EQ(plan_rank("2147483647"), 2147483647u);
+
+  auto saved = AccountEvent::decode("widget", R"({"v":1,"widget":"w","kind":"saved","revision":2147483648})");
+  EXPECT_FALSE(saved.has_value());
+  auto cut = AccountEvent::decode("widget", R"({"v":1,"widget":"w","kind":"saved","revision":7.9})");
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(std::get<WidgetSaved>(std::get<EventWidget>(cut->value).change).revision, 7u);
+  auto state = AccountEvent::decode("widget", R"({"v":1,"widget":"w","kind":"state","revision":1,"data":"x"})");
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(std::get<WidgetState>(std::get<EventWidget>(state->value).change).data, std::nullopt);
+
+  auto rev = AccountEvent::decode("sync", R"({"v":1.0,"rev":12.9})");
+  ASSERT_TRUE(rev.has_value());
+  EXPECT_EQ(std::get<EventSync>(rev->value).rev, 12u);
+  EXPECT_FALSE(AccountEvent::decode("sync", R"({"v":1,"rev":9223372036854775808})").has_value());
+  EXPECT_FALSE(AccountEvent::decode("sync", R"({"v":1,"rev":-1})").has_value());
+
+  EXPECT_FALSE(AccountEvent::decode("phone_transcript",
+                                    R"({"v":1,"call_id":"c","speaker":"me","text":"t","final":true,)"
+                                    R"("seq":9223372036854775808})")
+                   .has_value());
+  auto keyless = AccountEvent::decode(
+      "phone_transcript", R"({"v":1,"call_id":"c","speaker":"me","text":"t","final":true,"seq":3,"keys":""})");
+  ASSERT_TRUE(keyless.has_value());
+  EXPECT_EQ(std::get<EventPhoneTranscript>(keyless->value).final_part, (TranscriptFinal{std::nullopt, 3}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/base/json_text.h"
 #include "core/base/json_value.h"
+#include "core/client-protocol/environment_intake.h"
 
 namespace tavrin::client_protocol {
 namespace environment_document {
@@ -32,13 +33,12 @@ std::optional<std::string> from_answer(std::span<const std::uint8_t> body) {
 Expected<BackendEndpoints, EnvironmentRefusal> open_newer(std::string_view signed_text,
                                                          const signed_document::TrustedKeys& keys, bool refuse_older,
                                                          std::uint64_t serial_in_force) {
-  auto payload = signed_document::open(signed_text, signed_document::kEnvironmentDocument, keys);
-  if (!payload) return tl::unexpected(static_cast<EnvironmentRefusal>(payload.error()));
-  const std::string_view text(reinterpret_cast<const char*>(payload->data()), payload->size());
-  auto endpoints = BackendEndpoints::from_json(text);
-  if (!endpoints) return tl::unexpected(EnvironmentRefusal::malformed);
-  if (refuse_older && endpoints->serial < serial_in_force) return tl::unexpected(EnvironmentRefusal::older);
-  return std::move(*endpoints);
+  // Opened as the endpoint resolver opens every signed document; its failure
+  // codes are the refusals' own numbers.
+  auto opened = environment_intake::parse(environment_intake::SignedSource{std::string(signed_text)}, keys);
+  if (!opened) return tl::unexpected(static_cast<EnvironmentRefusal>(opened.error()));
+  if (refuse_older && opened->endpoints->serial < serial_in_force) return tl::unexpected(EnvironmentRefusal::older);
+  return *opened->endpoints;
 }
 
 }  // namespace environment_document

@@ -1,6 +1,5 @@
 #include "core/client-protocol/identity_provider.h"
 
-#include <curl/curl.h>
 #include <openssl/sha.h>
 
 #include <memory>
@@ -9,39 +8,12 @@
 
 #include "core/client-protocol/http_request.h"
 #include "core/client-protocol/jwt_claims.h"
+#include "core/client-protocol/url_text.h"
 
 namespace tavrin::client_protocol {
 namespace {
 
 constexpr std::size_t kLongestResult = 2048;
-
-struct UrlFree {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using Url = std::unique_ptr<CURLU, UrlFree>;
-
-struct UrlParts {
-  std::optional<std::string> scheme, user, password, host, port, path, query;
-};
-
-std::optional<std::string> part(CURLU* url, CURLUPart which) {
-  char* text = nullptr;
-  const unsigned int flags = which == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
-  if (curl_url_get(url, which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
-  std::string out(text);
-  curl_free(text);
-  return out;
-}
-
-std::optional<UrlParts> parse(std::string_view text) {
-  Url url(curl_url());
-  const std::string copy(text);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
-  return UrlParts{part(url.get(), CURLUPART_SCHEME), part(url.get(), CURLUPART_USER),
-                  part(url.get(), CURLUPART_PASSWORD), part(url.get(), CURLUPART_HOST),
-                  part(url.get(), CURLUPART_PORT), part(url.get(), CURLUPART_PATH),
-                  part(url.get(), CURLUPART_QUERY)};
-}
 
 // The first parameter of the name in a query, form-decoded.
 std::optional<std::string> query_value(const std::string& query, std::string_view name) {
@@ -160,15 +132,15 @@ Expected<std::string, ProviderSignInEnd> read_callback(IdentityProvider provider
                                                       const std::optional<std::string>& expected_state,
                                                       std::string_view received_url) {
   const auto failed = tl::unexpected(ProviderSignInEnd::failed);
-  const auto expected = parse(callback_url);
-  const auto received = parse(received_url);
+  const auto expected = UrlText::parse(callback_url);
+  const auto received = UrlText::parse(received_url);
   if (!expected || !received) return failed;
-  if (expected->scheme != received->scheme || expected->user != received->user ||
-      expected->password != received->password || expected->host != received->host ||
-      expected->port != received->port || expected->path != received->path) {
+  if (expected->scheme() != received->scheme() || expected->user() != received->user() ||
+      expected->password() != received->password() || expected->host() != received->host() ||
+      expected->port() != received->port() || expected->path() != received->path()) {
     return failed;
   }
-  const std::string query = received->query.value_or("");
+  const std::string query = received->query().value_or("");
   auto refusal = [&]() -> std::optional<ProviderSignInEnd> {
     const auto error = query_value(query, "error");
     if (!error) return std::nullopt;

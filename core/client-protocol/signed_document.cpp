@@ -84,22 +84,43 @@ bool verifies(EVP_PKEY* key, const std::vector<std::uint8_t>& signature,
 
 }  // namespace
 
-std::optional<TrustedKeys> TrustedKeys::from_json(std::string_view text, std::size_t min_keys,
-                                                  std::size_t max_keys) {
+Expected<TrustedKeys, KeyListFault> TrustedKeys::read(std::string_view text, std::size_t min_keys,
+                                                      std::size_t max_keys) {
   auto parsed = json::parse(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const json::JsonValue* list = parsed->get("public_keys");
+  const json::JsonValue* list = parsed && parsed->is_object() ? parsed->get("public_keys") : nullptr;
   const auto* items = list == nullptr ? nullptr : list->as_array();
-  if (items == nullptr || items->size() < min_keys || items->size() > max_keys) return std::nullopt;
+  if (items == nullptr) return tl::unexpected(KeyListFault::unreadable);
+  if (items->size() < min_keys || items->size() > max_keys) return tl::unexpected(KeyListFault::count);
   TrustedKeys out;
   for (const auto& item : *items) {
     const auto encoded = item.as_str();
-    if (!encoded) return std::nullopt;
+    if (!encoded) return tl::unexpected(KeyListFault::key);
     const auto der = room_key::base64_decode(*encoded);
-    if (!der) return std::nullopt;
+    if (!der) return tl::unexpected(KeyListFault::key);
     auto key = read_key(*der);
-    if (!key) return std::nullopt;
+    if (!key) return tl::unexpected(KeyListFault::key);
     out.keys_.push_back(Key{std::move(key->second), std::move(key->first)});
+  }
+  return out;
+}
+
+std::optional<TrustedKeys> TrustedKeys::from_json(std::string_view text, std::size_t min_keys,
+                                                  std::size_t max_keys) {
+  auto keys = read(text, min_keys, max_keys);
+  if (!keys) return std::nullopt;
+  return std::move(*keys);
+}
+
+std::optional<std::vector<std::string_view>> read_signatures(const json::JsonValue& document) {
+  const json::JsonValue* value = document.get("signatures");
+  const auto* items = value == nullptr ? nullptr : value->as_array();
+  if (items == nullptr) return std::nullopt;
+  std::vector<std::string_view> out;
+  out.reserve(items->size());
+  for (const auto& item : *items) {
+    const auto text = item.as_str();
+    if (!text) return std::nullopt;
+    out.push_back(*text);
   }
   return out;
 }
@@ -120,13 +141,9 @@ Expected<std::vector<std::uint8_t>, SignedDocumentFailure> open(std::string_view
   auto parsed = json::parse(envelope);
   if (!parsed || !parsed->is_object()) return tl::unexpected(SignedDocumentFailure::malformed);
 
-  const json::JsonValue* signatures_value = parsed->get("signatures");
-  const auto* signatures = signatures_value == nullptr ? nullptr : signatures_value->as_array();
-  if (signatures == nullptr || signatures->empty() || signatures->size() > 8) {
+  const auto signatures = read_signatures(*parsed);
+  if (!signatures || signatures->empty() || signatures->size() > 8) {
     return tl::unexpected(SignedDocumentFailure::malformed);
-  }
-  for (const auto& signature : *signatures) {
-    if (!signature.is_string()) return tl::unexpected(SignedDocumentFailure::malformed);
   }
   const json::JsonValue* payload_value = parsed->get("payload");
   const auto payload_text = payload_value == nullptr ? std::nullopt : payload_value->as_str();
@@ -146,8 +163,8 @@ Expected<std::vector<std::uint8_t>, SignedDocumentFailure> open(std::string_view
     }
   }
 
-  for (const auto& signature : *signatures) {
-    const auto der = room_key::base64_decode(*signature.as_str());
+  for (const std::string_view signature : *signatures) {
+    const auto der = room_key::base64_decode(signature);
     if (!der || !usable_signature(*der)) continue;
     for (const auto& key : keys.keys_) {
       if (verifies(key.key.get(), *der, digest)) return std::move(*payload);

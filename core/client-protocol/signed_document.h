@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/expected.h"
+#include "core/base/json_value.h"
 
 struct evp_pkey_st;
 
@@ -35,9 +36,18 @@ inline constexpr SignedDocumentProfile kUpdateFeed{"tavrin-update-feed-v1\n", 65
 // member is malformed, 2 no signature verifies under any trusted key.
 enum class SignedDocumentFailure : std::uint8_t { too_large = 0, malformed = 1, signature = 2 };
 
+// Why a built-in key list was refused: 0 not JSON or no "public_keys" array,
+// 1 a key count outside the bounds, 2 an entry that is not the standard
+// base64 of a P-256 SubjectPublicKeyInfo.
+enum class KeyListFault : std::uint8_t { unreadable = 0, count = 1, key = 2 };
+
 // An ordered list of P-256 public keys.
 class TrustedKeys {
  public:
+  // Reads {"public_keys": [base64 DER SubjectPublicKeyInfo, ...]} with a key
+  // count from `min_keys` to `max_keys`, in list order.
+  [[nodiscard]] static Expected<TrustedKeys, KeyListFault> read(std::string_view text, std::size_t min_keys,
+                                                                std::size_t max_keys);
   // Reads {"public_keys": [base64 DER SubjectPublicKeyInfo, ...]} with a key
   // count from `min_keys` to `max_keys`; nothing for anything else (a key
   // that is not on P-256 included).
@@ -56,6 +66,11 @@ class TrustedKeys {
   };
   std::vector<Key> keys_;
 };
+
+// The texts of a signed document's "signatures" array, in order (views into
+// the document); none when it is missing, not an array, or holds a
+// non-string.
+[[nodiscard]] std::optional<std::vector<std::string_view>> read_signatures(const json::JsonValue& document);
 
 // The payload bytes of an envelope, or the first failing step's code.
 [[nodiscard]] Expected<std::vector<std::uint8_t>, SignedDocumentFailure> open(std::string_view envelope,

@@ -110,6 +110,19 @@ TEST_F(TrustTelemetryTest, RejectionReportsAtMostOncePerMinutePerPair) {
   EXPECT_DOUBLE_EQ(events[2].monotonic_time, 60.0);
 }
 
+TEST_F(TrustTelemetryTest, ForcedRefreshEvent) {
+  now_ += std::chrono::milliseconds(1500);
+  endpoint_resolver_forced_refresh(*queue_, 1);
+  endpoint_resolver_forced_refresh(*queue_, 0);
+  const auto events = drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "endpoint_resolver_state");
+  EXPECT_EQ(events[0].fields, (std::vector<TelemetryField>{{"kind", TelemetryValue::text("forced_refresh")},
+                                                           {"cause", TelemetryValue::text("host_rejected")}}));
+  EXPECT_EQ(events[1].fields[1].value, TelemetryValue::text("transport"));
+  EXPECT_DOUBLE_EQ(events[0].monotonic_time, 1.5);
+}
+
 TEST_F(TrustTelemetryTest, BootEvent) {
   endpoint_resolver_boot(*queue_, {false, true, 42});
   endpoint_resolver_boot(*queue_, {false, false, 7});

@@ -52,6 +52,8 @@ Paths (GET unless said):
                                routes of login_backend.py
   /api/attachments..., /api/blobs, /_test/uploads/...
                                the uploads of account_routes.py
+  /api/offers..., /api/site-icons/..., /_test/data/...
+                               the account data routes of data_routes.py
 Every answer carries "x-protocol" (h2 or http/1.1) and "x-connection" (a number
 per accepted connection).
 """
@@ -65,6 +67,7 @@ import ssl
 import struct
 
 import account_routes
+import data_routes
 import login_backend
 from peer_life import serve_until_released
 import session_routes
@@ -105,6 +108,8 @@ def route(method, target, head_text, body=b""):
         return ui_definitions_routes.route(method, path, query, head_text, body)
     if account_routes.handles(path):
         return account_routes.route(method, target, path, query, head_text, body)
+    if data_routes.handles(path):
+        return data_routes.route(method, target, path, query, head_text, body)
     if login_backend.handles(path):
         return login_backend.route(method, path, query, head_text, body)
     if path == "/api/backend-endpoints":
