@@ -1,28 +1,12 @@
 #include "core/app-binding/app_links.h"
 
+#include "core/base/ascii.h"
 #include "core/client-protocol/utf8_lossy.h"
 
 namespace tavrin::app_binding::links {
 namespace {
 
 constexpr std::string_view kAppScheme = "tavrin";
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -46,8 +30,8 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
       const std::string_view value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
       std::string bytes;
       for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
-          bytes += static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2]));
+        if (value[i] == '%' && i + 2 < value.size() && ascii::hex_value(value[i + 1]) >= 0 && ascii::hex_value(value[i + 2]) >= 0) {
+          bytes += static_cast<char>(ascii::hex_value(value[i + 1]) * 16 + ascii::hex_value(value[i + 2]));
           i += 2;
         } else {
           bytes += value[i];
@@ -62,7 +46,7 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
 
 bool is_app_scheme(std::string_view link) {
   const std::size_t separator = link.find("://");
-  return separator != std::string_view::npos && same_letters(link.substr(0, separator), kAppScheme);
+  return separator != std::string_view::npos && ascii::equals_ignoring_case(link.substr(0, separator), kAppScheme);
 }
 
 std::optional<AppLink> parse(std::string_view link, std::string_view further_scheme) {
@@ -70,7 +54,7 @@ std::optional<AppLink> parse(std::string_view link, std::string_view further_sch
   if (separator == std::string_view::npos) return std::nullopt;
   const std::string_view scheme = link.substr(0, separator);
   const bool ours =
-      same_letters(scheme, kAppScheme) || (!further_scheme.empty() && same_letters(scheme, further_scheme));
+      ascii::equals_ignoring_case(scheme, kAppScheme) || (!further_scheme.empty() && ascii::equals_ignoring_case(scheme, further_scheme));
   if (!ours) return std::nullopt;
   const std::string_view rest = link.substr(separator + 3);
   const std::size_t question = rest.find('?');

@@ -1,18 +1,10 @@
 #include "core/app-binding/picture_reference.h"
 
+#include "core/base/ascii.h"
+
 namespace tavrin::app_binding {
 
 namespace {
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -33,7 +25,7 @@ bool is_label_character(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && 
 }  // namespace
 
 bool is_web_address(std::string_view text) {
-  return starts_with_ignoring_case(text, "http://") || starts_with_ignoring_case(text, "https://");
+  return ascii::starts_with_ignoring_case(text, "http://") || ascii::starts_with_ignoring_case(text, "https://");
 }
 
 bool is_site_icon_host(std::string_view host) {

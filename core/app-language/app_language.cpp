@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/base/ascii.h"
 #include "core/base/panic.h"
 
 namespace tavrin::app_language {
@@ -19,16 +20,6 @@ const std::vector<std::pair<PluralCategory, std::string_view>>& manifest(std::ui
       {PluralCategory::one, "n == 1"}};
   static const std::vector<std::pair<PluralCategory, std::string_view>> kNone;
   return index == 0 ? kEnglish : kNone;
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 bool all_ascii_letters(std::string_view text) {
@@ -123,16 +114,18 @@ std::optional<std::uint8_t> Language::from_tag(std::string_view tag) {
 std::optional<std::uint8_t> Language::match_tag(std::string_view tag) {
   const std::vector<std::string_view> parts = subtags(tag);
   const std::string_view first = parts.front();
-  if (equal_folded(first, "en")) return 0;
-  if (equal_folded(first, "ko")) return 1;
-  if (equal_folded(first, "ja")) return 2;
-  if (equal_folded(first, "tr")) return 3;
-  if (!equal_folded(first, "zh") || parts.size() == 1) return std::nullopt;
+  if (ascii::equals_ignoring_case(first, "en")) return 0;
+  if (ascii::equals_ignoring_case(first, "ko")) return 1;
+  if (ascii::equals_ignoring_case(first, "ja")) return 2;
+  if (ascii::equals_ignoring_case(first, "tr")) return 3;
+  if (!ascii::equals_ignoring_case(first, "zh") || parts.size() == 1) return std::nullopt;
   if (const auto script = find_subtag(parts, 4)) {
-    return equal_folded(*script, "Hant") ? std::optional<std::uint8_t>(4) : std::nullopt;
+    return ascii::equals_ignoring_case(*script, "Hant") ? std::optional<std::uint8_t>(4) : std::nullopt;
   }
   if (const auto region = find_subtag(parts, 2)) {
-    if (equal_folded(*region, "TW") || equal_folded(*region, "HK") || equal_folded(*region, "MO")) return 4;
+    for (const std::string_view traditional : {"TW", "HK", "MO"}) {
+      if (ascii::equals_ignoring_case(*region, traditional)) return 4;
+    }
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/ascii.h"
 #include "core/base/panic.h"
 
 namespace tavrin::json {
@@ -55,13 +56,6 @@ constexpr std::array<bool, 256> kWhitespace = [] {
 
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -385,7 +379,7 @@ class Reader {
     value = 0;
     for (int i = 0; i < 4; ++i) {
       if (cur_ == end_) return fail_at_end(kEofString);
-      const int digit = hex_value(*cur_);
+      const int digit = ascii::hex_value(*cur_);
       if (digit < 0) return fail_at(cur_, kInvalidEscape);
       value = value * 16 + static_cast<std::uint32_t>(digit);
       ++cur_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/ascii.h"
+
 namespace tavrin::client_protocol::relations {
 namespace {
 
@@ -9,16 +11,6 @@ std::optional<UserProfile> profile_member(const json::JsonValue& data) {
   const json::JsonValue* profile = data.get("profile");
   if (profile == nullptr) return std::nullopt;
   return UserProfile::from_json(*profile);
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
 }
 
 void collect(const UserProfile& profile, std::vector<PictureReference>& out) {
@@ -48,9 +40,9 @@ std::optional<ProfileDraft> AppReference::profile_draft() const {
 }
 
 std::optional<PictureReference> http_picture(std::string_view url) {
-  if (starts_with_ignoring_case(url, "https://"))
+  if (ascii::starts_with_ignoring_case(url, "https://"))
     return PictureReference{PictureReference::Scheme::https, std::string(url)};
-  if (starts_with_ignoring_case(url, "http://"))
+  if (ascii::starts_with_ignoring_case(url, "http://"))
     return PictureReference{PictureReference::Scheme::http, std::string(url)};
   return std::nullopt;
 }

@@ -1,12 +1,11 @@
 #include "core/client-protocol/http_request.h"
 
+#include "core/base/ascii.h"
 #include "core/base/json_text.h"
 #include "core/client-protocol/utf8_lossy.h"
 
 namespace tavrin::client_protocol {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_token_char(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -43,13 +42,6 @@ bool is_visible_value(std::string_view value) {
   return true;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Form decoding of one key or value: "+" is a space, "%XY" a byte, a "%" that
 // does not start an escape stays as it is; invalid UTF-8 becomes U+FFFD.
 std::string form_decode(std::string_view text) {
@@ -59,9 +51,9 @@ std::string form_decode(std::string_view text) {
     const char c = text[i];
     if (c == '+') {
       bytes += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-               hex_value(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    } else if (c == '%' && i + 2 < text.size() && ascii::hex_value(text[i + 1]) >= 0 &&
+               ascii::hex_value(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(ascii::hex_value(text[i + 1]) * 16 + ascii::hex_value(text[i + 2]));
       i += 2;
     } else {
       bytes += c;
@@ -86,7 +78,7 @@ std::string_view method_text(HttpMethod method) {
 bool header_names_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (ascii::lower(a[i]) != ascii::lower(b[i])) return false;
   }
   return true;
 }
@@ -134,7 +126,7 @@ const std::string* AnswerHead::header(std::string_view lower_name) const {
 void AnswerHead::add_received(std::string_view name, std::string_view value) {
   if (!is_visible_value(value)) return;
   std::string lower(name);
-  for (char& c : lower) c = ascii_lower(c);
+  for (char& c : lower) c = ascii::lower(c);
   headers.push_back(Header{std::move(lower), std::string(value)});
 }
 

@@ -1,5 +1,6 @@
 #include "core/client-protocol/url_paths.h"
 
+#include "core/base/ascii.h"
 #include "core/base/cbor_reader.h"
 
 namespace tavrin::client_protocol {
@@ -30,13 +31,6 @@ void append_escaped(std::string& out, unsigned char c) {
   out += kHex[c & 0x0F];
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A percent sign followed by two hexadecimal digits of either case becomes
 // that byte; any other percent sign stays.
 std::string percent_decode(std::string_view piece) {
@@ -44,8 +38,8 @@ std::string percent_decode(std::string_view piece) {
   out.reserve(piece.size());
   for (std::size_t i = 0; i < piece.size(); ++i) {
     if (piece[i] == '%' && i + 2 < piece.size()) {
-      const int high = hex_value(piece[i + 1]);
-      const int low = hex_value(piece[i + 2]);
+      const int high = ascii::hex_value(piece[i + 1]);
+      const int low = ascii::hex_value(piece[i + 2]);
       if (high >= 0 && low >= 0) {
         out += static_cast<char>((high << 4) | low);
         i += 2;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/ascii.h"
 #include "core/base/diagnostic_log.h"
 
 namespace tavrin::native_host {
@@ -11,15 +12,6 @@ using End = app_core::WebAuthenticationEnd;
 
 // The path that follows "<scheme>:" in the app's callback address.
 constexpr std::string_view kCallbackPath = "//sign-in/callback";
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -40,7 +32,7 @@ bool is_sign_in_address(std::string_view address) {
   const std::size_t colon = address.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string_view scheme = address.substr(0, colon);
-  if (!same_letters(scheme, "http") && !same_letters(scheme, "https")) return false;
+  if (!ascii::equals_ignoring_case(scheme, "http") && !ascii::equals_ignoring_case(scheme, "https")) return false;
   return !has_unsafe_address_character(address);
 }
 
@@ -50,7 +42,7 @@ WebAuthentication::WebAuthentication(std::string callback_scheme, Open open)
 void WebAuthentication::open_session(std::string address, std::string callback_scheme, bool ephemeral,
                                      std::function<void(End)> done) {
   (void)ephemeral;  // the user's browser keeps its own profile
-  if (!same_letters(callback_scheme, scheme_)) {
+  if (!ascii::equals_ignoring_case(callback_scheme, scheme_)) {
     diagnostic_log::log("native", "web_authentication callback_unsupported");
     if (done) done(End{End::Case::callback_unsupported, {}});
     return;
@@ -95,7 +87,7 @@ void WebAuthentication::end_session() {
 
 bool WebAuthentication::offer_link(std::string_view link) {
   const std::size_t colon = link.find(':');
-  if (colon == std::string_view::npos || !same_letters(link.substr(0, colon), scheme_)) return false;
+  if (colon == std::string_view::npos || !ascii::equals_ignoring_case(link.substr(0, colon), scheme_)) return false;
   // Only the sign-in callback address answers a sign-in; any other link of
   // the scheme goes on to the ordinary link handling.
   const std::string_view rest = link.substr(colon + 1);

@@ -7,25 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/ascii.h"
+
 namespace tavrin::interpreter::link {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_valid_utf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -44,9 +29,9 @@ std::string percent_decode_bytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && ascii::hex_value(text[i + 1]) >= 0 &&
+        ascii::hex_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(ascii::hex_value(text[i + 1]) * 16 + ascii::hex_value(text[i + 2])));
       i += 2;
       continue;
     }
@@ -110,7 +95,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   if (part.empty()) return 0;
   std::uint64_t value = 0;
   for (const char c : part) {
-    const int digit = hex_value(c);
+    const int digit = ascii::hex_value(c);
     if (digit < 0 || digit >= radix) return std::nullopt;
     value = value * radix + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFull * 256) value = 0xFFFFFFFFull * 256;  // saturate: out of range anyway
@@ -160,9 +145,9 @@ bool is_label_character(char c) {
 }  // namespace
 
 std::optional<std::uint8_t> scheme_code(std::string_view scheme) {
-  if (equals_ignoring_case(scheme, "http")) return 0;
-  if (equals_ignoring_case(scheme, "https")) return 1;
-  if (equals_ignoring_case(scheme, "mailto")) return 2;
+  if (ascii::equals_ignoring_case(scheme, "http")) return 0;
+  if (ascii::equals_ignoring_case(scheme, "https")) return 1;
+  if (ascii::equals_ignoring_case(scheme, "mailto")) return 2;
   return std::nullopt;
 }
 
@@ -183,8 +168,8 @@ std::string escape_component(std::string_view text) {
                       kKept.find(static_cast<char>(c)) != std::string_view::npos;
     if (kept) {
       out.push_back(static_cast<char>(c));
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-               hex_value(text[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < text.size() && ascii::hex_value(text[i + 1]) >= 0 &&
+               ascii::hex_value(text[i + 2]) >= 0) {
       out.push_back('%');
     } else {
       out.push_back('%');
@@ -262,8 +247,8 @@ Tail split_tail(std::string_view text) {
 std::uint8_t mail_query_key(std::string_view key) {
   const auto decoded = percent_decode(key);
   if (!decoded) return 2;
-  if (equals_ignoring_case(*decoded, "subject")) return 0;
-  if (equals_ignoring_case(*decoded, "body")) return 1;
+  if (ascii::equals_ignoring_case(*decoded, "subject")) return 0;
+  if (ascii::equals_ignoring_case(*decoded, "body")) return 1;
   return 2;
 }
 

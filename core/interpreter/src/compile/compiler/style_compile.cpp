@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/ascii.h"
 #include "core/interpreter/src/compile/compiler/compile.h"
 
 namespace tavrin::interpreter::compile {
@@ -34,13 +35,6 @@ void apply(CompiledStyle& style, const StyleTarget& target, double number) {
 namespace color {
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A decimal number from 0 to 1 inclusive, the whole text.
 std::optional<double> unit_number(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -66,8 +60,8 @@ std::optional<Rgba> parse_hex(std::string_view text) {
   if (digits.size() != 6) return std::nullopt;
   std::uint8_t channels[3];
   for (int i = 0; i < 3; ++i) {
-    const int high = hex_digit(digits[2 * i]);
-    const int low = hex_digit(digits[2 * i + 1]);
+    const int high = ascii::hex_value(digits[2 * i]);
+    const int low = ascii::hex_value(digits[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     channels[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
