@@ -102,9 +102,7 @@ Expected<std::shared_ptr<DefinitionDeliveryRun>, std::string> DefinitionDelivery
                                           interpreter::bundle::BundleSource) {
     auto program_kernel = kernel.lock();
     if (!program_kernel || !program) return;
-    auto state = std::make_shared<ik::DefinitionState>();
-    state->definition = std::move(program);
-    (void)program_kernel->take_input(false, ik::KernelInput{ik::in::DefinitionDelivered{std::move(state)}});
+    (void)program_kernel->deliver_definition(ik::DeliveredDefinition{std::move(program), nullptr});
   };
   ports.initial_load_failed = [log](const std::string& failure) {
     if (log) log->write_line("definitions initial_load_failed " + failure);
