@@ -165,8 +165,9 @@ TEST(AccountOpening, ScopeStartsLastAndFollowsTheStream) {
 
   // A pushed answer of a newer revision is adopted without a fetch; an older
   // one and another account's are not.
-  for (const char* text : {R"({"user_id":"alice","account_rev":20})", R"({"user_id":"alice","account_rev":15})",
-                           R"({"user_id":"bob","account_rev":30})"}) {
+  for (const char* text : {R"({"user_id":"alice","account_rev":20,"entry":"session","onboarding":{}})",
+                           R"({"user_id":"alice","account_rev":15,"entry":"session","onboarding":{}})",
+                           R"({"user_id":"bob","account_rev":30,"entry":"session","onboarding":{}})"}) {
     const auto value = *json::parse(text);
     ASSERT_TRUE(parts.stream_outlet->send(StreamItem{*AccountAnswer::from_json(&value), budget->take(1)}));
   }

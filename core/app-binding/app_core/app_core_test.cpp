@@ -259,8 +259,22 @@ TEST(AppCoreHostFacts, VisibilityActivityAndKey) {
   core->set_app_activity(1);
   core->set_app_activity(1);
   core->set_window_visible(2, false);
-  EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host window=2 visible=true", "host app_active=false",
-                                                      "host window=2 visible=false"}));
+  // Each change the kernel sees is a host-presence step: the window shown
+  // makes the app present and active, the activity 1 inactive, the window
+  // hidden away.
+  EXPECT_EQ(s.log->lines(),
+            (std::vector<std::string>{
+                "host window=2 visible=true",
+                "host ScreenFacts { app_active: true, open_windows: 1, visible_windows: 1, session_locked: false, "
+                "displays_asleep: false }",
+                "host presence present active=true", "host scene_phase active",
+                "host ScreenFacts { app_active: false, open_windows: 1, visible_windows: 1, session_locked: false, "
+                "displays_asleep: false }",
+                "host presence present active=false", "host scene_phase inactive", "host app_active=false",
+                "host window=2 visible=false",
+                "host ScreenFacts { app_active: false, open_windows: 1, visible_windows: 0, session_locked: false, "
+                "displays_asleep: false }",
+                "host presence away", "host scene_phase background"}));
   // The kernel is told every time.
   EXPECT_EQ(kernel->program()->read([](const interpreter::kernel::Running* r) { return r->windows.at(2).visible; }),
             false);
@@ -295,7 +309,7 @@ TEST(AppCoreHostFacts, HostReportsOfTheObservation) {
   core->location_level_changed(2);
   core->set_window_brightness(1);
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.5",
-                                                      "host ScreenFacts { app_active: false, open_windows: 0, "
+                                                      "host ScreenFacts { app_active: true, open_windows: 0, "
                                                       "visible_windows: 0, session_locked: true, displays_asleep: false }",
                                                       "host will_sleep", "host did_wake",
                                                       "host calendar_changed",

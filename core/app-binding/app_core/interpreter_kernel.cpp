@@ -81,7 +81,8 @@ std::uint8_t InterpreterKernel::window_state_byte() const { return kernel_->app_
 
 std::vector<std::uint64_t> InterpreterKernel::window_ids() const { return kernel_->window_ids(); }
 
-std::vector<std::uint64_t> InterpreterKernel::flagged_window_ids() const { return kernel_->flagged_window_ids(); }
+// The app core's window sample counts the windows the kernel holds visible.
+std::vector<std::uint64_t> InterpreterKernel::flagged_window_ids() const { return kernel_->visible_window_ids(); }
 
 std::vector<std::uint64_t> InterpreterKernel::shell_window_ids() const { return kernel_->shell_window_ids(); }
 
