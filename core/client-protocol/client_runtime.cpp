@@ -198,7 +198,11 @@ void RuntimeShared::run_host_effect_locked(const HostEffect& effect, const Share
     TimerSlot& slot = timers_.at(start->id);
     if (slot.task) slot.task->abort();
     slot.generation = ++timer_generation_;
-    slot.task = tasks_.spawn_on(runtime_, host_timer(weak_from_this(), start->seconds, start->id, slot.generation));
+    // The deadline is fixed now, when the timer starts, not when its task
+    // first runs.
+    const auto deadline = runtime_.clock()->deadline_after(
+        std::chrono::duration_cast<runtime::Clock::duration>(std::chrono::duration<double>(start->seconds)));
+    slot.task = tasks_.spawn_on(runtime_, host_timer(weak_from_this(), deadline, start->id, slot.generation));
   } else if (const auto* cancel = std::get_if<fx::CancelTimer>(&effect)) {
     TimerSlot& slot = timers_.at(cancel->id);
     if (slot.task) slot.task->abort();
@@ -206,10 +210,9 @@ void RuntimeShared::run_host_effect_locked(const HostEffect& effect, const Share
   }
 }
 
-Async<void> RuntimeShared::host_timer(std::weak_ptr<RuntimeShared> self, double seconds, std::uint8_t id,
-                                      std::uint64_t generation) {
-  co_await runtime::sleep_for(
-      std::chrono::duration_cast<runtime::Clock::duration>(std::chrono::duration<double>(seconds)));
+Async<void> RuntimeShared::host_timer(std::weak_ptr<RuntimeShared> self, runtime::Clock::time_point deadline,
+                                      std::uint8_t id, std::uint64_t generation) {
+  co_await runtime::sleep_until(deadline);
   auto shared = self.lock();
   if (!shared) co_return;
   std::lock_guard host(shared->host_mutex_);

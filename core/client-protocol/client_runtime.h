@@ -34,6 +34,7 @@
 #include "core/client-protocol/session_driver.h"
 #include "core/client-protocol/tasks.h"
 #include "core/runtime/async_mutex.h"
+#include "core/runtime/clock.h"
 #include "core/runtime/runtime.h"
 #include "core/runtime/watch.h"
 
@@ -311,8 +312,8 @@ class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
   void apply_host_fact_locked(const HostFact& fact, const SharedAccount& account);
   void run_host_effect_locked(const HostEffect& effect, const SharedAccount& account);
   void publish_rest_locked();
-  static runtime::Async<void> host_timer(std::weak_ptr<RuntimeShared> self, double seconds, std::uint8_t id,
-                                         std::uint64_t generation);
+  static runtime::Async<void> host_timer(std::weak_ptr<RuntimeShared> self, runtime::Clock::time_point deadline,
+                                         std::uint8_t id, std::uint64_t generation);
 
   RuntimeConfig config_;
   runtime::RuntimeHandle runtime_;
