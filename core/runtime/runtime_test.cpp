@@ -70,27 +70,26 @@ TEST(Runtime, SpawnFromAPlainThreadRunsOnTheRuntimeAndJoins) {
   EXPECT_EQ(task.end(), TaskEnd::completed);
 }
 
-// A task spawned from a worker of the runtime (from inside another task) only
-// starts once `spawn` has returned: a caller that spawns while holding a lock
-// the new task also takes must not find the task running on its own stack.
+// A task spawned from a worker of the runtime (from inside another task) never
+// runs on the caller's stack inside the spawn call: a caller that spawns while
+// holding a lock the new task also takes would otherwise deadlock on itself.
 TEST(Runtime, SpawnFromATaskNeverRunsTheNewTaskOnTheCallersStack) {
   TestRuntime rt;
   const bool started_inside = rt.run([]() -> Async<bool> {
-    bool spawn_returned = false;
-    bool started_inside = false;
-    std::mutex lock;
-    std::optional<TaskHandle> child;
-    {
-      std::lock_guard held(lock);
-      child = spawn([](bool* returned, bool* inside, std::mutex* lock) -> Async<void> {
-        *inside = !*returned;
-        std::lock_guard taken(*lock);  // deadlocks if run under the caller's lock
-        co_return;
-      }(&spawn_returned, &started_inside, &lock));
-      spawn_returned = true;
-    }
-    (void)co_await child->join();
-    co_return started_inside;
+    struct Probe {
+      std::atomic<bool> in_spawn{false};
+      std::thread::id caller;
+      std::atomic<bool> started_inside{false};
+    } probe;
+    probe.caller = std::this_thread::get_id();
+    probe.in_spawn = true;
+    auto child = spawn([](Probe* probe) -> Async<void> {
+      if (probe->in_spawn && std::this_thread::get_id() == probe->caller) probe->started_inside = true;
+      co_return;
+    }(&probe));
+    probe.in_spawn = false;
+    (void)co_await child.join();
+    co_return probe.started_inside.load();
   }());
   EXPECT_FALSE(started_inside);
 }
