@@ -4,7 +4,7 @@
 
 namespace tavrin::desktop::drawing_wire {
 
-bool VeskFigureSpec::operator==(const VeskFigureSpec& o) const {
+bool VeskFigureTraits::operator==(const VeskFigureTraits& o) const {
   auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   const bool canvas = canvas_size.has_value() == o.canvas_size.has_value() &&
                       (!canvas_size || same(*canvas_size, *o.canvas_size));
@@ -95,41 +95,41 @@ void VeskMessages::begin_figure(std::uint64_t kind, std::uint64_t fields, VeskFi
   out().head(0x00, figure.raw_value);
 }
 
-tl::expected<ToldMessage, ArgumentFault> VeskMessages::spec_message(std::uint64_t kind, VeskFigureNumber figure,
-                                                                    const VeskFigureSpec& spec) {
-  if (!finite(spec.size) || (spec.canvas_size && !finite(*spec.canvas_size))) {
-    return tl::unexpected(ArgumentFault{"spec", kFinite});
+tl::expected<ToldMessage, ArgumentFault> VeskMessages::traits_message(std::uint64_t kind, VeskFigureNumber figure,
+                                                                    const VeskFigureTraits& traits) {
+  if (!finite(traits.size) || (traits.canvas_size && !finite(*traits.canvas_size))) {
+    return tl::unexpected(ArgumentFault{"traits", kFinite});
   }
-  if (spec.framing > VeskFraming::Icon || spec.mode > VeskMode::Interactive) {
-    return tl::unexpected(ArgumentFault{"spec", "An enumeration of a figure holds one of its cases."});
+  if (traits.framing > VeskFraming::Icon || traits.mode > VeskMode::Interactive) {
+    return tl::unexpected(ArgumentFault{"traits", "An enumeration of a figure holds one of its cases."});
   }
   begin_figure(kind, 2, figure);
-  out().head(0xA0, spec.canvas_size ? 10 : 9);
-  const std::string* texts[] = {&spec.glyph, &spec.name, &spec.material, &spec.color, &spec.voice, &spec.activity};
+  out().head(0xA0, traits.canvas_size ? 10 : 9);
+  const std::string* texts[] = {&traits.glyph, &traits.name, &traits.material, &traits.color, &traits.voice, &traits.activity};
   std::uint64_t key = 0;
   for (const auto* t : texts) {
     out().head(0x00, key++);
     out().text(*t);
   }
   out().head(0x00, 6);
-  out().float64(spec.size);
-  if (spec.canvas_size) {
+  out().float64(traits.size);
+  if (traits.canvas_size) {
     out().head(0x00, 7);
-    out().float64(*spec.canvas_size);
+    out().float64(*traits.canvas_size);
   }
   out().head(0x00, 8);
-  out().head(0x00, static_cast<std::uint64_t>(spec.framing));
+  out().head(0x00, static_cast<std::uint64_t>(traits.framing));
   out().head(0x00, 9);
-  out().head(0x00, static_cast<std::uint64_t>(spec.mode));
+  out().head(0x00, static_cast<std::uint64_t>(traits.mode));
   return ToldMessage{written()};
 }
 
-tl::expected<ToldMessage, ArgumentFault> VeskMessages::open(VeskFigureNumber figure, const VeskFigureSpec& spec) {
-  return spec_message(50, figure, spec);
+tl::expected<ToldMessage, ArgumentFault> VeskMessages::open(VeskFigureNumber figure, const VeskFigureTraits& traits) {
+  return traits_message(50, figure, traits);
 }
 
-tl::expected<ToldMessage, ArgumentFault> VeskMessages::update(VeskFigureNumber figure, const VeskFigureSpec& spec) {
-  return spec_message(52, figure, spec);
+tl::expected<ToldMessage, ArgumentFault> VeskMessages::update(VeskFigureNumber figure, const VeskFigureTraits& traits) {
+  return traits_message(52, figure, traits);
 }
 
 ToldMessage VeskMessages::close(VeskFigureNumber figure) {

@@ -22,13 +22,13 @@ enum class VeskFraming : std::uint8_t { Portrait, Stage, Icon };
 enum class VeskMode : std::uint8_t { Still, Idle, Interactive };
 
 // What the desktop asks the core to render; sizes compare NaN equal to NaN.
-struct VeskFigureSpec {
+struct VeskFigureTraits {
   std::string glyph, name, material, color, voice, activity;
   float size = 0;
   std::optional<float> canvas_size;
   VeskFraming framing{};
   VeskMode mode{};
-  bool operator==(const VeskFigureSpec& o) const;
+  bool operator==(const VeskFigureTraits& o) const;
 };
 
 enum class VeskPresentationKind : std::uint8_t { Unassigned, Still, Live };
@@ -78,9 +78,9 @@ class VeskMessages {
  public:
   explicit VeskMessages(ToCoreWriter& writer) : writer_(writer) {}
 
-  tl::expected<ToldMessage, ArgumentFault> open(VeskFigureNumber figure, const VeskFigureSpec& spec);    // 50
+  tl::expected<ToldMessage, ArgumentFault> open(VeskFigureNumber figure, const VeskFigureTraits& traits);    // 50
   ToldMessage close(VeskFigureNumber figure);                                                           // 51
-  tl::expected<ToldMessage, ArgumentFault> update(VeskFigureNumber figure, const VeskFigureSpec& spec);  // 52
+  tl::expected<ToldMessage, ArgumentFault> update(VeskFigureNumber figure, const VeskFigureTraits& traits);  // 52
   // Kinds 53 (attached), 54 (window visible) and 55 (content visible).
   ToldMessage fact(std::uint64_t kind, VeskFigureNumber figure, bool value);
   tl::expected<ToldMessage, ArgumentFault> scale(VeskFigureNumber figure, float scale);                  // 56
@@ -104,8 +104,8 @@ class VeskMessages {
 
  private:
   void begin_figure(std::uint64_t kind, std::uint64_t fields, VeskFigureNumber figure);
-  tl::expected<ToldMessage, ArgumentFault> spec_message(std::uint64_t kind, VeskFigureNumber figure,
-                                                        const VeskFigureSpec& spec);
+  tl::expected<ToldMessage, ArgumentFault> traits_message(std::uint64_t kind, VeskFigureNumber figure,
+                                                        const VeskFigureTraits& traits);
   // Writes [kind, figure, point, size] after checking both pairs.
   std::optional<ArgumentFault> pointer(std::uint64_t kind, VeskFigureNumber figure, VeskPair point, VeskPair size);
   DrawingWireBuffer& out() { return writer_.buffer(); }

@@ -100,17 +100,17 @@ TEST(VeskMessages, FixedBytesAndRefusedNumbers) {
   EXPECT_EQ(nan.error().argument, "point");
   EXPECT_EQ(to_hex(writer.buffer().written()), before);
 
-  VeskFigureSpec spec{"g", "n", "m", "c", "v", "a", 64, std::nullopt, VeskFraming::Stage, VeskMode::Idle};
-  const std::string without = to_hex(v.open(VeskFigureNumber{1}, spec)->bytes);
+  VeskFigureTraits traits{"g", "n", "m", "c", "v", "a", 64, std::nullopt, VeskFraming::Stage, VeskMode::Idle};
+  const std::string without = to_hex(v.open(VeskFigureNumber{1}, traits)->bytes);
   // A map of 9 members: keys 0 to 6, then 8 and 9.
   EXPECT_EQ(without.substr(21, 2), "A9");
   EXPECT_EQ(without.substr(without.size() - 11), "08 01 09 01");
-  spec.canvas_size = 80;
-  EXPECT_EQ(to_hex(v.update(VeskFigureNumber{1}, spec)->bytes).substr(21, 2), "AA");
-  VeskFigureSpec nan_size = spec;
+  traits.canvas_size = 80;
+  EXPECT_EQ(to_hex(v.update(VeskFigureNumber{1}, traits)->bytes).substr(21, 2), "AA");
+  VeskFigureTraits nan_size = traits;
   nan_size.size = std::nanf("");
   EXPECT_FALSE(v.open(VeskFigureNumber{1}, nan_size));
-  VeskFigureSpec same = nan_size;
+  VeskFigureTraits same = nan_size;
   EXPECT_EQ(same, nan_size);  // sizes compare NaN equal to NaN
 
   EXPECT_FALSE(v.unassigned_image(0));

@@ -122,9 +122,9 @@ int main() {
   const PlacementFrame parts[] = {{0, 0, 200, 30}, {0, 30, 200, 90}};
   print("chat_bubble_menu_pressed", feeds.bubble_menu_pressed(parts, bubble_press::At{42.5}).bytes);
   VeskMessages vesk(writer);
-  const VeskFigureSpec spec{"g", "Mina", "clay", "#ffaa00", "soft", "wave", 64, 80.5f, VeskFraming::Portrait,
+  const VeskFigureTraits traits{"g", "Mina", "clay", "#ffaa00", "soft", "wave", 64, 80.5f, VeskFraming::Portrait,
                             VeskMode::Interactive};
-  print("vesk_open", vesk.open(VeskFigureNumber{1}, spec)->bytes);
+  print("vesk_open", vesk.open(VeskFigureNumber{1}, traits)->bytes);
   print("vesk_fact", vesk.fact(54, VeskFigureNumber{1}, true).bytes);
   print("vesk_scale", vesk.scale(VeskFigureNumber{1}, 1.25f)->bytes);
   print("vesk_contains", vesk.contains(VeskFigureNumber{1}, {3.5f, -0.0f}, {64, 64})->bytes);

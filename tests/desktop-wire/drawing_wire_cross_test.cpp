@@ -359,9 +359,9 @@ TEST(DrawingWireCross, FigureWebViewAndAppMessagesIntoTheCoresDecoder) {
   auto keep = [&](std::uint64_t kind, std::span<const std::uint8_t> bytes) {
     sent.emplace_back(kind, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   };
-  const dw::VeskFigureSpec spec{"g", "Mina", "clay", "#ffaa00", "soft", "wave", 64, 80.5f, dw::VeskFraming::Stage,
+  const dw::VeskFigureTraits traits{"g", "Mina", "clay", "#ffaa00", "soft", "wave", 64, 80.5f, dw::VeskFraming::Stage,
                                 dw::VeskMode::Idle};
-  keep(50, vesk.open(dw::VeskFigureNumber{1}, spec)->bytes);
+  keep(50, vesk.open(dw::VeskFigureNumber{1}, traits)->bytes);
   keep(53, vesk.fact(53, dw::VeskFigureNumber{1}, true).bytes);
   keep(56, vesk.scale(dw::VeskFigureNumber{1}, 1.5f)->bytes);
   keep(57, vesk.presentation(dw::VeskFigureNumber{1}).bytes);
