@@ -366,8 +366,13 @@ TEST_F(BuiltPortsTest, StandAloneNotificationsCallStandingAndRaises) {
   ports.window_raise->raise(41);  // not an open window
   // The codec answers every request.
   EXPECT_EQ(ports.chat_photo_encoding->encode("/nowhere/a.png", "/nowhere/b.jpg", 0), 3);
-  // The raiser's log line comes from its own thread: wait for its end.
+  // The raiser's log line comes from its own thread, which runs jobs in
+  // order and drops what is still queued when it ends: wait for a job posted
+  // after the raise before ending it.
   auto raiser = built_.workers[1];
+  std::promise<void> raised;
+  ASSERT_TRUE(raiser->post([&raised] { raised.set_value(); }));
+  ASSERT_EQ(raised.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   (void)raiser->end();
   EXPECT_TRUE(ends_within(raiser->ending()));
   const std::string log = capture.finish();
