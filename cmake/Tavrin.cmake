@@ -12,7 +12,17 @@ set(TAVRIN_TEST_TIMEOUT 300 CACHE STRING "seconds one ctest entry may run")
 # fence in Asio's headers.
 option(TAVRIN_WERROR "treat compiler warnings in our code as errors in the release build" ON)
 
+# The test builds (ASan, TSan, fuzz) compile each product library in batches
+# of its units (unity builds): a batch reads the headers its units share once,
+# which takes a third or more off a library's compile time. Units of one
+# library therefore keep distinct names for their file-local helpers. Test
+# units and the release build keep one unit per file.
+option(TAVRIN_UNITY "compile product libraries in unity batches in the test builds" ON)
+
 macro(tavrin_setup_sanitizers)
+  if(TAVRIN_UNITY AND NOT TAVRIN_SANITIZE STREQUAL "none")
+    set(CMAKE_UNITY_BUILD ON)
+  endif()
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 pairs the class-specific operator new and delete of Asio's

@@ -4,12 +4,20 @@
 // of schemes, hosts and header names, and the hexadecimal digits of escapes.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tavrin::ascii {
 
 // `c` with A–Z lowered; every other byte as it is.
 constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` with A–Z lowered.
+inline std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower(c);
+  return out;
+}
 
 // Whether `a` and `b` are the same text once A–Z are lowered.
 constexpr bool equals_ignoring_case(std::string_view a, std::string_view b) {

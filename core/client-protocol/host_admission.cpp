@@ -1,5 +1,6 @@
 #include "core/client-protocol/host_admission.h"
 
+#include "core/base/ascii.h"
 #include "core/client-protocol/host_names.h"
 #include "core/client-protocol/trust_telemetry.h"
 
@@ -18,13 +19,6 @@ bool under_suffix(std::string_view host, std::string_view suffix, bool one_label
   return !one_label || labels.find('.') == std::string_view::npos;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -81,7 +75,7 @@ std::optional<AdmittedUrl> admit_url(const EnvironmentEndpoints& entry, std::str
 
 SharedPins pins_for_host(const EnvironmentEndpoints& entry, std::string_view host_text) {
   if (entry.is_open()) return nullptr;
-  const std::string host = ascii_lower(host_text);
+  const std::string host = ascii::lowered(host_text);
   if (host == entry.api_host()) return entry.pins();
   if (const auto found = entry.hosts().find(host); found != entry.hosts().end()) {
     if (found->second.pinned) return entry.pins();

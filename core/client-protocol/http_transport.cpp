@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "core/base/ascii.h"
 #include "core/base/panic.h"
 #include "core/client-protocol/internal/curl_driver.h"
 #include "core/client-protocol/internal/io_loop.h"
@@ -27,8 +28,6 @@ using runtime::Clock;
 constexpr std::chrono::nanoseconds kBoundedStall = kBoundedSendStall;
 constexpr const char* kLoopThreadName = "network-io";
 
-TransportError error_of(TransportErrorKind kind) { return TransportError{kind}; }
-
 struct CurlUrl {
   CURLU* handle = curl_url();
   ~CurlUrl() { curl_url_cleanup(handle); }
@@ -41,12 +40,6 @@ struct CurlUrl {
   }
 };
 
-std::string lower(std::string text) {
-  for (auto& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -58,7 +51,7 @@ std::optional<std::string> origin_key_of(std::string_view url) {
   auto scheme = parsed.part(CURLUPART_SCHEME);
   auto host = parsed.part(CURLUPART_HOST);
   if (!scheme || !host) return std::nullopt;
-  std::string key = lower(*scheme) + "://" + lower(*host);
+  std::string key = ascii::lowered(*scheme) + "://" + ascii::lowered(*host);
   // Without CURLU_DEFAULT_PORT only a port written in the URL comes back.
   if (auto port = parsed.part(CURLUPART_PORT)) {
     const bool is_default = (*scheme == "https" && *port == "443") ||
@@ -227,7 +220,7 @@ Expected<Converted, TransportError> convert(HttpRequest request) {
   CurlUrl parsed;
   if (!wire || !origin ||
       curl_url_set(parsed.handle, CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
-    return tl::unexpected(error_of(TransportErrorKind::invalid_request));
+    return tl::unexpected(TransportError{TransportErrorKind::invalid_request});
   }
   Converted out;
   out.host = parsed.part(CURLUPART_HOST).value_or("");
@@ -339,7 +332,7 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
         const auto left = remaining_limit(*total, clock->now() - start);
         const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left);
         // None left fails at once: libcurl would read zero as no limit.
-        if (left_ms.count() <= 0) co_return tl::unexpected(error_of(TransportErrorKind::timed_out));
+        if (left_ms.count() <= 0) co_return tl::unexpected(TransportError{TransportErrorKind::timed_out});
         if (*total != std::chrono::nanoseconds::max() &&
             left_ms.count() < std::numeric_limits<long>::max()) {
           limit = left_ms;
@@ -354,11 +347,11 @@ class Network::Impl : public std::enable_shared_from_this<Network::Impl> {
       }
       // A refused server certificate reaches callers as the same failure as a
       // host that admission refused: either way the host is not to be used.
-      co_return tl::unexpected(error_of(failure == AttemptFailure::timed_out
+      co_return tl::unexpected(TransportError{failure == AttemptFailure::timed_out
                                             ? TransportErrorKind::timed_out
                                         : failure == AttemptFailure::certificate_rejected
                                             ? TransportErrorKind::host_rejected
-                                            : TransportErrorKind::connection));
+                                            : TransportErrorKind::connection});
     }
   }
 

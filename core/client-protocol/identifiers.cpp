@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/base/ascii.h"
 #include "core/base/panic.h"
 
 namespace tavrin::client_protocol {
@@ -81,11 +82,7 @@ std::optional<std::string> parse_uuid_text(std::string_view text) {
     const bool dash_place = i == 8 || i == 13 || i == 18 || i == 23;
     if (dash_place ? text[i] != '-' : !is_hex_digit(text[i])) return std::nullopt;
   }
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return ascii::lowered(text);
 }
 
 void OsRandomSource::fill(std::span<std::uint8_t> buffer) {

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "core/base/ascii.h"
 #include "core/client-protocol/host_names.h"
 
 namespace tavrin::client_protocol {
@@ -13,13 +14,6 @@ namespace {
 
 constexpr std::uint16_t kDefaultProxyPort = 1080;
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
@@ -94,7 +88,7 @@ bool token_matches_name(std::string_view token, std::string_view host) {
   if (!token.empty() && token.front() == '.') token.remove_prefix(1);
   if (!token.empty() && token.back() == '.') token.remove_suffix(1);
   if (token.empty()) return false;
-  const std::string lower = ascii_lower(token);
+  const std::string lower = ascii::lowered(token);
   if (host == lower) return true;
   return host.size() > lower.size() && host.substr(host.size() - lower.size()) == lower &&
          host[host.size() - lower.size() - 1] == '.';
@@ -111,7 +105,7 @@ std::optional<ParsedProxy> parse_proxy_value(std::string_view value) {
   ParsedProxy out;
   out.scheme = "http";
   if (const std::size_t marker = value.find("://"); marker != std::string_view::npos) {
-    out.scheme = ascii_lower(value.substr(0, marker));
+    out.scheme = ascii::lowered(value.substr(0, marker));
     value = value.substr(marker + 3);
   }
   // A trailing path (usually a lone "/") is ignored, as curl does.
@@ -125,7 +119,7 @@ std::optional<ParsedProxy> parse_proxy_value(std::string_view value) {
   if (!value.empty() && value.front() == '[') {
     const std::size_t close = value.find(']');
     if (close == std::string_view::npos) return std::nullopt;
-    out.host = ascii_lower(value.substr(1, close - 1));
+    out.host = ascii::lowered(value.substr(1, close - 1));
     const auto ip = parse_ip(out.host);
     if (!ip || ip->family != AF_INET6) return std::nullopt;
     const std::string_view after = value.substr(close + 1);
@@ -136,7 +130,7 @@ std::optional<ParsedProxy> parse_proxy_value(std::string_view value) {
     }
   } else {
     const std::size_t colon = value.find(':');
-    out.host = ascii_lower(value.substr(0, colon));
+    out.host = ascii::lowered(value.substr(0, colon));
     if (colon != std::string_view::npos) {
       port_text = value.substr(colon + 1);
       has_port = true;

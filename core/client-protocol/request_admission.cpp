@@ -9,8 +9,6 @@
 namespace tavrin::client_protocol {
 namespace {
 
-TransportError error_of(TransportErrorKind kind) { return TransportError{kind}; }
-
 // Holds once another record than the noted one is in force. A publisher that
 // went away never publishes a change, so the wait then never ends.
 class EnvironmentChanged final : public runtime::StopCondition {
@@ -41,7 +39,7 @@ class GuardedBody final : public AnswerBody {
   Async<ChunkRead> next_chunk() override {
     auto step = inner_->next_chunk();
     std::optional<ChunkRead> read = co_await runtime::race_stop(guard_, std::move(step));
-    if (!read) co_return error_of(TransportErrorKind::environment_document_changed);
+    if (!read) co_return TransportError{TransportErrorKind::environment_document_changed};
     co_return std::move(*read);
   }
 
@@ -140,22 +138,22 @@ std::optional<EnvironmentWatch> Admission::admit(std::string_view url,
 
 Async<SendResult> Admission::send(HttpRequest request, BodyBound bound) {
   auto admitted = admit(request.url, request.admission_class);
-  if (!admitted) co_return tl::unexpected(error_of(TransportErrorKind::host_rejected));
+  if (!admitted) co_return tl::unexpected(TransportError{TransportErrorKind::host_rejected});
   auto guard = std::make_shared<EnvironmentChanged>(environment_, std::move(admitted->noted));
   auto work = inner_->send(std::move(request), bound);
   std::optional<SendResult> result = co_await runtime::race_stop(guard, std::move(work));
-  if (!result) co_return tl::unexpected(error_of(TransportErrorKind::environment_document_changed));
+  if (!result) co_return tl::unexpected(TransportError{TransportErrorKind::environment_document_changed});
   co_return std::move(*result);
 }
 
 Async<StreamingResult> Admission::send_streaming(HttpRequest request, double stall_seconds,
                                                  StreamingBound bound) {
   auto admitted = admit(request.url, request.admission_class);
-  if (!admitted) co_return tl::unexpected(error_of(TransportErrorKind::host_rejected));
+  if (!admitted) co_return tl::unexpected(TransportError{TransportErrorKind::host_rejected});
   auto guard = std::make_shared<EnvironmentChanged>(environment_, std::move(admitted->noted));
   auto work = inner_->send_streaming(std::move(request), stall_seconds, bound);
   std::optional<StreamingResult> result = co_await runtime::race_stop(guard, std::move(work));
-  if (!result) co_return tl::unexpected(error_of(TransportErrorKind::environment_document_changed));
+  if (!result) co_return tl::unexpected(TransportError{TransportErrorKind::environment_document_changed});
   if (!*result) co_return std::move(*result);
   StreamingAnswer answer = std::move(**result);
   answer.body = std::make_unique<GuardedBody>(std::move(answer.body), std::move(guard));

@@ -1,5 +1,6 @@
 #include "core/client-protocol/server_trust.h"
 
+#include "core/base/ascii.h"
 #include "core/base/panic.h"
 
 #include <openssl/err.h>
@@ -71,13 +72,6 @@ std::vector<X509Ptr> pinned_anchors(std::span<const std::string> certificates,
   return anchors;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Verifies `leaf` with `untrusted` against the anchors of `store` for the name
 // at the time; gives the OpenSSL verification error (X509_V_OK on success).
@@ -213,7 +207,7 @@ Expected<void, TrustFailure> ServerTrust::verify(std::string_view leaf_der,
                                                  std::span<const std::string> intermediates_der,
                                                  std::string_view server_name, std::int64_t time) {
   State& s = *state_;
-  const std::string host = lower_ascii(server_name);
+  const std::string host = ascii::lowered(server_name);
   auto report = [&](TrustFailure failure) -> Expected<void, TrustFailure> {
     if (s.ports.report) s.ports.report(host, failure);
     return tl::unexpected(failure);

@@ -150,6 +150,11 @@ IoResult<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+bool is_real_folder(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 IoResult<void> create_folders(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);

@@ -61,6 +61,9 @@ using IoResult = Expected<T, IoError>;
 // The same for the entry `name` of the open folder `folder_fd`.
 [[nodiscard]] IoResult<void> remove_tree_at(int folder_fd, const char* name);
 
+// Whether a folder itself (not a symbolic link to one) stands at the path.
+[[nodiscard]] bool is_real_folder(const std::filesystem::path& path);
+
 // Creates the folder with its missing parents; an existing folder is no
 // failure.
 [[nodiscard]] IoResult<void> create_folders(const std::filesystem::path& path);

@@ -2,16 +2,11 @@
 
 #include <cmath>
 
+#include "core/base/ascii.h"
+
 namespace tavrin::client_protocol {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view reason_word(RejectionReason reason) {
   switch (reason) {
@@ -44,7 +39,7 @@ void NetworkTrustTelemetry::tls_trust_failure(std::string_view host, TrustFailur
   std::lock_guard lock(mutex_);
   const auto now = telemetry_->clock().elapsed();
   const double stamp = seconds_of(now);
-  for (const auto& [key, count] : trust_failures_.note(TrustKey{ascii_lower(host), failure}, now)) {
+  for (const auto& [key, count] : trust_failures_.note(TrustKey{ascii::lowered(host), failure}, now)) {
     telemetry_->record("tls_trust_failure",
                        {{"host", TelemetryValue::text(key.first)},
                         {"error", TelemetryValue::text(trust_failure_word(key.second))},

@@ -165,11 +165,6 @@ std::string unique_suffix() {
   return out;
 }
 
-bool is_real_folder(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 Expected<std::filesystem::path, std::string> install_root_of(const std::filesystem::path& program_folder) {
@@ -208,7 +203,7 @@ Expected<std::filesystem::path, std::string> unpack_package(const std::filesyste
   std::vector<std::filesystem::path> entries;
   std::error_code list_error;
   for (const auto& entry : std::filesystem::directory_iterator(part_folder, list_error)) entries.push_back(entry.path());
-  if (list_error || entries.size() != 1 || !is_real_folder(entries.front())) return refuse(kUnpack);
+  if (list_error || entries.size() != 1 || !storage::is_real_folder(entries.front())) return refuse(kUnpack);
   const std::filesystem::path program = entries.front();
   auto identity = storage::read_whole_file(program / "build");
   std::string named = identity ? *identity : std::string();
@@ -226,7 +221,7 @@ Expected<std::filesystem::path, std::string> unpack_package(const std::filesyste
 
 Expected<void, std::string> switch_current(const std::filesystem::path& install_root,
                                            const std::filesystem::path& program_folder) {
-  if (program_folder.parent_path() != install_root || !is_real_folder(program_folder)) {
+  if (program_folder.parent_path() != install_root || !storage::is_real_folder(program_folder)) {
     return tl::unexpected(std::string("install_location"));
   }
   const std::filesystem::path link = install_root / "current";

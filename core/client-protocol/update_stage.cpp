@@ -1,5 +1,6 @@
 #include "core/client-protocol/update_stage.h"
 
+#include "core/client-protocol/store_files.h"
 #include "core/client-protocol/update_feed.h"
 
 #include <dirent.h>
@@ -29,11 +30,6 @@ bool is_candidate_name(std::string_view name) {
     if (c < '0' || c > '9') return false;
   }
   return true;
-}
-
-bool is_real_folder(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -124,14 +120,14 @@ storage::IoResult<OpenPart> UpdateStage::open_part(const std::filesystem::path& 
 
 std::optional<std::filesystem::path> UpdateStage::candidate_app_folder(std::string_view build) const {
   const std::filesystem::path candidate = candidate_path(build);
-  if (!is_real_folder(candidate)) return std::nullopt;
+  if (!storage::is_real_folder(candidate)) return std::nullopt;
   std::error_code error;
   std::vector<std::filesystem::path> entries;
   for (const auto& entry : std::filesystem::directory_iterator(candidate, error)) {
     entries.push_back(entry.path());
     if (entries.size() > 1) return std::nullopt;
   }
-  if (error || entries.size() != 1 || !is_real_folder(entries.front())) return std::nullopt;
+  if (error || entries.size() != 1 || !storage::is_real_folder(entries.front())) return std::nullopt;
   return entries.front();
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/ascii.h"
+
 namespace tavrin::message_format {
 
 Message::Message() = default;
@@ -263,10 +265,7 @@ std::optional<char32_t> last_code_point(std::string_view text) {
 enum class ParticleForm : std::uint8_t { consonant, vowel, rieul };
 
 ParticleForm english_ending(std::string_view word) {
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = ascii::lowered(word);
   const auto ends = [&](std::string_view suffix) {
     return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
   };

@@ -20,7 +20,7 @@ struct Expression::Node {
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxNesting = 64;
 
 using NodePtr = std::unique_ptr<Expression::Node>;
 
@@ -64,7 +64,7 @@ class Parser {
 
   Expected<NodePtr> ternary() {
     DepthGuard g(depth_);
-    if (depth_ > kMaxDepth) return error("nested too deep");
+    if (depth_ > kMaxNesting) return error("nested too deep");
     auto c = binary(0);
     if (!c) return c;
     if (!eat("?")) return c;
@@ -118,7 +118,7 @@ class Parser {
 
   Expected<NodePtr> unary() {
     DepthGuard g(depth_);
-    if (depth_ > kMaxDepth) return error("nested too deep");
+    if (depth_ > kMaxNesting) return error("nested too deep");
     if (eat("-")) {
       auto a = unary();
       if (!a) return a;

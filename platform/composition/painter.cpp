@@ -33,7 +33,7 @@ namespace {
 constexpr int kMaxSide = 16384;
 // From this σ (device pixels) on, the blur is three box passes.
 constexpr double kBoxSigma = 8.0;
-constexpr int kMaxDepth = 64;
+constexpr int kMaxTreeDepth = 64;
 
 int device_side(double units, double scale) {
   const double px = std::ceil(finite_or_zero(units) * finite_or_zero(scale) - 1e-9);
@@ -503,7 +503,7 @@ CairoSurfaceHolder Painter::brush_image(cairo_t* cr, const CompositionBrush& bru
 
 CairoSurfaceHolder Painter::effect_image(cairo_t* cr, const CompositionEffectBrush& brush, const EffectDescription& e,
                                          double w, double h, int depth) {
-  if (depth > kMaxDepth) return make_image(w, h, scale_);
+  if (depth > kMaxTreeDepth) return make_image(w, h, scale_);
   switch (e.kind) {
     case EffectDescription::Kind::SourceParameter: {
       auto b = brush.source_parameter(e.name);
