@@ -6,6 +6,21 @@
 
 namespace tavrin::platform::hosts {
 
+composition::Color default_ui_element_color(UIElementColor which) {
+  switch (which) {
+    case UIElementColor::Highlight: return composition::Color::argb(0xFF0078D7);
+    case UIElementColor::HighlightText: return composition::Color::argb(0xFFFFFFFF);
+    case UIElementColor::ButtonFace: return composition::Color::argb(0xFFF0F0F0);
+    case UIElementColor::ButtonText: return composition::Color::argb(0xFF000000);
+  }
+  return composition::Color::argb(0xFF000000);
+}
+
+composition::Color HeadlessHost::ui_element_color(UIElementColor which) const {
+  const auto it = options_.ui_element_colors.find(which);
+  return it != options_.ui_element_colors.end() ? it->second : default_ui_element_color(which);
+}
+
 HeadlessHost::HeadlessHost(HeadlessOptions options, std::function<composition::FrameTime()> now)
     : options_(std::move(options)), now_(std::move(now)), root_(compositor_) {
   root_.set_size({options_.width, options_.height});

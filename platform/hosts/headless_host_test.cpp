@@ -108,6 +108,21 @@ TEST(HeadlessHost, RenderingAndRenderedBracketEachTick_AtTheClocksTime) {
   EXPECT_EQ(f.host.compositor().frames_composed(), 2u);
 }
 
+TEST(HeadlessHost, ConfiguredSettings_OverrideTheDefaultsOneByOne) {
+  auto clock = runtime::ManualClock::create();
+  HeadlessOptions options;
+  options.animations_enabled = false;
+  options.refresh_rate = {59940, 1000};
+  options.ui_element_colors[UIElementColor::Highlight] = composition::Color::argb(0xFF112233);
+  HeadlessHost host(options, [clock] { return FrameTime(clock->now().time_since_epoch()); });
+  EXPECT_FALSE(host.animations_enabled());
+  EXPECT_TRUE(host.auto_hide_scroll_bars());
+  EXPECT_EQ(host.refresh_rate(), (std::pair<int, int>{59940, 1000}));
+  EXPECT_EQ(host.ui_element_color(UIElementColor::Highlight), composition::Color::argb(0xFF112233));
+  EXPECT_EQ(host.ui_element_color(UIElementColor::ButtonFace), default_ui_element_color(UIElementColor::ButtonFace));
+  EXPECT_NE(default_ui_element_color(UIElementColor::ButtonFace), default_ui_element_color(UIElementColor::ButtonText));
+}
+
 TEST(HeadlessHost, NonFiniteGeometry_NeverReachesCairo_AndAFailedContextIsReplaced) {
   Fixture f;
   auto scene = testing::build_scene("visuals", f.host.root());
