@@ -1,5 +1,7 @@
 #include "platform/elements/element_root.h"
 
+#include "platform/composition/interaction_tracker.h"
+
 #include <algorithm>
 
 #include <cairo.h>
@@ -345,6 +347,13 @@ void ElementRoot::pointer_wheel(PointerRoutedEventArgs args) {
   UIElement* target = capture_ ? capture_ : hit_test(args.position);
   if (target) route_pointer(target, args, &UIElement::pointer_wheel_changed);
 }
+
+void ElementRoot::touchpad_scroll(PointerRoutedEventArgs args, Vector2 delta) {
+  if (composition::InteractionTracker::route_scroll(*compositor_, *root_visual_, args.position, delta, true)) return;
+  pointer_wheel(std::move(args));
+}
+
+void ElementRoot::touchpad_scroll_stop() { composition::InteractionTracker::route_scroll_stop(*compositor_); }
 
 std::optional<ElementRoot::ToolTip> ElementRoot::tool_tip_at(std::optional<Vector2> point) const {
   UIElement* e = point ? hit_test(*point) : focused_;

@@ -80,6 +80,12 @@ class ElementRoot {
   void pointer_moved(PointerRoutedEventArgs args);
   void pointer_released(PointerRoutedEventArgs args);
   void pointer_wheel(PointerRoutedEventArgs args);
+  // A touchpad's smooth scroll by `delta` layout units (positive scrolls
+  // down and right): an interaction tracker whose touchpad source lies under
+  // the point takes it; else it reaches the elements as the wheel turn in
+  // `args`. The scroll's stop starts the taking tracker's inertia.
+  void touchpad_scroll(PointerRoutedEventArgs args, Vector2 delta);
+  void touchpad_scroll_stop();
   void pointer_exited(PointerRoutedEventArgs args);
   // The grab broke (another window took it): capture lost, press canceled.
   void pointer_canceled(PointerRoutedEventArgs args);

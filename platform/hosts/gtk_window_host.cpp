@@ -38,6 +38,8 @@ auto guarded(const char* what, F&& f) -> decltype(f()) {
   return decltype(f()){};
 }
 
+constexpr double kTouchpadUnit = 10;  // layout units per smooth-scroll unit
+
 const char* cursor_name(elements::CursorKind c) {
   switch (c) {
     case elements::CursorKind::Hand: return "pointer";
@@ -546,6 +548,17 @@ gboolean GtkWindowHost::on_scroll(GtkWidget*, GdkEventScroll* e, gpointer self) 
           a.wheel_delta = -e->delta_y * 120;
         }
         break;
+    }
+    // A touchpad's smooth scroll may move an interaction tracker; its
+    // deltas count 10 layout units per unit (a wheel notch's worth).
+    GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(e));
+    if (e->direction == GDK_SCROLL_SMOOTH && device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD) {
+      if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(e))) {
+        h->root_.touchpad_scroll_stop();
+      } else {
+        h->root_.touchpad_scroll(a, {e->delta_x * kTouchpadUnit, e->delta_y * kTouchpadUnit});
+      }
+      return TRUE;
     }
     h->root_.pointer_wheel(a);
     return TRUE;

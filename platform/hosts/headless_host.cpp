@@ -102,6 +102,18 @@ void HeadlessHost::wheel(double x, double y, double delta) {
   root_.pointer_wheel(a);
 }
 
+void HeadlessHost::touchpad_scroll(double x, double y, double dx, double dy) {
+  ++frame_id_;
+  auto a = pointer_at(x, y, 0);
+  // The turn the elements hear when no tracker takes it: 120 per 10 units,
+  // as the window host counts them.
+  a.horizontal_wheel = dx != 0 && dy == 0;
+  a.wheel_delta = (a.horizontal_wheel ? dx : -dy) * 12;
+  root_.touchpad_scroll(a, {dx, dy});
+}
+
+void HeadlessHost::touchpad_scroll_stop() { root_.touchpad_scroll_stop(); }
+
 void HeadlessHost::key(std::uint32_t keyval, std::uint32_t modifiers) {
   const int vk = elements::virtual_key_of_keyval(keyval);
   if (vk == 0) return;

@@ -75,6 +75,9 @@ class HeadlessHost {
   void move(double x, double y);
   void release(double x, double y, int button = 1);
   void wheel(double x, double y, double delta);
+  // A touchpad's smooth scroll by (dx, dy) layout units, and its stop.
+  void touchpad_scroll(double x, double y, double dx, double dy);
+  void touchpad_scroll_stop();
   // A key press and release by X keyval.
   void key(std::uint32_t keyval, std::uint32_t modifiers = 0);
 
