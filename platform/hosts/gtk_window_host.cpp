@@ -589,8 +589,9 @@ gboolean GtkWindowHost::on_key(GtkWidget*, GdkEventKey* e, gpointer self) {
   return guarded("a key", [&]() -> gboolean {
     const int vk = elements::virtual_key_of_keyval(e->keyval);
     if (vk == 0) return FALSE;
-    if (e->type == GDK_KEY_PRESS) h->root_.key_pressed(vk, modifiers_of(e->state));
-    else h->root_.key_released(vk, modifiers_of(e->state));
+    const int sided = elements::sided_virtual_key_of_keyval(e->keyval);
+    if (e->type == GDK_KEY_PRESS) h->root_.key_pressed(vk, modifiers_of(e->state), sided);
+    else h->root_.key_released(vk, modifiers_of(e->state), sided);
     return TRUE;
   });
 }

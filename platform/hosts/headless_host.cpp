@@ -115,10 +115,18 @@ void HeadlessHost::touchpad_scroll(double x, double y, double dx, double dy) {
 void HeadlessHost::touchpad_scroll_stop() { root_.touchpad_scroll_stop(); }
 
 void HeadlessHost::key(std::uint32_t keyval, std::uint32_t modifiers) {
+  key_down(keyval, modifiers);
+  key_up(keyval, modifiers);
+}
+
+void HeadlessHost::key_down(std::uint32_t keyval, std::uint32_t modifiers) {
   const int vk = elements::virtual_key_of_keyval(keyval);
-  if (vk == 0) return;
-  root_.key_pressed(vk, modifiers);
-  root_.key_released(vk, modifiers);
+  if (vk != 0) root_.key_pressed(vk, modifiers, elements::sided_virtual_key_of_keyval(keyval));
+}
+
+void HeadlessHost::key_up(std::uint32_t keyval, std::uint32_t modifiers) {
+  const int vk = elements::virtual_key_of_keyval(keyval);
+  if (vk != 0) root_.key_released(vk, modifiers, elements::sided_virtual_key_of_keyval(keyval));
 }
 
 }  // namespace tavrin::platform::hosts

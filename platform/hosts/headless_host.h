@@ -80,6 +80,9 @@ class HeadlessHost {
   void touchpad_scroll_stop();
   // A key press and release by X keyval.
   void key(std::uint32_t keyval, std::uint32_t modifiers = 0);
+  // A key held down (repeats are further downs) and let go.
+  void key_down(std::uint32_t keyval, std::uint32_t modifiers = 0);
+  void key_up(std::uint32_t keyval, std::uint32_t modifiers = 0);
 
  private:
   elements::PointerRoutedEventArgs pointer_at(double x, double y, int button) const;

@@ -237,6 +237,55 @@ TEST(HeadlessHost, ClicksAndKeys_ReachTheTreesHandlers) {
   EXPECT_EQ(scene->clicks, 1);
 }
 
+TEST(HeadlessHost, KeyState_FollowsBothSidesOfAModifier_AndTheBrowserKeys) {
+  Fixture f;
+  auto scene = testing::build_scene("elements", f.host.root());
+  f.host.tick();
+  auto& root = f.host.root();
+  using namespace elements;
+  std::vector<std::pair<int, bool>> downs;
+  scene->content->preview_key_down = [&](KeyRoutedEventArgs& a) { downs.emplace_back(a.key, a.was_key_down); };
+  // Shift_L, Shift_R, then the left let go: Shift is still down.
+  f.host.key_down(0xffe1);
+  f.host.key_down(0xffe2);
+  f.host.key_up(0xffe1);
+  EXPECT_TRUE(root.is_key_down(vk::Shift));
+  EXPECT_FALSE(root.is_key_down(vk::LeftShift));
+  EXPECT_TRUE(root.is_key_down(vk::RightShift));
+  f.host.key_up(0xffe2);
+  EXPECT_FALSE(root.is_key_down(vk::Shift));
+  EXPECT_FALSE(root.is_key_down(vk::RightShift));
+  // The other side going down is no repeat; the same side again is.
+  f.host.key_down(0xffe3);
+  f.host.key_down(0xffe4);
+  f.host.key_down(0xffe4);
+  EXPECT_EQ(downs, (std::vector<std::pair<int, bool>>{
+                       {vk::Shift, false}, {vk::Shift, false}, {vk::Control, false}, {vk::Control, false},
+                       {vk::Control, true}}));
+  root.release_all_keys();
+
+  const struct {
+    std::uint32_t keyval;
+    int key, sided;
+  } table[] = {
+      {0xffe9, vk::Menu, vk::LeftMenu},        {0xffea, vk::Menu, vk::RightMenu},
+      {0xffeb, vk::LeftWindows, vk::LeftWindows}, {0xffec, vk::RightWindows, vk::RightWindows},
+      {0x1008ff26, vk::BrowserBack, 0},        {0x1008ff27, vk::BrowserForward, 0},
+      {0x1008ff73, vk::BrowserRefresh, 0},     {0xffc3, vk::F6, 0},
+      {'q', 'Q', 0},                           {0xffbe, 0, 0},  // F1: not read
+  };
+  for (const auto& t : table) {
+    EXPECT_EQ(virtual_key_of_keyval(t.keyval), t.key) << std::hex << t.keyval;
+    EXPECT_EQ(sided_virtual_key_of_keyval(t.keyval), t.sided) << std::hex << t.keyval;
+  }
+  // Super held on both sides stays down until both are let go.
+  f.host.key_down(0xffeb);
+  f.host.key_down(0xffec);
+  f.host.key_up(0xffeb);
+  EXPECT_TRUE(root.is_key_down(vk::RightWindows));
+  EXPECT_FALSE(root.is_key_down(vk::LeftWindows));
+}
+
 elements::UIElement* find_named(elements::UIElement* root, const std::string& name) {
   std::vector<elements::UIElement*> stack{root};
   while (!stack.empty()) {
