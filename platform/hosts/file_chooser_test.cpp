@@ -80,6 +80,13 @@ GtkFileChooser* shown_dialog() {
   return found;
 }
 
+bool shows_folder(GtkFileChooser* dialog, const std::filesystem::path& dir) {
+  gchar* folder = gtk_file_chooser_get_current_folder(dialog);
+  const bool there = folder && dir == folder;
+  g_free(folder);
+  return there;
+}
+
 TEST(WindowFileChooser, PicksFilesThroughTheDialog_AndOpensInTheLastFolderNextTime) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
   ::unsetenv("GTK_USE_PORTAL");
@@ -123,12 +130,7 @@ TEST(WindowFileChooser, PicksFilesThroughTheDialog_AndOpensInTheLastFolderNextTi
     ++answers;
   });
   ASSERT_TRUE(testing::pump_until([&] { return (dialog = shown_dialog()) != nullptr; }));
-  EXPECT_TRUE(testing::pump_until([&] {
-    gchar* folder = gtk_file_chooser_get_current_folder(dialog);
-    const bool there = folder && dir == folder;
-    g_free(folder);
-    return there;
-  }));
+  EXPECT_TRUE(testing::pump_until([&] { return shows_folder(dialog, dir); }));
   again->close();
   again->close();
   EXPECT_EQ(second, Paths{});
@@ -139,12 +141,7 @@ TEST(WindowFileChooser, PicksFilesThroughTheDialog_AndOpensInTheLastFolderNextTi
   std::optional<Paths> saved;
   auto save = chooser.raise({Kind::Save, false, "", "draft", "txt", "docs"}, [&](Paths p) { saved = p; });
   ASSERT_TRUE(testing::pump_until([&] { return (dialog = shown_dialog()) != nullptr; }));
-  ASSERT_TRUE(testing::pump_until([&] {
-    gchar* folder = gtk_file_chooser_get_current_folder(dialog);
-    const bool there = folder && dir == folder;
-    g_free(folder);
-    return there;
-  }));
+  ASSERT_TRUE(testing::pump_until([&] { return shows_folder(dialog, dir); }));
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(testing::pump_until([&] { return saved.has_value(); }));
   EXPECT_EQ(*saved, Paths{dir / "draft.txt"});

@@ -162,44 +162,6 @@ TEST(HeadlessHost, NonFiniteGeometry_NeverReachesCairo_AndAFailedContextIsReplac
   EXPECT_EQ(f.host.root().paint_failures(), 1u);
 }
 
-TEST(HeadlessHost, ElementPicture_IsTheElementAsDrawnInTheFrame) {
-  // At a scale of 1.5 the whole scene's picture is the frame, pixel for
-  // pixel (text, pictures, bars and all).
-  Fixture f({240, 180, 1.5});
-  auto scene = testing::build_scene("elements", f.host.root());
-  f.host.tick();
-  auto whole = elements::render_element_picture(*scene->content, 1.5);
-  const auto d = testing::compare_images(whole.get(), f.host.frame(), 2);
-  ASSERT_TRUE(d.same_size);
-  EXPECT_EQ(d.pixels_over, 0) << "max channel difference " << d.max_channel;
-
-  // One element alone: its render size in device pixels, drawn from its
-  // own origin (its place in the window left out), corners rounded off.
-  elements::UIElement* button = nullptr;
-  std::vector<elements::UIElement*> stack{scene->content.get()};
-  while (!stack.empty()) {
-    auto* e = stack.back();
-    stack.pop_back();
-    if (e->name == "button") button = e;
-    for (const auto& c : e->children()) stack.push_back(c.get());
-  }
-  ASSERT_NE(button, nullptr);
-  auto picture = elements::render_element_picture(*button, 1.5);
-  ASSERT_EQ(cairo_image_surface_get_width(picture.get()), 120);
-  ASSERT_EQ(cairo_image_surface_get_height(picture.get()), 45);
-  cairo_surface_flush(picture.get());
-  const auto* pp = cairo_image_surface_get_data(picture.get());
-  const int ps = cairo_image_surface_get_stride(picture.get());
-  auto argb = [&](int x, int y) {
-    const auto* p = pp + y * ps + x * 4;
-    return std::array<int, 4>{p[3], p[2], p[1], p[0]};
-  };
-  EXPECT_EQ(argb(0, 0)[0], 0);
-  EXPECT_EQ(argb(119, 44)[0], 0);
-  EXPECT_EQ(argb(60, 22), (std::array<int, 4>{255, 60, 110, 200}));
-  EXPECT_EQ(argb(2, 22), (std::array<int, 4>{255, 60, 110, 200}));
-}
-
 TEST(HeadlessHost, ClicksAndKeys_ReachTheTreesHandlers) {
   Fixture f;
   auto scene = testing::build_scene("elements", f.host.root());
@@ -295,6 +257,37 @@ elements::UIElement* find_named(elements::UIElement* root, const std::string& na
     for (const auto& c : e->children()) stack.push_back(c.get());
   }
   return nullptr;
+}
+
+TEST(HeadlessHost, ElementPicture_IsTheElementAsDrawnInTheFrame) {
+  // At a scale of 1.5 the whole scene's picture is the frame, pixel for
+  // pixel (text, pictures, bars and all).
+  Fixture f({240, 180, 1.5});
+  auto scene = testing::build_scene("elements", f.host.root());
+  f.host.tick();
+  auto whole = elements::render_element_picture(*scene->content, 1.5);
+  const auto d = testing::compare_images(whole.get(), f.host.frame(), 2);
+  ASSERT_TRUE(d.same_size);
+  EXPECT_EQ(d.pixels_over, 0) << "max channel difference " << d.max_channel;
+
+  // One element alone: its render size in device pixels, drawn from its
+  // own origin (its place in the window left out), corners rounded off.
+  elements::UIElement* button = find_named(scene->content.get(), "button");
+  ASSERT_NE(button, nullptr);
+  auto picture = elements::render_element_picture(*button, 1.5);
+  ASSERT_EQ(cairo_image_surface_get_width(picture.get()), 120);
+  ASSERT_EQ(cairo_image_surface_get_height(picture.get()), 45);
+  cairo_surface_flush(picture.get());
+  const auto* pp = cairo_image_surface_get_data(picture.get());
+  const int ps = cairo_image_surface_get_stride(picture.get());
+  auto argb = [&](int x, int y) {
+    const auto* p = pp + y * ps + x * 4;
+    return std::array<int, 4>{p[3], p[2], p[1], p[0]};
+  };
+  EXPECT_EQ(argb(0, 0)[0], 0);
+  EXPECT_EQ(argb(119, 44)[0], 0);
+  EXPECT_EQ(argb(60, 22), (std::array<int, 4>{255, 60, 110, 200}));
+  EXPECT_EQ(argb(2, 22), (std::array<int, 4>{255, 60, 110, 200}));
 }
 
 TEST(HeadlessHost, DialogDrawnInTheWindow_IsModal_AndAnswersWithoutANestedLoop) {
