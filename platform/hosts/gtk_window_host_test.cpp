@@ -688,6 +688,17 @@ TEST_F(GtkWindowHostTest, ThemeColoursScrollBarsAndTheEndOfAMove) {
     g_settings_schema_unref(gnome);
   }
 
+  // A font resolution of 120 dpi is a scale of 1.25, heard when it changes.
+  std::vector<double> scales;
+  host.scale_changed = [&](double k) { scales.push_back(k); };
+  gint dpi = -1;
+  g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+  g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", 120 * 1024, nullptr);
+  EXPECT_EQ(scales, std::vector<double>{1.25});
+  EXPECT_EQ(host.window_scale(), 1.25);
+  g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", dpi, nullptr);
+  host.scale_changed = nullptr;
+
   // Two quick moves end once, after the window kept still.
   int ended = 0;
   host.move_size_ended = [&] { ++ended; };
