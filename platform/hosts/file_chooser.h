@@ -55,7 +55,8 @@ class LastFolders {
 // A save's answer with the default extension added when its name has none.
 [[nodiscard]] std::filesystem::path with_default_extension(std::filesystem::path chosen, const std::string& extension);
 
-// The window host's dialogs, owned by `parent`.
+// The window host's dialogs, owned by `parent`. The chooser outlives the
+// dialogs it raised (they remember folders in it).
 class WindowFileChooser {
  public:
   explicit WindowFileChooser(GtkWindow* parent) : parent_(parent) {}
@@ -70,7 +71,8 @@ class WindowFileChooser {
   LastFolders folders_;
 };
 
-// The headless dialogs: each raise stands until the caller answers it.
+// The headless dialogs: each raise stands until the caller answers it (a
+// dialog outliving the chooser is gone: closing it does nothing).
 class ScriptedFileChooser {
  public:
   [[nodiscard]] std::shared_ptr<StandingFileChooser> raise(const FileChooserRequest& request, FileChooserEnded ended,
