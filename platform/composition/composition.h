@@ -632,6 +632,7 @@ class Compositor {
   friend class InteractionTracker;
   void finish_play(Play& p);
   std::vector<InteractionTracker*> trackers_;
+  InteractionTracker* scrolled_tracker_ = nullptr;  // the one taking the current scroll
   void settle_batches();
   std::vector<std::unique_ptr<Play>> plays_;
   std::vector<std::shared_ptr<CompositionScopedBatch>> batches_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/composition/expression.h"
 
@@ -28,6 +29,7 @@ InteractionTracker::InteractionTracker(Compositor& c) : CompositionObject(c) {
 }
 
 InteractionTracker::~InteractionTracker() {
+  if (compositor().scrolled_tracker_ == this) compositor().scrolled_tracker_ = nullptr;
   auto& t = compositor().trackers_;
   t.erase(std::remove(t.begin(), t.end(), this), t.end());
 }
@@ -171,6 +173,87 @@ void InteractionTracker::step(FrameTime now) {
   }
   set_position_value(finite(add(inertia_from_, mul(span, 1 - left))));
   if (owner.values_changed) owner.values_changed(request_, position());
+}
+
+bool VisualInteractionSource::takes(bool touchpad) const {
+  using Mode = VisualInteractionSourceRedirectionMode;
+  switch (manipulation_redirection_mode) {
+    case Mode::Off: return false;
+    case Mode::CapableTouchpadOnly: return touchpad;
+    case Mode::PointerWheelOnly: return !touchpad;
+    case Mode::CapableTouchpadAndPointerWheel: return true;
+  }
+  return false;
+}
+
+namespace {
+
+struct SourceHit {
+  InteractionTracker* tracker = nullptr;
+  const VisualInteractionSource* source = nullptr;
+};
+
+// Walks the tree from the top of the paint order down: children above
+// their parent, later siblings above earlier ones. `to_root` maps the
+// visual's parent space into the root's.
+bool find_source(const Visual& v, const Matrix4x4& parent_to_root, bool is_root, Vector2 point,
+                 const std::vector<SourceHit>& candidates, bool touchpad, SourceHit& found) {
+  if (!v.is_visible() || v.layout_collapsed || !v.is_hit_test_visible) return false;
+  const Matrix4x4 to_root = is_root ? parent_to_root : v.transform() * parent_to_root;
+  if (const auto* c = dynamic_cast<const ContainerVisual*>(&v)) {
+    const auto& items = c->children().items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      if (find_source(**it, to_root, false, point, candidates, touchpad, found)) return true;
+    }
+  }
+  bool mapped = false;
+  Vector2 local{};
+  for (const SourceHit& h : candidates) {
+    if (h.source->source.get() != &v || !h.source->takes(touchpad)) continue;
+    if (!mapped) {
+      Matrix4x4 inverse;
+      if (!to_root.invert(inverse)) return false;
+      local = inverse.apply(point);
+      mapped = true;
+    }
+    const Vector2 size = v.size();
+    if (local.x >= 0 && local.y >= 0 && local.x < size.x && local.y < size.y) {
+      found = h;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool InteractionTracker::route_scroll(Compositor& compositor, const Visual& root, Vector2 point, Vector2 delta,
+                                      bool touchpad) {
+  std::vector<SourceHit> candidates;
+  for (InteractionTracker* t : compositor.trackers_) {
+    for (const auto& s : t->interaction_sources) {
+      if (s && s->source) candidates.push_back({t, s.get()});
+    }
+  }
+  if (candidates.empty()) return false;
+  SourceHit hit;
+  if (!find_source(root, Matrix4x4{}, true, point, candidates, touchpad, hit)) return false;
+  const bool x = hit.source->position_x_source_mode != InteractionSourceMode::Disabled;
+  const bool y = hit.source->position_y_source_mode != InteractionSourceMode::Disabled;
+  if (!x && !y) return false;
+  if (compositor.scrolled_tracker_ && compositor.scrolled_tracker_ != hit.tracker) {
+    compositor.scrolled_tracker_->scroll_stop();
+  }
+  compositor.scrolled_tracker_ = hit.tracker;
+  hit.tracker->scroll({x ? delta.x : 0.0, y ? delta.y : 0.0, 0});
+  // Axes without inertia come to rest where the scroll left them.
+  if (hit.source->position_x_source_mode != InteractionSourceMode::EnabledWithInertia) hit.tracker->velocity_.x = 0;
+  if (hit.source->position_y_source_mode != InteractionSourceMode::EnabledWithInertia) hit.tracker->velocity_.y = 0;
+  return true;
+}
+
+void InteractionTracker::route_scroll_stop(Compositor& compositor) {
+  if (InteractionTracker* t = std::exchange(compositor.scrolled_tracker_, nullptr)) t->scroll_stop();
 }
 
 }  // namespace tavrin::platform::composition

@@ -31,6 +31,32 @@ struct InertiaRestingValue {
   std::map<std::string, std::shared_ptr<CompositionObject>> references;
 };
 
+enum class InteractionSourceMode { Disabled, EnabledWithInertia, EnabledWithoutInertia };
+enum class VisualInteractionSourceRedirectionMode {
+  Off,
+  CapableTouchpadOnly,
+  PointerWheelOnly,
+  CapableTouchpadAndPointerWheel
+};
+
+// Where a tracker's input comes from: scrolls over the source visual (its
+// size under its own and its ancestors' transforms) move the tracker on the
+// enabled axes. Touchpad scrolls are taken under CapableTouchpadOnly (and
+// ...AndPointerWheel); mouse wheels stay pointer input unless the mode
+// names the wheel. Touch and pen manipulations have no form here: presses
+// stay pointer input, so no redirection ever succeeds.
+class VisualInteractionSource {
+ public:
+  explicit VisualInteractionSource(std::shared_ptr<Visual> source) : source(std::move(source)) {}
+  std::shared_ptr<Visual> source;
+  InteractionSourceMode position_x_source_mode = InteractionSourceMode::Disabled;
+  InteractionSourceMode position_y_source_mode = InteractionSourceMode::Disabled;
+  VisualInteractionSourceRedirectionMode manipulation_redirection_mode = VisualInteractionSourceRedirectionMode::Off;
+  [[nodiscard]] bool try_redirect_for_manipulation() const { return false; }
+  // Whether a scroll of the kind is taken by this source.
+  [[nodiscard]] bool takes(bool touchpad) const;
+};
+
 struct InteractionTrackerOwner {
   std::function<void(std::int32_t request_id)> idle_state_entered;
   std::function<void(std::int32_t request_id)> interacting_state_entered;
@@ -64,6 +90,15 @@ class InteractionTracker final : public CompositionObject {
   void scroll(Vector3 delta);
   void scroll_stop();
   bool source_enabled_with_inertia = true;
+
+  // Routes a scroll at `point` of `root`'s space (a touchpad's smooth
+  // delta, or a wheel's, in position units) to the topmost interaction
+  // source under the point that takes it; its tracker moves by the delta on
+  // the source's enabled axes. Answers whether a tracker took it. A scroll's
+  // stop goes to the tracker that took the scroll.
+  static bool route_scroll(Compositor& compositor, const Visual& root, Vector2 point, Vector2 delta, bool touchpad);
+  static void route_scroll_stop(Compositor& compositor);
+  std::vector<std::shared_ptr<VisualInteractionSource>> interaction_sources;
 
  private:
   friend class Compositor;

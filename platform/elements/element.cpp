@@ -773,4 +773,11 @@ Expected<composition::CairoSurfaceHolder> decode_svg(std::span<const std::uint8_
   return img;
 }
 
+composition::CairoSurfaceHolder render_element_picture(const UIElement& element, double scale) {
+  const Size size = element.render_size();
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1.0;
+  composition::Painter painter;
+  return painter.render_offscreen(element.element_visual(), {0, 0}, {size.width, size.height}, scale);
+}
+
 }  // namespace tavrin::platform::elements

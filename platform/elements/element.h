@@ -413,6 +413,12 @@ class ScrollBar : public UIElement {
   double drag_value_ = 0;
 };
 
+// The element and its subtree as they draw now, without the element's own
+// place and transform (a snapshot for a drag picture): a premultiplied
+// ARGB32 picture of its render size at `scale` device pixels per unit over
+// transparency.
+[[nodiscard]] composition::CairoSurfaceHolder render_element_picture(const UIElement& element, double scale);
+
 // Pictures from outside bytes. Failure codes "picture_decode" (gdk-pixbuf
 // or librsvg refused the bytes) and "picture_size" (larger than 16384 a side).
 [[nodiscard]] Expected<composition::CairoSurfaceHolder> decode_picture(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,7 @@
 #include "platform/elements/element_root.h"
 
+#include "platform/composition/interaction_tracker.h"
+
 #include <algorithm>
 
 #include <cairo.h>
@@ -35,9 +37,46 @@ int virtual_key_of_keyval(std::uint32_t keyval) {
     case 0xff67: return vk::Apps;
     case 0xffc3: return vk::F6;
     case 0xffc7: return vk::F10;
+    case 0x1008ff26: return vk::BrowserBack;     // XF86Back
+    case 0x1008ff27: return vk::BrowserForward;  // XF86Forward
+    case 0x1008ff73: return vk::BrowserRefresh;  // XF86Reload
+    case 0x1008ff29: return vk::BrowserRefresh;  // XF86Refresh
     default: return 0;
   }
 }
+
+int sided_virtual_key_of_keyval(std::uint32_t keyval) {
+  switch (keyval) {
+    case 0xffe1: return vk::LeftShift;
+    case 0xffe2: return vk::RightShift;
+    case 0xffe3: return vk::LeftControl;
+    case 0xffe4: return vk::RightControl;
+    case 0xffe9: return vk::LeftMenu;
+    case 0xffea: return vk::RightMenu;
+    case 0xffeb: return vk::LeftWindows;
+    case 0xffec: return vk::RightWindows;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// The other side of a sided key (0 when it has none).
+int other_side(int sided) {
+  switch (sided) {
+    case vk::LeftShift: return vk::RightShift;
+    case vk::RightShift: return vk::LeftShift;
+    case vk::LeftControl: return vk::RightControl;
+    case vk::RightControl: return vk::LeftControl;
+    case vk::LeftMenu: return vk::RightMenu;
+    case vk::RightMenu: return vk::LeftMenu;
+    case vk::LeftWindows: return vk::RightWindows;
+    case vk::RightWindows: return vk::LeftWindows;
+    default: return 0;
+  }
+}
+
+}  // namespace
 
 ElementRoot::ElementRoot(composition::Compositor& compositor)
     : compositor_(&compositor),
@@ -346,6 +385,13 @@ void ElementRoot::pointer_wheel(PointerRoutedEventArgs args) {
   if (target) route_pointer(target, args, &UIElement::pointer_wheel_changed);
 }
 
+void ElementRoot::touchpad_scroll(PointerRoutedEventArgs args, Vector2 delta) {
+  if (composition::InteractionTracker::route_scroll(*compositor_, *root_visual_, args.position, delta, true)) return;
+  pointer_wheel(std::move(args));
+}
+
+void ElementRoot::touchpad_scroll_stop() { composition::InteractionTracker::route_scroll_stop(*compositor_); }
+
 std::optional<ElementRoot::ToolTip> ElementRoot::tool_tip_at(std::optional<Vector2> point) const {
   UIElement* e = point ? hit_test(*point) : focused_;
   for (; e; e = e->parent()) {
@@ -406,12 +452,14 @@ void ElementRoot::context_request(std::optional<Vector2> point) {
   }
 }
 
-void ElementRoot::key_pressed(int virtual_key, std::uint32_t modifiers) {
+void ElementRoot::key_pressed(int virtual_key, std::uint32_t modifiers, int sided_key) {
   KeyRoutedEventArgs args;
   args.key = virtual_key;
   args.modifiers = modifiers;
-  args.was_key_down = held_.count(virtual_key) != 0;
+  // A repeat is a press of a key (of this side) that is already down.
+  args.was_key_down = held_.count(sided_key != 0 && sided_key != virtual_key ? sided_key : virtual_key) != 0;
   held_.insert(virtual_key);
+  if (sided_key != 0) held_.insert(sided_key);
   UIElement* target = focused_ && contains(focused_) ? focused_ : input_root();
   args.original_source = target;
   // Preview tunnels from the root down to the target, then KeyDown bubbles.
@@ -432,8 +480,11 @@ void ElementRoot::key_pressed(int virtual_key, std::uint32_t modifiers) {
   }
 }
 
-void ElementRoot::key_released(int virtual_key, std::uint32_t modifiers) {
-  held_.erase(virtual_key);
+void ElementRoot::key_released(int virtual_key, std::uint32_t modifiers, int sided_key) {
+  if (sided_key != 0) held_.erase(sided_key);
+  // The key stays down while its other side is held.
+  const int other = other_side(sided_key);
+  if (sided_key == virtual_key || held_.count(other) == 0) held_.erase(virtual_key);
   KeyRoutedEventArgs args;
   args.key = virtual_key;
   args.modifiers = modifiers;

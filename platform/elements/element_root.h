@@ -26,12 +26,16 @@ namespace vk {
 constexpr int Tab = 9, Enter = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27, Space = 32, PageUp = 0x21,
               PageDown = 0x22, End = 0x23, Home = 0x24, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28,
               LeftWindows = 91, RightWindows = 92, Apps = 93, F6 = 117, F10 = 121, LeftShift = 160, RightShift = 161,
-              LeftControl = 162, RightControl = 163, LeftMenu = 164, RightMenu = 165, Back = 8, Delete = 46;
+              LeftControl = 162, RightControl = 163, LeftMenu = 164, RightMenu = 165, Back = 8, Delete = 46,
+              BrowserBack = 166, BrowserForward = 167, BrowserRefresh = 168;
 }
 
 // The virtual key of an X keyval (GDK_KEY_*), or 0 when the program reads
 // no such key. Letters and digits map to their upper-case ASCII codes.
 [[nodiscard]] int virtual_key_of_keyval(std::uint32_t keyval);
+// The sided virtual key of a modifier's keyval (left or right Shift,
+// Control, Alt, Super), or 0 for every other key.
+[[nodiscard]] int sided_virtual_key_of_keyval(std::uint32_t keyval);
 
 // Modifier bits of key and pointer events.
 namespace modifier {
@@ -80,6 +84,12 @@ class ElementRoot {
   void pointer_moved(PointerRoutedEventArgs args);
   void pointer_released(PointerRoutedEventArgs args);
   void pointer_wheel(PointerRoutedEventArgs args);
+  // A touchpad's smooth scroll by `delta` layout units (positive scrolls
+  // down and right): an interaction tracker whose touchpad source lies under
+  // the point takes it; else it reaches the elements as the wheel turn in
+  // `args`. The scroll's stop starts the taking tracker's inertia.
+  void touchpad_scroll(PointerRoutedEventArgs args, Vector2 delta);
+  void touchpad_scroll_stop();
   void pointer_exited(PointerRoutedEventArgs args);
   // The grab broke (another window took it): capture lost, press canceled.
   void pointer_canceled(PointerRoutedEventArgs args);
@@ -98,8 +108,11 @@ class ElementRoot {
   void context_request(std::optional<Vector2> point);
 
   // ---- keys
-  void key_pressed(int virtual_key, std::uint32_t modifiers);
-  void key_released(int virtual_key, std::uint32_t modifiers);
+  // A key went down or up; a modifier also names its side (160–165, or
+  // 91/92 for Super), so both the side and the key are held while either
+  // side is.
+  void key_pressed(int virtual_key, std::uint32_t modifiers, int sided_key = 0);
+  void key_released(int virtual_key, std::uint32_t modifiers, int sided_key = 0);
   [[nodiscard]] bool is_key_down(int virtual_key) const { return held_.count(virtual_key) != 0; }
   // Forgets held keys (the window lost focus).
   void release_all_keys() { held_.clear(); }

@@ -1,9 +1,11 @@
 #include "platform/hosts/gtk_window_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include <gdk/gdkx.h>
 
@@ -35,6 +37,8 @@ auto guarded(const char* what, F&& f) -> decltype(f()) {
   }
   return decltype(f()){};
 }
+
+constexpr double kTouchpadUnit = 10;  // layout units per smooth-scroll unit
 
 const char* cursor_name(elements::CursorKind c) {
   switch (c) {
@@ -111,6 +115,22 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
   connect(window_, "configure-event", G_CALLBACK(on_configure));
   connect(window_, "notify::is-active", G_CALLBACK(on_active));
   connect(gtk_settings_get_default(), "notify::gtk-enable-animations", G_CALLBACK(on_animations_setting));
+  connect(gtk_settings_get_default(), "notify::gtk-xft-dpi", G_CALLBACK(on_scale_setting));
+  connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_setting));
+  connect(window_, "style-updated", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+            auto* h = static_cast<GtkWindowHost*>(self);
+            guarded("a style change", [&]() -> gboolean {
+              if (h->ui_colors_changed) h->ui_colors_changed();
+              return FALSE;
+            });
+          }));
+  connect(gtk_widget_get_screen(window_), "monitors-changed", G_CALLBACK(+[](GdkScreen*, gpointer self) {
+            auto* h = static_cast<GtkWindowHost*>(self);
+            guarded("a monitors change", [&]() -> gboolean {
+              if (h->displays_changed) h->displays_changed();
+              return FALSE;
+            });
+          }));
   root_.set_size({double(options_.width), double(options_.height)});
   root_.cursor_changed = [this](elements::CursorKind c) {
     GdkWindow* w = gtk_widget_get_window(area_);
@@ -122,6 +142,7 @@ GtkWindowHost::GtkWindowHost(GtkWindowOptions options) : options_(std::move(opti
 }
 
 GtkWindowHost::~GtkWindowHost() {
+  if (move_size_timer_) g_source_remove(move_size_timer_);
   clock_connections_.clear();
   connections_.clear();
   for (auto& n : natives_) {
@@ -181,6 +202,68 @@ void GtkWindowHost::on_animations_setting(GObject*, GParamSpec*, gpointer self) 
     if (h->animations_enabled_changed) h->animations_enabled_changed(h->animations_enabled());
     return FALSE;
   });
+}
+
+void GtkWindowHost::on_scale_setting(GObject*, GParamSpec*, gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  guarded("a scale change", [&]() -> gboolean {
+    if (h->scale_changed) h->scale_changed(h->window_scale());
+    return FALSE;
+  });
+}
+
+composition::Color GtkWindowHost::ui_element_color(UIElementColor which) const {
+  const char* name = "theme_selected_bg_color";
+  switch (which) {
+    case UIElementColor::Highlight: name = "theme_selected_bg_color"; break;
+    case UIElementColor::HighlightText: name = "theme_selected_fg_color"; break;
+    case UIElementColor::ButtonFace: name = "theme_bg_color"; break;
+    case UIElementColor::ButtonText: name = "theme_fg_color"; break;
+  }
+  GdkRGBA c{};
+  if (!gtk_style_context_lookup_color(gtk_widget_get_style_context(window_), name, &c)) {
+    return default_ui_element_color(which);
+  }
+  auto byte = [](double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0) * 255));
+  };
+  return {byte(c.alpha), byte(c.red), byte(c.green), byte(c.blue)};
+}
+
+bool GtkWindowHost::auto_hide_scroll_bars() const {
+  if (GSettingsSchemaSource* source = g_settings_schema_source_get_default()) {
+    if (GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)) {
+      const bool has = g_settings_schema_has_key(schema, "overlay-scrolling") != FALSE;
+      g_settings_schema_unref(schema);
+      if (has) {
+        GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+        const bool on = g_settings_get_boolean(settings, "overlay-scrolling") != FALSE;
+        g_object_unref(settings);
+        return on;
+      }
+    }
+  }
+  const char* env = std::getenv("GTK_OVERLAY_SCROLLING");
+  return !(env && std::string_view(env) == "0");
+}
+
+void GtkWindowHost::set_icons(const std::vector<IconSquare>& icons) {
+  GList* list = nullptr;
+  for (const auto& icon : icons) {
+    if (GdkPixbuf* p = icon_pixbuf(icon)) list = g_list_append(list, p);
+  }
+  gtk_window_set_icon_list(GTK_WINDOW(window_), list);
+  g_list_free_full(list, g_object_unref);
+}
+
+gboolean GtkWindowHost::on_move_size_quiet(gpointer self) {
+  auto* h = static_cast<GtkWindowHost*>(self);
+  h->move_size_timer_ = 0;
+  guarded("the end of a move", [&]() -> gboolean {
+    if (h->move_size_ended) h->move_size_ended();
+    return FALSE;
+  });
+  return G_SOURCE_REMOVE;
 }
 
 double GtkWindowHost::window_scale() const {
@@ -354,6 +437,17 @@ gboolean GtkWindowHost::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer 
       if (w) gdk_window_get_root_origin(w, &x, &y);  // the frame's origin, as a move takes it
       h->restored_place_ = elements::Rect{double(x) * k, double(y) * k, double(e->width) * k, double(e->height) * k};
     }
+    // A change of place or size after the first one starts (or restarts)
+    // the wait for the move's end.
+    const GdkRectangle now{e->x, e->y, e->width, e->height};
+    const bool changed = h->last_configure_ && (h->last_configure_->x != now.x || h->last_configure_->y != now.y ||
+                                                h->last_configure_->width != now.width ||
+                                                h->last_configure_->height != now.height);
+    h->last_configure_ = now;
+    if (changed) {
+      if (h->move_size_timer_) g_source_remove(h->move_size_timer_);
+      h->move_size_timer_ = g_timeout_add(kMoveSizeQuietMs, on_move_size_quiet, h);
+    }
     return FALSE;
   });
 }
@@ -455,6 +549,17 @@ gboolean GtkWindowHost::on_scroll(GtkWidget*, GdkEventScroll* e, gpointer self) 
         }
         break;
     }
+    // A touchpad's smooth scroll may move an interaction tracker; its
+    // deltas count 10 layout units per unit (a wheel notch's worth).
+    GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(e));
+    if (e->direction == GDK_SCROLL_SMOOTH && device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD) {
+      if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(e))) {
+        h->root_.touchpad_scroll_stop();
+      } else {
+        h->root_.touchpad_scroll(a, {e->delta_x * kTouchpadUnit, e->delta_y * kTouchpadUnit});
+      }
+      return TRUE;
+    }
     h->root_.pointer_wheel(a);
     return TRUE;
   });
@@ -484,8 +589,9 @@ gboolean GtkWindowHost::on_key(GtkWidget*, GdkEventKey* e, gpointer self) {
   return guarded("a key", [&]() -> gboolean {
     const int vk = elements::virtual_key_of_keyval(e->keyval);
     if (vk == 0) return FALSE;
-    if (e->type == GDK_KEY_PRESS) h->root_.key_pressed(vk, modifiers_of(e->state));
-    else h->root_.key_released(vk, modifiers_of(e->state));
+    const int sided = elements::sided_virtual_key_of_keyval(e->keyval);
+    if (e->type == GDK_KEY_PRESS) h->root_.key_pressed(vk, modifiers_of(e->state), sided);
+    else h->root_.key_released(vk, modifiers_of(e->state), sided);
     return TRUE;
   });
 }

@@ -24,6 +24,7 @@
 #include "platform/composition/composition.h"
 #include "platform/elements/element_root.h"
 #include "platform/hosts/headless_host.h"
+#include "platform/hosts/window_icons.h"
 
 namespace tavrin::platform::hosts {
 
@@ -121,6 +122,27 @@ class GtkWindowHost {
   // gtk-enable-animations, and a callback when it changes.
   [[nodiscard]] bool animations_enabled() const;
   std::function<void(bool)> animations_enabled_changed;
+  // A colour of the desktop's theme (its selected background and text,
+  // window background and text), or the default where the theme names none.
+  [[nodiscard]] composition::Color ui_element_color(UIElementColor which) const;
+  // The theme's style changed: colours may differ.
+  std::function<void()> ui_colors_changed;
+  // Whether scroll bars hide while unused: GNOME's overlay-scrolling where
+  // its settings schema is installed; off when GTK_OVERLAY_SCROLLING is 0;
+  // else on, as GTK itself does.
+  [[nodiscard]] bool auto_hide_scroll_bars() const;
+  // The window's scale changed (its scale factor or the font resolution).
+  std::function<void(double scale)> scale_changed;
+  // The monitors changed (added, removed, moved or resized).
+  std::function<void()> displays_changed;
+  // The end of a move or resize: no further change of the window's place
+  // or size for `kMoveSizeQuiet`. X11 shows no move loop of its own, so no
+  // move or resize is ever in progress as far as callers can ask.
+  static constexpr int kMoveSizeQuietMs = 250;
+  std::function<void()> move_size_ended;
+  [[nodiscard]] static bool is_moved_or_sized() { return false; }
+  // Gives the window its icons (_NET_WM_ICON), one square per side.
+  void set_icons(const std::vector<IconSquare>& icons);
 
   // ---- the window itself (device pixels of the screen)
   enum class PresenterState { Restored, Minimized, Maximized, FullScreen };
@@ -216,6 +238,8 @@ class GtkWindowHost {
   static gboolean on_popup_menu(GtkWidget*, gpointer self);
   static gboolean on_query_tooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip*, gpointer self);
   static void on_animations_setting(GObject*, GParamSpec*, gpointer self);
+  static void on_scale_setting(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_move_size_quiet(gpointer self);
   static gboolean on_child_position(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer self);
   composition::FrameTime frame_time() const;
   double layout_factor() const;  // layout units per widget pixel is 1 / this
@@ -237,6 +261,8 @@ class GtkWindowHost {
   std::vector<SignalConnection> clock_connections_;
   std::list<Native> natives_;
   std::uint64_t frames_painted_ = 0;
+  std::optional<GdkRectangle> last_configure_;
+  guint move_size_timer_ = 0;
 };
 
 }  // namespace tavrin::platform::hosts

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "platform/hosts/accessibility.h"
 #include "platform/hosts/menu_flyout.h"
 #include "platform/hosts/os_surfaces.h"
+#include "platform/hosts/window_icons.h"
 
 #include <sys/stat.h>
 #include <fstream>
@@ -632,4 +635,138 @@ TEST_F(GtkWindowHostTest, WindowPlacementStatesOwnersAndInput) {
 }
 
 }  // namespace
+TEST_F(GtkWindowHostTest, ThemeColoursScrollBarsAndTheEndOfAMove) {
+  GtkWindowHost host({240, 180, "theme"});
+  int restyled = 0;
+  host.ui_colors_changed = [&] { ++restyled; };
+  auto scene = show(host, "visuals");
+
+  // The theme's colours come from the style; a user style sheet that
+  // redefines them is heard and read.
+  GtkCssProvider* css = gtk_css_provider_new();
+  ASSERT_TRUE(gtk_css_provider_load_from_data(css,
+                                              "@define-color theme_selected_bg_color #123456;"
+                                              "@define-color theme_selected_fg_color #fedcba;"
+                                              "@define-color theme_bg_color #0a0b0c;"
+                                              "@define-color theme_fg_color rgba(255,0,0,0.5);",
+                                              -1, nullptr));
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(host.window())), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_USER);
+  EXPECT_TRUE(pump_until([&] { return restyled > 0; }));
+  const struct {
+    UIElementColor which;
+    composition::Color expected;
+  } colours[] = {
+      {UIElementColor::Highlight, composition::Color::argb(0xFF123456)},
+      {UIElementColor::HighlightText, composition::Color::argb(0xFFFEDCBA)},
+      {UIElementColor::ButtonFace, composition::Color::argb(0xFF0A0B0C)},
+      {UIElementColor::ButtonText, composition::Color::argb(0x80FF0000)},
+  };
+  for (const auto& c : colours) {
+    const auto got = host.ui_element_color(c.which);
+    EXPECT_EQ(got, c.expected) << int(c.which) << ": " << int(got.a) << " " << int(got.r) << " " << int(got.g) << " "
+                               << int(got.b);
+  }
+  gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(host.window())),
+                                               GTK_STYLE_PROVIDER(css));
+  g_object_unref(css);
+
+  // Without GNOME's schema, GTK's own switch decides; on unless it is 0.
+  const char* before = std::getenv("GTK_OVERLAY_SCROLLING");
+  const std::string saved = before ? before : "";
+  ::setenv("GTK_OVERLAY_SCROLLING", "0", 1);
+  const bool off = host.auto_hide_scroll_bars();
+  ::unsetenv("GTK_OVERLAY_SCROLLING");
+  const bool unset = host.auto_hide_scroll_bars();
+  if (before) ::setenv("GTK_OVERLAY_SCROLLING", saved.c_str(), 1);
+  GSettingsSchema* gnome = g_settings_schema_source_lookup(g_settings_schema_source_get_default(),
+                                                           "org.gnome.desktop.interface", TRUE);
+  if (!gnome) {
+    EXPECT_FALSE(off);
+    EXPECT_TRUE(unset);
+  } else {
+    g_settings_schema_unref(gnome);
+  }
+
+  // A font resolution of 120 dpi is a scale of 1.25, heard when it changes.
+  std::vector<double> scales;
+  host.scale_changed = [&](double k) { scales.push_back(k); };
+  gint dpi = -1;
+  g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+  g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", 120 * 1024, nullptr);
+  EXPECT_EQ(scales, std::vector<double>{1.25});
+  EXPECT_EQ(host.window_scale(), 1.25);
+  g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", dpi, nullptr);
+  host.scale_changed = nullptr;
+
+  // Two quick moves end once, after the window kept still.
+  int ended = 0;
+  host.move_size_ended = [&] { ++ended; };
+  const auto xid = std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(host.window())));
+  ASSERT_EQ(run({"xdotool", "windowmove", "--sync", xid, "40", "50"}), "");
+  ASSERT_EQ(run({"xdotool", "windowmove", "--sync", xid, "60", "70"}), "");
+  EXPECT_TRUE(pump_until([&] { return ended > 0; }));
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(GtkWindowHost::is_moved_or_sized());
+}
+
+TEST_F(GtkWindowHostTest, IconsReadFromPictures_AreWornAsTheWindowsIcons) {
+  // ImageMagick writes the pictures: a red square with a transparent
+  // quarter, and a grey one without alpha.
+  const std::string red = temp("icon-red.png");
+  const std::string grey = temp("icon-grey.jpg");
+  ASSERT_EQ(run({"convert", "-size", "64x64", "xc:#ff0000", "-alpha", "set", "-region", "32x32+0+0", "-alpha",
+                 "transparent", "PNG32:" + red}),
+            "");
+  ASSERT_EQ(run({"convert", "-size", "20x20", "xc:#808080", grey}), "");
+
+  auto large = read_icon_square(red, 32);
+  ASSERT_TRUE(large.has_value()) << large.error().message;
+  ASSERT_EQ(large->bgra.size(), 32u * 32 * 4);
+  auto pixel = [&](const IconSquare& s, int x, int y) {
+    const auto* p = &s.bgra[(std::size_t(y) * s.side + x) * 4];
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(pixel(*large, 31, 31), (std::array<int, 4>{0, 0, 255, 255}));  // blue, green, red, alpha
+  EXPECT_EQ(pixel(*large, 2, 2)[3], 0);
+  auto opaque = read_icon_square(grey, 16);
+  ASSERT_TRUE(opaque.has_value()) << opaque.error().message;
+  EXPECT_EQ(pixel(*opaque, 8, 8)[3], 255);
+  EXPECT_NEAR(pixel(*opaque, 8, 8)[0], 128, 2);
+
+  // Refusals: a side out of range, a missing file, bytes that are no picture.
+  const std::string junk = temp("icon-junk.png");
+  std::ofstream(junk) << "not a picture";
+  EXPECT_EQ(read_icon_square(red, 0).error().code, "invalid_argument");
+  EXPECT_EQ(read_icon_square(red, 4096).error().code, "invalid_argument");
+  EXPECT_EQ(read_icon_square(temp("missing.png"), 16).error().code, "unreadable");
+  EXPECT_EQ(read_icon_square(junk, 16).error().code, "unreadable");
+  EXPECT_EQ(icon_pixbuf(IconSquare{2, {1, 2, 3}}), nullptr);
+  EXPECT_EQ(icon_sides(1.0), (std::pair<std::uint32_t, std::uint32_t>{32, 16}));
+  EXPECT_EQ(icon_sides(1.5), (std::pair<std::uint32_t, std::uint32_t>{48, 24}));
+  EXPECT_EQ(icon_sides(std::nan("")), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+
+  // The window wears both squares; the window manager's property holds
+  // each side and the red pixel as ARGB.
+  GtkWindowHost host({120, 90, "icons"});
+  host.set_icons({*large, *read_icon_square(red, 16)});
+  host.show();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(host.window())) != FALSE; }));
+  const auto xid = std::to_string(GtkWindowHost::x11_window_id(GTK_WIDGET(host.window())));
+  gchar* out = nullptr;
+  std::vector<std::string> argv{"xprop", "-id", xid, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  ASSERT_TRUE(g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, nullptr,
+                           nullptr, nullptr));
+  const std::string text = out ? out : "";
+  g_free(out);
+  // Width, height, then pixels from the top left (transparent) to the
+  // bottom right (opaque red, 0xFFFF0000).
+  EXPECT_EQ(text.rfind("_NET_WM_ICON = 32, 32, 0,", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find(", 16, 16, "), std::string::npos);
+  EXPECT_NE(text.find("4294901760"), std::string::npos);
+}
+
 }  // namespace tavrin::platform::hosts

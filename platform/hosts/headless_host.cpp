@@ -6,6 +6,21 @@
 
 namespace tavrin::platform::hosts {
 
+composition::Color default_ui_element_color(UIElementColor which) {
+  switch (which) {
+    case UIElementColor::Highlight: return composition::Color::argb(0xFF0078D7);
+    case UIElementColor::HighlightText: return composition::Color::argb(0xFFFFFFFF);
+    case UIElementColor::ButtonFace: return composition::Color::argb(0xFFF0F0F0);
+    case UIElementColor::ButtonText: return composition::Color::argb(0xFF000000);
+  }
+  return composition::Color::argb(0xFF000000);
+}
+
+composition::Color HeadlessHost::ui_element_color(UIElementColor which) const {
+  const auto it = options_.ui_element_colors.find(which);
+  return it != options_.ui_element_colors.end() ? it->second : default_ui_element_color(which);
+}
+
 HeadlessHost::HeadlessHost(HeadlessOptions options, std::function<composition::FrameTime()> now)
     : options_(std::move(options)), now_(std::move(now)), root_(compositor_) {
   root_.set_size({options_.width, options_.height});
@@ -87,11 +102,31 @@ void HeadlessHost::wheel(double x, double y, double delta) {
   root_.pointer_wheel(a);
 }
 
+void HeadlessHost::touchpad_scroll(double x, double y, double dx, double dy) {
+  ++frame_id_;
+  auto a = pointer_at(x, y, 0);
+  // The turn the elements hear when no tracker takes it: 120 per 10 units,
+  // as the window host counts them.
+  a.horizontal_wheel = dx != 0 && dy == 0;
+  a.wheel_delta = (a.horizontal_wheel ? dx : -dy) * 12;
+  root_.touchpad_scroll(a, {dx, dy});
+}
+
+void HeadlessHost::touchpad_scroll_stop() { root_.touchpad_scroll_stop(); }
+
 void HeadlessHost::key(std::uint32_t keyval, std::uint32_t modifiers) {
+  key_down(keyval, modifiers);
+  key_up(keyval, modifiers);
+}
+
+void HeadlessHost::key_down(std::uint32_t keyval, std::uint32_t modifiers) {
   const int vk = elements::virtual_key_of_keyval(keyval);
-  if (vk == 0) return;
-  root_.key_pressed(vk, modifiers);
-  root_.key_released(vk, modifiers);
+  if (vk != 0) root_.key_pressed(vk, modifiers, elements::sided_virtual_key_of_keyval(keyval));
+}
+
+void HeadlessHost::key_up(std::uint32_t keyval, std::uint32_t modifiers) {
+  const int vk = elements::virtual_key_of_keyval(keyval);
+  if (vk != 0) root_.key_released(vk, modifiers, elements::sided_virtual_key_of_keyval(keyval));
 }
 
 }  // namespace tavrin::platform::hosts

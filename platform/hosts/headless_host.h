@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/expected.h"
@@ -25,11 +27,22 @@ struct DisplayArea {
   bool primary = false;
 };
 
+// The desktop theme's colours the program draws some parts with.
+enum class UIElementColor { Highlight, HighlightText, ButtonFace, ButtonText };
+
+// What a desktop without a theme of its own answers for each colour.
+[[nodiscard]] composition::Color default_ui_element_color(UIElementColor which);
+
 struct HeadlessOptions {
   double width = 320, height = 240;  // layout units
   double scale = 1.0;                // device pixels per layout unit
   composition::Color background{255, 255, 255, 255};
   std::vector<DisplayArea> displays{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}};
+  // The desktop's settings as the window host would read them.
+  bool animations_enabled = true;
+  bool auto_hide_scroll_bars = true;
+  std::pair<int, int> refresh_rate{0, 1000};  // (millihertz, 1000); zero: none known
+  std::map<UIElementColor, composition::Color> ui_element_colors{};  // missing: the defaults
 };
 
 class HeadlessHost {
@@ -42,6 +55,10 @@ class HeadlessHost {
   [[nodiscard]] elements::ElementRoot& root() { return root_; }
   [[nodiscard]] const HeadlessOptions& options() const { return options_; }
   [[nodiscard]] double scale() const { return options_.scale; }
+  [[nodiscard]] bool animations_enabled() const { return options_.animations_enabled; }
+  [[nodiscard]] bool auto_hide_scroll_bars() const { return options_.auto_hide_scroll_bars; }
+  [[nodiscard]] std::pair<int, int> refresh_rate() const { return options_.refresh_rate; }
+  [[nodiscard]] composition::Color ui_element_color(UIElementColor which) const;
 
   // Composes and paints one frame at the clock's time.
   void tick();
@@ -58,8 +75,14 @@ class HeadlessHost {
   void move(double x, double y);
   void release(double x, double y, int button = 1);
   void wheel(double x, double y, double delta);
+  // A touchpad's smooth scroll by (dx, dy) layout units, and its stop.
+  void touchpad_scroll(double x, double y, double dx, double dy);
+  void touchpad_scroll_stop();
   // A key press and release by X keyval.
   void key(std::uint32_t keyval, std::uint32_t modifiers = 0);
+  // A key held down (repeats are further downs) and let go.
+  void key_down(std::uint32_t keyval, std::uint32_t modifiers = 0);
+  void key_up(std::uint32_t keyval, std::uint32_t modifiers = 0);
 
  private:
   elements::PointerRoutedEventArgs pointer_at(double x, double y, int button) const;

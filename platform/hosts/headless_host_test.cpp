@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -108,6 +109,21 @@ TEST(HeadlessHost, RenderingAndRenderedBracketEachTick_AtTheClocksTime) {
   EXPECT_EQ(f.host.compositor().frames_composed(), 2u);
 }
 
+TEST(HeadlessHost, ConfiguredSettings_OverrideTheDefaultsOneByOne) {
+  auto clock = runtime::ManualClock::create();
+  HeadlessOptions options;
+  options.animations_enabled = false;
+  options.refresh_rate = {59940, 1000};
+  options.ui_element_colors[UIElementColor::Highlight] = composition::Color::argb(0xFF112233);
+  HeadlessHost host(options, [clock] { return FrameTime(clock->now().time_since_epoch()); });
+  EXPECT_FALSE(host.animations_enabled());
+  EXPECT_TRUE(host.auto_hide_scroll_bars());
+  EXPECT_EQ(host.refresh_rate(), (std::pair<int, int>{59940, 1000}));
+  EXPECT_EQ(host.ui_element_color(UIElementColor::Highlight), composition::Color::argb(0xFF112233));
+  EXPECT_EQ(host.ui_element_color(UIElementColor::ButtonFace), default_ui_element_color(UIElementColor::ButtonFace));
+  EXPECT_NE(default_ui_element_color(UIElementColor::ButtonFace), default_ui_element_color(UIElementColor::ButtonText));
+}
+
 TEST(HeadlessHost, NonFiniteGeometry_NeverReachesCairo_AndAFailedContextIsReplaced) {
   Fixture f;
   auto scene = testing::build_scene("visuals", f.host.root());
@@ -183,6 +199,55 @@ TEST(HeadlessHost, ClicksAndKeys_ReachTheTreesHandlers) {
   EXPECT_EQ(scene->clicks, 1);
 }
 
+TEST(HeadlessHost, KeyState_FollowsBothSidesOfAModifier_AndTheBrowserKeys) {
+  Fixture f;
+  auto scene = testing::build_scene("elements", f.host.root());
+  f.host.tick();
+  auto& root = f.host.root();
+  using namespace elements;
+  std::vector<std::pair<int, bool>> downs;
+  scene->content->preview_key_down = [&](KeyRoutedEventArgs& a) { downs.emplace_back(a.key, a.was_key_down); };
+  // Shift_L, Shift_R, then the left let go: Shift is still down.
+  f.host.key_down(0xffe1);
+  f.host.key_down(0xffe2);
+  f.host.key_up(0xffe1);
+  EXPECT_TRUE(root.is_key_down(vk::Shift));
+  EXPECT_FALSE(root.is_key_down(vk::LeftShift));
+  EXPECT_TRUE(root.is_key_down(vk::RightShift));
+  f.host.key_up(0xffe2);
+  EXPECT_FALSE(root.is_key_down(vk::Shift));
+  EXPECT_FALSE(root.is_key_down(vk::RightShift));
+  // The other side going down is no repeat; the same side again is.
+  f.host.key_down(0xffe3);
+  f.host.key_down(0xffe4);
+  f.host.key_down(0xffe4);
+  EXPECT_EQ(downs, (std::vector<std::pair<int, bool>>{
+                       {vk::Shift, false}, {vk::Shift, false}, {vk::Control, false}, {vk::Control, false},
+                       {vk::Control, true}}));
+  root.release_all_keys();
+
+  const struct {
+    std::uint32_t keyval;
+    int key, sided;
+  } table[] = {
+      {0xffe9, vk::Menu, vk::LeftMenu},        {0xffea, vk::Menu, vk::RightMenu},
+      {0xffeb, vk::LeftWindows, vk::LeftWindows}, {0xffec, vk::RightWindows, vk::RightWindows},
+      {0x1008ff26, vk::BrowserBack, 0},        {0x1008ff27, vk::BrowserForward, 0},
+      {0x1008ff73, vk::BrowserRefresh, 0},     {0xffc3, vk::F6, 0},
+      {'q', 'Q', 0},                           {0xffbe, 0, 0},  // F1: not read
+  };
+  for (const auto& t : table) {
+    EXPECT_EQ(virtual_key_of_keyval(t.keyval), t.key) << std::hex << t.keyval;
+    EXPECT_EQ(sided_virtual_key_of_keyval(t.keyval), t.sided) << std::hex << t.keyval;
+  }
+  // Super held on both sides stays down until both are let go.
+  f.host.key_down(0xffeb);
+  f.host.key_down(0xffec);
+  f.host.key_up(0xffeb);
+  EXPECT_TRUE(root.is_key_down(vk::RightWindows));
+  EXPECT_FALSE(root.is_key_down(vk::LeftWindows));
+}
+
 elements::UIElement* find_named(elements::UIElement* root, const std::string& name) {
   std::vector<elements::UIElement*> stack{root};
   while (!stack.empty()) {
@@ -192,6 +257,37 @@ elements::UIElement* find_named(elements::UIElement* root, const std::string& na
     for (const auto& c : e->children()) stack.push_back(c.get());
   }
   return nullptr;
+}
+
+TEST(HeadlessHost, ElementPicture_IsTheElementAsDrawnInTheFrame) {
+  // At a scale of 1.5 the whole scene's picture is the frame, pixel for
+  // pixel (text, pictures, bars and all).
+  Fixture f({240, 180, 1.5});
+  auto scene = testing::build_scene("elements", f.host.root());
+  f.host.tick();
+  auto whole = elements::render_element_picture(*scene->content, 1.5);
+  const auto d = testing::compare_images(whole.get(), f.host.frame(), 2);
+  ASSERT_TRUE(d.same_size);
+  EXPECT_EQ(d.pixels_over, 0) << "max channel difference " << d.max_channel;
+
+  // One element alone: its render size in device pixels, drawn from its
+  // own origin (its place in the window left out), corners rounded off.
+  elements::UIElement* button = find_named(scene->content.get(), "button");
+  ASSERT_NE(button, nullptr);
+  auto picture = elements::render_element_picture(*button, 1.5);
+  ASSERT_EQ(cairo_image_surface_get_width(picture.get()), 120);
+  ASSERT_EQ(cairo_image_surface_get_height(picture.get()), 45);
+  cairo_surface_flush(picture.get());
+  const auto* pp = cairo_image_surface_get_data(picture.get());
+  const int ps = cairo_image_surface_get_stride(picture.get());
+  auto argb = [&](int x, int y) {
+    const auto* p = pp + y * ps + x * 4;
+    return std::array<int, 4>{p[3], p[2], p[1], p[0]};
+  };
+  EXPECT_EQ(argb(0, 0)[0], 0);
+  EXPECT_EQ(argb(119, 44)[0], 0);
+  EXPECT_EQ(argb(60, 22), (std::array<int, 4>{255, 60, 110, 200}));
+  EXPECT_EQ(argb(2, 22), (std::array<int, 4>{255, 60, 110, 200}));
 }
 
 TEST(HeadlessHost, DialogDrawnInTheWindow_IsModal_AndAnswersWithoutANestedLoop) {

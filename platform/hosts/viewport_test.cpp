@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/runtime/clock.h"
+#include "platform/composition/interaction_tracker.h"
 #include "platform/elements/scroll_viewer.h"
 #include "platform/hosts/headless_host.h"
 
@@ -213,6 +214,79 @@ TEST(BringIntoView, ScrollsTheNearestViewerTheLeastWay_AndGoesOnOutwards) {
   s.column->bring_into_view_requested = [](elements::BringIntoViewRequestedEventArgs& a) { a.handled = true; };
   s.marker->start_bring_into_view(Rect{0, 500, 10, 10});
   EXPECT_EQ(s.viewer->vertical_offset(), 310);
+}
+
+// Touchpad scrolls over an interaction source move its tracker (the
+// topmost source under the point wins, disabled axes stay); the stop starts
+// inertia that comes to rest on the manual clock; scrolls elsewhere reach
+// the elements as wheel turns.
+TEST(TouchpadScroll, MovesTheTopmostSourcesTracker_OrReachesTheElementsAsAWheel) {
+  using namespace composition;
+  using namespace std::chrono_literals;
+  auto clock = runtime::ManualClock::create();
+  HeadlessHost host({200, 200}, [c = clock] { return FrameTime(c->now().time_since_epoch()); });
+  auto& c = host.compositor();
+  auto panel = std::make_shared<elements::FramePanel>(c);
+  std::vector<double> wheels;
+  panel->pointer_wheel_changed.push_back({[&](elements::PointerRoutedEventArgs& a) { wheels.push_back(a.wheel_delta); }});
+  host.root().set_content(panel);
+  // Two sources: a lower one over the whole left half, an upper one over
+  // its top quarter, moved into place by an offset and a scale.
+  auto lower = c.create<SpriteVisual>();
+  lower->set_size({100, 200});
+  auto upper = c.create<SpriteVisual>();
+  upper->set_size({50, 25});
+  upper->set_scale({2, 2, 1});
+  upper->set_offset({0, 0, 0});
+  auto holder = c.create<ContainerVisual>();
+  holder->children().insert_at_top(lower);
+  holder->children().insert_at_top(upper);
+  panel->set_element_child_visual(holder);
+  auto make = [&](const std::shared_ptr<Visual>& v, InteractionSourceMode x) {
+    auto t = c.create<InteractionTracker>();
+    t->set_max_position({500, 500, 0});
+    auto s = std::make_shared<VisualInteractionSource>(v);
+    s->position_x_source_mode = x;
+    s->position_y_source_mode = InteractionSourceMode::EnabledWithInertia;
+    s->manipulation_redirection_mode = VisualInteractionSourceRedirectionMode::CapableTouchpadOnly;
+    EXPECT_FALSE(s->try_redirect_for_manipulation());
+    t->interaction_sources.push_back(s);
+    return t;
+  };
+  auto lower_tracker = make(lower, InteractionSourceMode::EnabledWithInertia);
+  auto upper_tracker = make(upper, InteractionSourceMode::Disabled);
+  host.tick();
+
+  // Inside the upper source (scaled to 100 × 50): its tracker, y only.
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(16ms);
+    host.tick();
+    host.touchpad_scroll(90, 40, 5, 20);
+  }
+  EXPECT_EQ(upper_tracker->state(), InteractionTrackerState::Interacting);
+  EXPECT_EQ(upper_tracker->position(), (Vector3{0, 60, 0}));
+  EXPECT_EQ(lower_tracker->position(), (Vector3{0, 0, 0}));
+  host.touchpad_scroll_stop();
+  EXPECT_EQ(upper_tracker->state(), InteractionTrackerState::Inertia);
+  for (int i = 0; i < 600 && upper_tracker->state() != InteractionTrackerState::Idle; ++i) {
+    clock->advance(16ms);
+    host.tick();
+  }
+  EXPECT_EQ(upper_tracker->state(), InteractionTrackerState::Idle);
+  EXPECT_GT(upper_tracker->position().y, 60);  // it coasted on
+  EXPECT_EQ(upper_tracker->position().y, upper_tracker->natural_resting_position().y);
+
+  // Below the upper source: the lower one takes both axes.
+  host.touchpad_scroll(90, 60, 5, 20);
+  EXPECT_EQ(lower_tracker->position(), (Vector3{5, 20, 0}));
+  host.touchpad_scroll_stop();
+  // Outside every source: a wheel turn for the elements (down is negative).
+  host.touchpad_scroll(150, 100, 0, 10);
+  EXPECT_EQ(wheels, std::vector<double>{-120});
+  // A hidden source takes nothing.
+  lower->set_is_visible(false);
+  host.touchpad_scroll(50, 150, 0, 10);
+  EXPECT_EQ(wheels.size(), 2u);
 }
 
 }  // namespace
