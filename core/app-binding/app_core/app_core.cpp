@@ -431,6 +431,16 @@ void AppCore::saved_shell_received(std::uint64_t window, std::vector<std::uint8_
   root_owner_->hold_shell(window, std::move(shell));
 }
 
+std::shared_ptr<AgentPagePictureSet> AppCore::agent_page_pictures(const json::JsonValue& blocks) {
+  owner_.check("AppCore::agent_page_pictures");
+  std::weak_ptr<app_binding::PictureStore> store;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (running_ && running_->binding) store = running_->binding->pictures.store;
+  }
+  return std::make_shared<AgentPagePictureSet>(blocks, std::move(store));
+}
+
 std::shared_ptr<app_binding::KernelGate> AppCore::kernel_gate() const {
   std::lock_guard lock(host_mutex_);
   if (!running_ || !running_->binding) return nullptr;

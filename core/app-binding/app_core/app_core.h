@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-binding/app_core/agent_page_picture_set.h"
 #include "core/app-binding/app_core/core_log_port.h"
 #include "core/app-binding/app_core/kernel.h"
 #include "core/app-binding/app_core/os_ports.h"
@@ -199,6 +200,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // The app lock cover's two buttons.
   void unlock_app(std::uint64_t window);
   void sign_out_from_app_lock();
+
+  // Agent pages: the pictures a standing page's blocks name (the desktop
+  // stood the page), looked up at their places while the desktop holds the
+  // set; none stand after the core's stop.
+  [[nodiscard]] std::shared_ptr<AgentPagePictureSet> agent_page_pictures(const json::JsonValue& blocks);
 
   // Stops the core, keeping `kept` of the 5 s budget for the caller; answers
   // the instant of the core's clock by which the caller must be done.

@@ -11,6 +11,7 @@
 #include "core/app-binding/app_core/interpreter_kernel.h"
 #include "core/app-binding/app_core/test_support.h"
 #include "core/app-binding/kernel_registries.h"
+#include "core/base/json_text.h"
 #include "core/interpreter/src/compile/loaded_definition.h"
 #include "core/runtime/clock.h"
 
@@ -81,6 +82,20 @@ TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
   s.clock->advance(1s);
   EXPECT_EQ(core->shutdown_keeping(250ms), before + 6s);
   EXPECT_TRUE(s.log->lines().empty());
+}
+
+TEST(AppCoreStart, AgentPagePicturesStandNothingWithoutAnAccountNorAfterTheStop) {
+  auto s = start_core();
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  auto blocks = json::parse_text(R"([{"type": "figure", "media": "https://pics.test/a.png"}])");
+  ASSERT_TRUE(blocks.has_value());
+  const auto pictures = core->agent_page_pictures(*blocks);
+  EXPECT_EQ(pictures->size(), 1U);
+  EXPECT_TRUE(pictures->picture("https://pics.test/a.png", 0, std::nullopt)->is_closed())
+      << "the picture store is detached until an account opens";
+  core->shutdown_keeping(250ms);
+  EXPECT_EQ(core->agent_page_pictures(*blocks)->size(), 1U);
+  EXPECT_TRUE(pictures->picture("https://pics.test/a.png", 0, std::nullopt)->is_closed());
 }
 
 TEST(AppCoreStart, AVocabularyThatDoesNotParseShutsTheCoreDown) {

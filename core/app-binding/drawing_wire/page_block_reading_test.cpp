@@ -264,7 +264,7 @@ TEST(PageBlockReading, PicturesByTheirPlaces) {
   // An unreadable block takes no index; an item left out for its control
   // takes none either, and an item without control keeps its index whatever
   // its id.
-  const auto listed = pictures(parsed(R"([
+  const JsonValue page = parsed(R"([
       {"type": "figure", "media": "f0.png"},
       {"type": "chart", "form": "bar"},
       {"type": "figure", "media": ""},
@@ -274,8 +274,8 @@ TEST(PageBlockReading, PicturesByTheirPlaces) {
           {"id": "a", "media": "i1"},
           "not an item",
           {"media": "i2"}]},
-      {"type": "figure", "media": "f3"}])"),
-                               PageContext{});
+      {"type": "figure", "media": "f3"}])");
+  const auto listed = pictures(page, PageContext{});
   const std::vector<PagePictureEntry> expected = {
       {0, {0, std::nullopt}, "f0.png"},
       {1, {2, 0u}, "i0"},
@@ -285,6 +285,23 @@ TEST(PageBlockReading, PicturesByTheirPlaces) {
   };
   EXPECT_EQ(listed, expected);
   EXPECT_TRUE(pictures(parsed(R"({"type": "figure", "media": "x"})"), PageContext{}).empty());
+
+  // The blocks' picture places say "with a picture" (0) at exactly the
+  // listed places, so the desktop asks only for pictures the page names.
+  std::vector<PagePicturePlace> flagged;
+  const auto blocks = decode_page(page, PageContext{});
+  for (std::uint32_t b = 0; b < blocks.size(); ++b) {
+    if (const auto* figure = std::get_if<PageFigure>(&blocks[b].block)) {
+      if (figure->picture_place == 0) flagged.push_back({b, std::nullopt});
+    } else if (const auto* collection = std::get_if<PageCollection>(&blocks[b].block)) {
+      for (std::uint32_t i = 0; i < collection->items.size(); ++i) {
+        if (collection->items[i].picture_place == 0) flagged.push_back({b, i});
+      }
+    }
+  }
+  std::vector<PagePicturePlace> places;
+  for (const auto& entry : listed) places.push_back(entry.place);
+  EXPECT_EQ(flagged, places);
 }
 
 TEST(PageBlockReading, TheAnswerOfKind129TravelsFromTheQuestion) {

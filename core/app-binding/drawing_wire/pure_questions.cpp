@@ -1,5 +1,6 @@
 #include "core/app-binding/drawing_wire/pure_questions.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/app-binding/drawing_wire/bubble_menu_layout.h"
@@ -7,6 +8,7 @@
 #include "core/app-binding/drawing_wire/page_block_reading.h"
 #include "core/interpreter/src/readers/placement.h"
 #include "core/interpreter/src/runtime/instance/picture_side.h"
+#include "core/vesk-render/renderer.h"
 
 namespace tavrin::drawing_wire {
 
@@ -57,8 +59,14 @@ std::optional<ToCoreAnswer> pure_answer(const ToCore& message) {
   if (const auto* menu = message.feature_if<ChatBubbleMenuPressed>()) {
     return ToCoreAnswer(218, FeatureAnswer{ChatBubbleMenuPressedAnswer{bubble_menu::pressed(*menu)}});
   }
-  // TODO: kind 67 (the still of the figure that belongs to no window) is
-  // answered once the figure's renderer is built.
+  if (const auto* figure = message.feature_if<VeskUnassignedImage>()) {
+    // The placeholder is never drawn above the core's picture side bound, so
+    // no side on the wire makes the core hold more than one 64 MiB picture
+    // per edge; the desktop scales the picture into its square anyway.
+    const auto picture = vesk_render::unassigned_still(std::min(figure->side, kPictureSideBound));
+    return ToCoreAnswer(67, FeatureAnswer{StillImageAnswer{
+                                StillImageAnswer::Image{picture->width, picture->height, picture->rgba}}});
+  }
   return std::nullopt;
 }
 

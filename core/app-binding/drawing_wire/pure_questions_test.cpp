@@ -72,6 +72,43 @@ TEST(PureQuestions, ImagePixelSideFollowsTheLadder) {
   });
 }
 
+// The placeholder disc of edge n, drawn by Python from the same formula.
+constexpr std::string_view kDisc =
+    "(lambda n, m, c, r: [n, n, bytes(v for i in range(n) for j in range(n) for v in "
+    "(lambda x, y: (lambda a: [0, 0, 0, 0] if a == 0 else "
+    "[r(c(0.9886 - 0.0113*x + 0.0083*x*x - 0.0171*y + 0.0002*y*y - 0.0307*x*y) * a * 255), "
+    "r(c(0.953 + 0.0117*x + 0.0225*x*x - 0.0135*y + 0.0093*y*y - 0.0228*x*y) * a * 255), "
+    "r(c(0.9849 + 0.0115*x - 0.0244*x*x + 0.034*y - 0.0164*y*y + 0.0094*x*y) * a * 255), r(a * 255)])"
+    "(c((1 - m.sqrt(x*x + y*y)) * n * 0.5 + 0.5)))((j + 0.5) / n * 2 - 1, (i + 0.5) / n * 2 - 1))])"
+    "(N, __import__('math'), lambda v: min(max(v, 0.0), 1.0), lambda v: min(max(int(v + 0.5), 0), 255))";
+
+std::string disc(int edge) {
+  std::string text(kDisc);
+  text.replace(text.find('N', text.rfind("(N,")), 1, std::to_string(edge));
+  return text;
+}
+
+TEST(PureQuestions, TheUnassignedFigureStillIsThePlaceholderDisc) {
+  expect_answers({
+      {"[67, 0]", disc(16)},
+      {"[67, 1]", disc(16)},
+      {"[67, 17]", disc(32)},
+      {"[67, 40]", disc(48)},
+  });
+}
+
+TEST(PureQuestions, TheUnassignedFigureStillStopsAtThePictureSideBound) {
+  for (const std::uint32_t side : {4096U, 4097U, 4294967295U}) {
+    ToCore question(67, FeatureMessage{VeskUnassignedImage{side}});
+    const auto answer = pure_answer(question);
+    ASSERT_TRUE(answer.has_value()) << side;
+    const auto& still = std::get<StillImageAnswer>(std::get<FeatureAnswer>(answer->value()).value);
+    ASSERT_TRUE(still.image.has_value());
+    EXPECT_EQ(still.image->width, 4096U) << side;
+    EXPECT_EQ(still.image->height, 4096U) << side;
+  }
+}
+
 TEST(PureQuestions, ModalCardPlacement) {
   expect_answers({
       // A natural body of 300 with head 50 and foot 40 makes a 390-high card.

@@ -226,6 +226,10 @@ std::uint8_t Kernel::direct(std::uint8_t closed, Body&& body) {
   return answer;
 }
 
+std::uint8_t Kernel::run_direct(std::uint8_t closed, const DirectBody& body) {
+  return direct(closed, body);
+}
+
 std::uint8_t Kernel::end_call_screen() {
   return direct(13, [](Running& running, const InputContext& context, InputEffects& effects) -> std::uint8_t {
     std::optional<std::uint64_t> window;

@@ -162,6 +162,14 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   // Gives input 52 with a compiled definition.
   std::uint8_t deliver_definition(DeliveredDefinition delivered);
 
+  // The frame of a direct operation for the entries beside the kernel (the
+  // instance handle's): `closed` when no program runs, else the body's answer
+  // with its effects built into outputs and carried out.
+  using DirectBody = std::function<std::uint8_t(Running&, const InputContext&, InputEffects&)>;
+  std::uint8_t run_direct(std::uint8_t closed, const DirectBody& body);
+  // The records listener, when its slot is filled.
+  [[nodiscard]] RecordsListener* records_listener() const { return records_.get(); }
+
   // Outputs queued and not yet carried out (tests).
   [[nodiscard]] std::size_t queued_outputs() { return queue_.size(); }
 

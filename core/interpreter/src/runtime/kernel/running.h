@@ -194,6 +194,18 @@ struct MountedScreen {
   std::set<std::string> held_panel_places;
   // The language its texts are formatted in (0 en, 1 ko, 2 ja, 3 tr, 4 zh-Hant).
   std::uint8_t language = 0;
+  // The runtime-path picture slots of its nodes, by (render id, slot): slot 0
+  // of the prop "runtime_path", 1 of "badge_runtime_path". State 2 holds the
+  // token of the picture the node asked for.
+  struct RuntimePath {
+    std::uint8_t state = 0;
+    std::uint64_t token = 0;
+  };
+  std::map<std::pair<std::uint64_t, std::uint8_t>, RuntimePath> runtime_paths;
+  // Chat-card sources registered with it, by registration id (from 1, never
+  // given twice within the instance): the source and its description.
+  std::map<std::uint64_t, std::pair<Boxed, std::string>> sources;
+  std::uint64_t next_source = 1;
 };
 
 struct WindowState {
