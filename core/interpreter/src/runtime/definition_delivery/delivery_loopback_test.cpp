@@ -201,5 +201,81 @@ TEST(DeliveryLoopback, AnUnreachableBackendEndsTheColdStartOnTheSeed) {
   run.stop();
 }
 
+TEST(DeliveryLoopback, AStoredTierNeverProvenIsKeptTwiceThenRefused) {
+  client_protocol::testing::TempDir dir;
+  Backend backend;
+  const auto proven = interpreter::testing::seed_variant(Tier::Public, "proven");
+  const auto unproven = interpreter::testing::seed_variant(Tier::Public, "unproven");
+  backend.control("_test/ui_definitions/bundle?tier=public", bundle::bundle_text(proven));
+  const fs::path folder = dir.path() / "ui-definitions";
+  {
+    // The cold start fetches a tier whose launch is marked and proven.
+    Delivery run(dir.path(), backend);
+    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.event(event::Launch{});
+    run.run_until([&] { return run.delivered.size() == 2; });
+    run.event(event::WindowOpened{});
+    run.event(event::LaunchMarked{});
+    run.fire(5s);
+    run.stop();
+  }
+  backend.control("_test/ui_definitions/bundle?tier=public", bundle::bundle_text(unproven));
+  {
+    // The next start fetches a newer tier; its launch is never marked.
+    Delivery run(dir.path(), backend);
+    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    EXPECT_EQ(run.delivered.at(0).first->source->manifest()->generation, proven.manifest->generation);
+    run.event(event::Launch{});
+    run.run_until([&] { return run.delivered.size() == 2; });
+    run.stop();
+  }
+  // Later starts run the stored tier while it is on trial, then refuse it.
+  std::vector<std::string> started;
+  std::string refused;
+  for (int start = 0; start < 4 && refused.empty(); ++start) {
+    Delivery run(dir.path(), backend);
+    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    started.push_back(run.delivered.at(0).first->source->manifest()->generation);
+    for (const auto& report : run.reports) {
+      if (report.field("reason") && *report.field("reason") == "launch_unproven") {
+        EXPECT_EQ(*report.field("tier"), "public");
+        refused = *report.field("error");
+      }
+    }
+    run.stop();
+  }
+  EXPECT_EQ(refused, unproven.manifest->generation);
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_EQ(started[0], unproven.manifest->generation);
+  EXPECT_EQ(started[1], unproven.manifest->generation);
+  EXPECT_EQ(started[2], public_seed().manifest->generation);
+}
+
+TEST(DeliveryLoopback, SigningInFetchesTheAccountTierAndSigningOutRemovesIt) {
+  client_protocol::testing::TempDir dir;
+  Backend backend;
+  const auto account = interpreter::testing::seed_variant(Tier::Account, "account-one");
+  backend.control("_test/ui_definitions/bundle?tier=account", bundle::bundle_text(account));
+  const fs::path folder = dir.path() / "ui-definitions";
+  Delivery run(dir.path(), backend);
+  run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+  run.event(event::Launch{});
+  run.run_until([&] { return run.cold_start_finished == 1; });
+
+  const auto listener = run.driver->listener();
+  listener->account_signed_in("account-1", backend.sender());
+  listener->account_ready();
+  run.run_until([&] { return fs::exists(folder / "account.json"); });
+  const auto account_requests = backend.requests("/api/ui-definitions/account");
+  ASSERT_EQ(account_requests.size(), 1u);
+  EXPECT_TRUE(json::parse(*account_requests[0].get("body")->as_str()).value().get("generation")->is_null() ||
+              json::parse(*account_requests[0].get("body")->as_str()).value().get("generation") == nullptr);
+
+  // Signing out drops the account's tier files through the worker.
+  listener->account_signed_out();
+  run.run_until([&] { return !fs::exists(folder / "account.json"); });
+  run.stop();
+}
+
 }  // namespace
 }  // namespace tavrin::interpreter::delivery
