@@ -93,6 +93,14 @@ struct Delivery {
       task();
     }
   }
+  void until_running() {
+    run_until([&] { return driver->phase() == DeliveryDriver::Phase::Running; });
+  }
+  // Sends the launch and runs until the fetched tier is applied.
+  void launch_and_apply() {
+    driver->take_event(delivery::event::Launch{});
+    run_until([&] { return delivered.size() == 2; });
+  }
   void event(DeliveryEvent e) { driver->take_event(std::move(e)); }
   // Fires the last timer armed with `delay`.
   void fire(Duration delay) {
@@ -125,11 +133,10 @@ TEST(DeliveryLoopback, ColdStartFetchesStoresAndLoadsAtTheNextStart) {
   const fs::path folder = dir.path() / "ui-definitions";
   {
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     ASSERT_EQ(run.delivered.size(), 1u);
     EXPECT_EQ(run.delivered[0].second, BundleSource::Bundle);
-    run.event(event::Launch{});
-    run.run_until([&] { return run.delivered.size() == 2; });
+    run.launch_and_apply();
     EXPECT_EQ(run.delivered[1].first->source->manifest()->generation, fresh.manifest->generation);
     EXPECT_EQ(run.cold_start_finished, 1);
     EXPECT_TRUE(run.reported("ui_definitions_apply"));
@@ -154,7 +161,7 @@ TEST(DeliveryLoopback, ColdStartFetchesStoresAndLoadsAtTheNextStart) {
   // The next start runs the stored tier; the backend has nothing newer.
   {
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     ASSERT_EQ(run.delivered.size(), 1u);
     EXPECT_EQ(run.delivered[0].second, BundleSource::Cache);
     EXPECT_EQ(run.delivered[0].first->source->manifest()->generation, fresh.manifest->generation);
@@ -174,12 +181,11 @@ TEST(DeliveryLoopback, ColdStartFetchesStoresAndLoadsAtTheNextStart) {
   }
   {
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     EXPECT_EQ(run.delivered.at(0).second, BundleSource::Bundle);
     ASSERT_FALSE(run.reports.empty());
     EXPECT_EQ(*run.reports[0].field("reason"), "cache_corrupt");
-    run.event(event::Launch{});
-    run.run_until([&] { return run.delivered.size() == 2; });
+    run.launch_and_apply();
     EXPECT_EQ(run.delivered[1].first->source->manifest()->generation, fresh.manifest->generation);
     run.stop();
   }
@@ -191,7 +197,7 @@ TEST(DeliveryLoopback, AnUnreachableBackendEndsTheColdStartOnTheSeed) {
   Backend backend;
   backend.control("_test/ui_definitions/plan?endpoint=public&mode=status&status=503&retry_after=7");
   Delivery run(dir.path(), backend);
-  run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+  run.until_running();
   run.event(event::Launch{});
   run.run_until([&] { return run.cold_start_finished == 1; });
   EXPECT_EQ(run.delivered.size(), 1u);
@@ -211,9 +217,8 @@ TEST(DeliveryLoopback, AStoredTierNeverProvenIsKeptTwiceThenRefused) {
   {
     // The cold start fetches a tier whose launch is marked and proven.
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
-    run.event(event::Launch{});
-    run.run_until([&] { return run.delivered.size() == 2; });
+    run.until_running();
+    run.launch_and_apply();
     run.event(event::WindowOpened{});
     run.event(event::LaunchMarked{});
     run.fire(5s);
@@ -223,10 +228,9 @@ TEST(DeliveryLoopback, AStoredTierNeverProvenIsKeptTwiceThenRefused) {
   {
     // The next start fetches a newer tier; its launch is never marked.
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     EXPECT_EQ(run.delivered.at(0).first->source->manifest()->generation, proven.manifest->generation);
-    run.event(event::Launch{});
-    run.run_until([&] { return run.delivered.size() == 2; });
+    run.launch_and_apply();
     run.stop();
   }
   // Later starts run the stored tier while it is on trial, then refuse it.
@@ -234,7 +238,7 @@ TEST(DeliveryLoopback, AStoredTierNeverProvenIsKeptTwiceThenRefused) {
   std::string refused;
   for (int start = 0; start < 4 && refused.empty(); ++start) {
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     started.push_back(run.delivered.at(0).first->source->manifest()->generation);
     for (const auto& report : run.reports) {
       if (report.field("reason") && *report.field("reason") == "launch_unproven") {
@@ -258,7 +262,7 @@ TEST(DeliveryLoopback, SigningInFetchesTheAccountTierAndSigningOutRemovesIt) {
   backend.control("_test/ui_definitions/bundle?tier=account", bundle::bundle_text(account));
   const fs::path folder = dir.path() / "ui-definitions";
   Delivery run(dir.path(), backend);
-  run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+  run.until_running();
   run.event(event::Launch{});
   run.run_until([&] { return run.cold_start_finished == 1; });
 
