@@ -26,7 +26,9 @@ inline constexpr std::string_view kWorkerName = "interpreter-definitions";
 // foreground, 7 into the background.
 class MomentsToDriver final : public ik::DeliveryMomentListener {
  public:
-  explicit MomentsToDriver(std::shared_ptr<delivery::DeliveryListener> listener) : listener_(std::move(listener)) {}
+  MomentsToDriver(std::shared_ptr<delivery::DeliveryListener> listener,
+                  std::function<std::optional<DeliveryAccount>(const ik::Boxed&)> read_account)
+      : listener_(std::move(listener)), read_account_(std::move(read_account)) {}
   void signal(std::uint8_t code) override {
     switch (code) {
       case 2: listener_->demand_settled(); break;
@@ -39,15 +41,20 @@ class MomentsToDriver final : public ik::DeliveryMomentListener {
     }
   }
   void state(bool code, std::uint8_t flag) override { listener_->account_wait_changed(code, flag != 0); }
-  // TODO: the account's id and authorized sender come with the account
-  // scope's record once the kernel's account moments carry it; until then a
-  // signed-in account is not told to the delivery.
-  void account_opened(const ik::Boxed&) override {}
+  // The account scope's record is read by the port of whoever opened it; a
+  // record it cannot read is no sign-in.
+  void account_opened(const ik::Boxed& record) override {
+    if (!read_account_) return;
+    std::optional<DeliveryAccount> account = read_account_(record);
+    if (!account || !account->sender) return;
+    listener_->account_signed_in(std::move(account->account), std::move(account->sender));
+  }
   void account_admitted() override { listener_->account_ready(); }
   void account_released() override { listener_->account_signed_out(); }
 
  private:
   std::shared_ptr<delivery::DeliveryListener> listener_;
+  std::function<std::optional<DeliveryAccount>(const ik::Boxed&)> read_account_;
 };
 
 // Runs `task` as a job of the owner thread; a port that is gone drops it.
@@ -107,9 +114,9 @@ Expected<std::shared_ptr<DefinitionDeliveryRun>, std::string> DefinitionDelivery
   ports.initial_load_failed = [log](const std::string& failure) {
     if (log) log->write_line("definitions initial_load_failed " + failure);
   };
-  // TODO: the telemetry of the backend transport takes the reports too.
-  ports.report = [log](const delivery::DeliveryReport& report) {
-    if (log) log->write_line(report.line());
+  ports.report = [log, telemetry = parts.telemetry](const delivery::DeliveryReport& report) {
+    if (log) log->write_line(report.log_line());
+    if (telemetry) telemetry(report);
   };
   ports.owner_poster = [port](std::function<void()> task) { post_to(port, std::move(task)); };
   ports.worker_ended = [ending = run->ending_] { ending->mark_ended(); };
@@ -118,9 +125,9 @@ Expected<std::shared_ptr<DefinitionDeliveryRun>, std::string> DefinitionDelivery
     if (clock && spawn) spawn(after_delay(clock, delay, port, std::move(task)));
   };
   ports.clock = [clock] { return clock ? clock->now().time_since_epoch() : delivery::Instant{0}; };
-  // TODO: the kernel's demand sample and the app core's word and flag; an
-  // empty reading stands in until the kernel builds its demand.
-  ports.sample = [] { return delivery::EnvironmentReading{}; };
+  // TODO: the kernel computes its demand sample; until the app core hands a
+  // sampler over, an empty reading stands in.
+  ports.sample = parts.sample ? parts.sample : [] { return delivery::EnvironmentReading{}; };
   ports.cold_start_check_finished = [log] {
     if (log) log->write_line("definitions cold_start_check_finished");
   };
@@ -144,7 +151,8 @@ Expected<std::shared_ptr<DefinitionDeliveryRun>, std::string> DefinitionDelivery
   if (!driver) return tl::unexpected(driver.error());
   run->driver_ = *std::move(driver);
   if (auto kernel = parts.kernel.lock()) {
-    kernel->listen_delivery_moments(std::make_shared<MomentsToDriver>(run->driver_->listener()));
+    kernel->listen_delivery_moments(
+        std::make_shared<MomentsToDriver>(run->driver_->listener(), std::move(parts.read_account)));
   }
   run->driver_->take_event(delivery::event::Launch{});
   return run;

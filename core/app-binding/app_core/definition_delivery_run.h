@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app-binding/app_core/core_log_port.h"
@@ -38,6 +39,13 @@ namespace tavrin::app_core {
 
 class Kernel;
 
+// The signed-in account that the kernel's account moment carries: its id and
+// the sender of its authorized account and seed-key requests.
+struct DeliveryAccount {
+  std::string account;
+  std::shared_ptr<interpreter::fetcher::RequestSender> sender;
+};
+
 struct DefinitionDeliveryParts {
   // The store folder "ui-definitions" lies in it.
   std::string data_folder;
@@ -60,6 +68,15 @@ struct DefinitionDeliveryParts {
   // The account signed in at launch, if any.
   std::optional<std::string> account;
   std::uint8_t platform = 1;
+  // Reads the record of the kernel's account moment (the account scope's
+  // own, opaque here); none, or no answer, tells the delivery no sign-in.
+  std::function<std::optional<DeliveryAccount>(const std::shared_ptr<const void>&)> read_account;
+  // The telemetry of the backend transport takes each report as it is; the
+  // log line of a report keeps outside texts only when they are plain words.
+  std::function<void(const interpreter::delivery::DeliveryReport&)> telemetry;
+  // The kernel's demand and the app core's word and flag; none gives an
+  // empty reading.
+  std::function<interpreter::delivery::EnvironmentReading()> sample;
   // 0 en, 1 ko, 2 ja, 3 tr, 4 zh-Hant: message references read this
   // language's texts first, then English.
   std::uint8_t app_language = 0;

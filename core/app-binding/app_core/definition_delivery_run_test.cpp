@@ -138,5 +138,58 @@ TEST(DefinitionDeliveryRun, ACoreWithoutAnInterpreterKernelDropsThePrograms) {
             std::nullopt);
 }
 
+// The account's own sender: it keeps the endpoints asked for and answers as a
+// backend out of reach.
+class AccountSender final : public interpreter::fetcher::RequestSender {
+ public:
+  void send(interpreter::fetcher::DefinitionRequest request, interpreter::fetcher::AnswerCompletion completion) override {
+    {
+      std::lock_guard lock(mutex_);
+      endpoints_.push_back(request.endpoint);
+    }
+    completion(interpreter::fetcher::AnswerTransportFailure{});
+  }
+  bool asked(interpreter::fetcher::RequestEndpoint endpoint) const {
+    std::lock_guard lock(mutex_);
+    return std::find(endpoints_.begin(), endpoints_.end(), endpoint) != endpoints_.end();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<interpreter::fetcher::RequestEndpoint> endpoints_;
+};
+
+TEST(DefinitionDeliveryRun, TheKernelsAccountMomentsSignTheDeliveryInAndOut) {
+  Fixture f;
+  auto sender = std::make_shared<AccountSender>();
+  std::vector<interpreter::delivery::DeliveryReport> telemetry;
+  auto parts = f.parts();
+  // The account scope boxes its id; the port reads it back.
+  parts.read_account = [sender](const std::shared_ptr<const void>& record) -> std::optional<DeliveryAccount> {
+    if (!record) return std::nullopt;
+    return DeliveryAccount{*static_cast<const std::string*>(record.get()), sender};
+  };
+  parts.telemetry = [&telemetry](const interpreter::delivery::DeliveryReport& report) { telemetry.push_back(report); };
+  auto run = DefinitionDeliveryRun::start(std::move(parts)).value();
+  ASSERT_TRUE(f.core_thread->run_until([&] { return f.kernel_has_program(); }));
+  ASSERT_TRUE(f.core_thread->run_until([&] { return f.log->has_prefix("definitions cold_start_check_finished"); }));
+  ASSERT_EQ(run->driver()->running()->account_epoch(), 0u);
+
+  // A record the port cannot read is no sign-in.
+  (void)ik::Kernel::account_opened(f.kernel, nullptr);
+  EXPECT_EQ(run->driver()->running()->account_epoch(), 0u);
+  (void)ik::Kernel::account_opened(f.kernel, std::make_shared<const std::string>("account-7"));
+  EXPECT_EQ(run->driver()->running()->account_epoch(), 1u);
+  // Once admitted, the account tier is asked for with the account's sender.
+  f.kernel->take_input(false, ik::KernelInput{ik::in::AccountAdmitted{}});
+  ASSERT_TRUE(f.core_thread->run_until([&] { return sender->asked(interpreter::fetcher::RequestEndpoint::Account); }));
+  f.kernel->take_input(false, ik::KernelInput{ik::in::AccountScopeEnded{}});
+  EXPECT_EQ(run->driver()->running()->account_epoch(), 2u);
+  // Every report the log saw went to telemetry as well.
+  for (const auto& report : telemetry) EXPECT_TRUE(f.log->has_prefix(report.log_line())) << report.line();
+  EXPECT_EQ(run->stop()->wait_until(*runtime::system_clock(), runtime::system_clock()->deadline_after(30s)),
+            std::nullopt);
+}
+
 }  // namespace
 }  // namespace tavrin::app_core

@@ -93,6 +93,14 @@ struct Delivery {
       task();
     }
   }
+  void until_running() {
+    run_until([&] { return driver->phase() == DeliveryDriver::Phase::Running; });
+  }
+  // Sends the launch and runs until the fetched tier is applied.
+  void launch_and_apply() {
+    driver->take_event(delivery::event::Launch{});
+    run_until([&] { return delivered.size() == 2; });
+  }
   void event(DeliveryEvent e) { driver->take_event(std::move(e)); }
   // Fires the last timer armed with `delay`.
   void fire(Duration delay) {
@@ -125,11 +133,10 @@ TEST(DeliveryLoopback, ColdStartFetchesStoresAndLoadsAtTheNextStart) {
   const fs::path folder = dir.path() / "ui-definitions";
   {
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     ASSERT_EQ(run.delivered.size(), 1u);
     EXPECT_EQ(run.delivered[0].second, BundleSource::Bundle);
-    run.event(event::Launch{});
-    run.run_until([&] { return run.delivered.size() == 2; });
+    run.launch_and_apply();
     EXPECT_EQ(run.delivered[1].first->source->manifest()->generation, fresh.manifest->generation);
     EXPECT_EQ(run.cold_start_finished, 1);
     EXPECT_TRUE(run.reported("ui_definitions_apply"));
@@ -154,7 +161,7 @@ TEST(DeliveryLoopback, ColdStartFetchesStoresAndLoadsAtTheNextStart) {
   // The next start runs the stored tier; the backend has nothing newer.
   {
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     ASSERT_EQ(run.delivered.size(), 1u);
     EXPECT_EQ(run.delivered[0].second, BundleSource::Cache);
     EXPECT_EQ(run.delivered[0].first->source->manifest()->generation, fresh.manifest->generation);
@@ -174,12 +181,11 @@ TEST(DeliveryLoopback, ColdStartFetchesStoresAndLoadsAtTheNextStart) {
   }
   {
     Delivery run(dir.path(), backend);
-    run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+    run.until_running();
     EXPECT_EQ(run.delivered.at(0).second, BundleSource::Bundle);
     ASSERT_FALSE(run.reports.empty());
     EXPECT_EQ(*run.reports[0].field("reason"), "cache_corrupt");
-    run.event(event::Launch{});
-    run.run_until([&] { return run.delivered.size() == 2; });
+    run.launch_and_apply();
     EXPECT_EQ(run.delivered[1].first->source->manifest()->generation, fresh.manifest->generation);
     run.stop();
   }
@@ -191,13 +197,87 @@ TEST(DeliveryLoopback, AnUnreachableBackendEndsTheColdStartOnTheSeed) {
   Backend backend;
   backend.control("_test/ui_definitions/plan?endpoint=public&mode=status&status=503&retry_after=7");
   Delivery run(dir.path(), backend);
-  run.run_until([&] { return run.driver->phase() == DeliveryDriver::Phase::Running; });
+  run.until_running();
   run.event(event::Launch{});
   run.run_until([&] { return run.cold_start_finished == 1; });
   EXPECT_EQ(run.delivered.size(), 1u);
   // The network coming back asks again, and this time the backend answers 204.
   run.event(event::NetworkUsable{});
   run.run_until([&] { return backend.public_bodies().size() == 2 && run.reported("ui_definitions_fetch"); });
+  run.stop();
+}
+
+TEST(DeliveryLoopback, AStoredTierNeverProvenIsKeptTwiceThenRefused) {
+  client_protocol::testing::TempDir dir;
+  Backend backend;
+  const auto proven = interpreter::testing::seed_variant(Tier::Public, "proven");
+  const auto unproven = interpreter::testing::seed_variant(Tier::Public, "unproven");
+  backend.control("_test/ui_definitions/bundle?tier=public", bundle::bundle_text(proven));
+  const fs::path folder = dir.path() / "ui-definitions";
+  {
+    // The cold start fetches a tier whose launch is marked and proven.
+    Delivery run(dir.path(), backend);
+    run.until_running();
+    run.launch_and_apply();
+    run.event(event::WindowOpened{});
+    run.event(event::LaunchMarked{});
+    run.fire(5s);
+    run.stop();
+  }
+  backend.control("_test/ui_definitions/bundle?tier=public", bundle::bundle_text(unproven));
+  {
+    // The next start fetches a newer tier; its launch is never marked.
+    Delivery run(dir.path(), backend);
+    run.until_running();
+    EXPECT_EQ(run.delivered.at(0).first->source->manifest()->generation, proven.manifest->generation);
+    run.launch_and_apply();
+    run.stop();
+  }
+  // Later starts run the stored tier while it is on trial, then refuse it.
+  std::vector<std::string> started;
+  std::string refused;
+  for (int start = 0; start < 4 && refused.empty(); ++start) {
+    Delivery run(dir.path(), backend);
+    run.until_running();
+    started.push_back(run.delivered.at(0).first->source->manifest()->generation);
+    for (const auto& report : run.reports) {
+      if (report.field("reason") && *report.field("reason") == "launch_unproven") {
+        EXPECT_EQ(*report.field("tier"), "public");
+        refused = *report.field("error");
+      }
+    }
+    run.stop();
+  }
+  EXPECT_EQ(refused, unproven.manifest->generation);
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_EQ(started[0], unproven.manifest->generation);
+  EXPECT_EQ(started[1], unproven.manifest->generation);
+  EXPECT_EQ(started[2], public_seed().manifest->generation);
+}
+
+TEST(DeliveryLoopback, SigningInFetchesTheAccountTierAndSigningOutRemovesIt) {
+  client_protocol::testing::TempDir dir;
+  Backend backend;
+  const auto account = interpreter::testing::seed_variant(Tier::Account, "account-one");
+  backend.control("_test/ui_definitions/bundle?tier=account", bundle::bundle_text(account));
+  const fs::path folder = dir.path() / "ui-definitions";
+  Delivery run(dir.path(), backend);
+  run.until_running();
+  run.event(event::Launch{});
+  run.run_until([&] { return run.cold_start_finished == 1; });
+
+  const auto listener = run.driver->listener();
+  listener->account_signed_in("account-1", backend.sender());
+  listener->account_ready();
+  run.run_until([&] { return fs::exists(folder / "account.json"); });
+  const auto account_requests = backend.requests("/api/ui-definitions/account");
+  ASSERT_EQ(account_requests.size(), 1u);
+  EXPECT_TRUE(json::parse(*account_requests[0].get("body")->as_str()).value().get("generation")->is_null() ||
+              json::parse(*account_requests[0].get("body")->as_str()).value().get("generation") == nullptr);
+
+  // Signing out drops the account's tier files through the worker.
+  listener->account_signed_out();
+  run.run_until([&] { return !fs::exists(folder / "account.json"); });
   run.stop();
 }
 

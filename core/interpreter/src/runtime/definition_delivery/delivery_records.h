@@ -96,6 +96,9 @@ struct DeliveryReport {
   std::vector<std::pair<std::string, std::string>> fields;
   // "definitions <name> key=value …".
   [[nodiscard]] std::string line() const;
+  // The same for a log line: the "error" field, which carries outside texts
+  // (bundle and screen names, server faults), only when it is a plain word.
+  [[nodiscard]] std::string log_line() const;
   [[nodiscard]] const std::string* field(std::string_view key) const;
   friend bool operator==(const DeliveryReport&, const DeliveryReport&) = default;
 };

@@ -1,5 +1,6 @@
 #include "core/interpreter/src/runtime/definition_delivery/delivery_state.h"
 
+#include "core/base/log_words.h"
 #include "core/base/panic.h"
 
 namespace tavrin::interpreter::delivery {
@@ -53,11 +54,21 @@ bool DemandSample::empty() const {
   return true;
 }
 
-std::string DeliveryReport::line() const {
-  std::string text = "definitions " + name;
-  for (const auto& [key, value] : fields) text += " " + key + "=" + value;
+namespace {
+
+std::string report_text(const DeliveryReport& report, bool for_log) {
+  std::string text = "definitions " + report.name;
+  for (const auto& [key, value] : report.fields) {
+    text += " " + key + "=" + (for_log && key == "error" ? log_words::safe_word(value) : value);
+  }
   return text;
 }
+
+}  // namespace
+
+std::string DeliveryReport::line() const { return report_text(*this, false); }
+
+std::string DeliveryReport::log_line() const { return report_text(*this, true); }
 
 const std::string* DeliveryReport::field(std::string_view key) const {
   for (const auto& [name, value] : fields) {

@@ -299,6 +299,9 @@ TEST(DeliveryRunning, ARefusedTierIsRecordedAndNamedNextTime) {
   EXPECT_EQ(reports[0]->report.line(),
             "definitions ui_definitions_fallback reason=validation_failed tier=public error=screen x is not in the "
             "routes table");
+  // The log keeps outside texts only as plain words.
+  EXPECT_EQ(reports[0]->report.log_line(),
+            "definitions ui_definitions_fallback reason=validation_failed tier=public error=unknown len=35");
   EXPECT_TRUE(all<action::DeliverProgram>(actions).empty());
   run.now = 70s;
   const auto refetch = run.event(event::ForegroundReturned{{{1}, {}}, 1});
