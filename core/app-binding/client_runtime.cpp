@@ -43,10 +43,11 @@ bool ClientRuntime::app_locked() const {
 }
 
 runtime::Async<std::uint64_t> ClientRuntime::stop() {
-  // This runtime holds no account and no chat withdrawal, so nothing is
-  // unsettled; the client runtime's own stop hangs up, closes the account,
-  // stops the session, flushes its files and ends its tasks.
-  co_return 0;
+  // The backend client's own stop winds down its account, session, telemetry
+  // and tasks; without one nothing is unsettled.
+  const auto backend = this->backend();
+  if (!backend) co_return 0;
+  co_return co_await client_protocol::client_runtime::RuntimeShared::stop(backend->shared());
 }
 
 }  // namespace tavrin::app_binding

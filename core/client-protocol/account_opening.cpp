@@ -1,5 +1,6 @@
 #include "core/client-protocol/account_opening.h"
 
+#include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/keyed_values.h"
 
 namespace tavrin::client_protocol::client_runtime {
@@ -25,6 +26,18 @@ class UnservedScope final : public ScopeServices {
   }
 };
 
+// Opens the account's event stream while the account is ready and closes
+// it when it no longer is.
+void follow_with_stream(const AccountRuntime& account, bool live) {
+  const auto& parts = account.parts();
+  if (!parts || !parts->stream_client) return;
+  if (live && !parts->stream_client->is_live()) {
+    parts->stream_client->submit(stream_input::Open{});
+  } else if (!live && parts->stream_client->is_live()) {
+    parts->stream_client->close();
+  }
+}
+
 // Mirrors the scope's published phase into the account's readiness until the
 // account or the scope goes.
 runtime::Async<void> follow_scope_readiness(std::weak_ptr<AccountRuntime> weak,
@@ -35,11 +48,26 @@ runtime::Async<void> follow_scope_readiness(std::weak_ptr<AccountRuntime> weak,
       auto account = weak.lock();
       if (!account) co_return;
       account->set_ready(live);
+      follow_with_stream(*account, live);
     }
     if (!co_await state.changed()) break;
   }
-  if (auto account = weak.lock()) account->set_ready(false);
+  if (auto account = weak.lock()) {
+    account->set_ready(false);
+    follow_with_stream(*account, false);
+  }
 }
+
+// The API origin of the environment in force.
+class EnvironmentOrigin final : public OriginSource {
+ public:
+  explicit EnvironmentOrigin(std::shared_ptr<ActiveEnvironment> environment)
+      : environment_(std::move(environment)) {}
+  std::string api_origin() override { return environment_->api_origin(); }
+
+ private:
+  std::shared_ptr<ActiveEnvironment> environment_;
+};
 
 // Drops every key: the runtime was given no screen-data target.
 class DroppingTarget final : public ScreenDataTarget {
@@ -137,7 +165,32 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
   }
 
   auto [stream_sender, stream_receiver] = runtime::unbounded_channel<StreamItem>();
+  const auto random = context.random ? context.random : shared->config().random;
+  if (context.stream_authorizer && context.environment) {
+    auto created = StreamClient::create(shared->runtime(), context.stream_authorizer,
+                                        std::make_shared<EnvironmentOrigin>(context.environment), random,
+                                        stream_sender);
+    parts->stream_client = std::move(created.client);
+    parts->stream_tasks.emplace(std::move(created.tasks));
+  }
   parts->stream_outlet.emplace(std::move(stream_sender));
+  if (context.action_transport) {
+    parts->action_client = ActionClient::create(shared->runtime(), parts->action_tasks, random,
+                                                context.action_transport, std::make_shared<Outgoing>());
+    std::weak_ptr<ActionClient> weak_actions = parts->action_client;
+    if (!ports.action_item) {
+      ports.action_item = [weak_actions](std::string body) {
+        if (auto actions = weak_actions.lock()) {
+          actions->submit(action_input::Event{std::vector<std::uint8_t>(body.begin(), body.end())});
+        }
+      };
+    }
+    // A resumed stream resyncs the actions too.
+    ports.resumed = [weak_actions, resumed = std::move(ports.resumed)](std::uint64_t generation) {
+      if (auto actions = weak_actions.lock()) actions->submit(action_input::Resync{});
+      if (resumed) resumed(generation);
+    };
+  }
   parts->event_seat = std::make_shared<AccountEventSeat>(SeatOrder::ordered);
   parts->widget_seat = std::make_shared<WidgetSeat>(SeatOrder::ordered);
 

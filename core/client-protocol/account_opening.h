@@ -25,6 +25,7 @@
 #include "core/client-protocol/account_distribution.h"
 #include "core/client-protocol/account_files.h"
 #include "core/client-protocol/account_scope_machine.h"
+#include "core/client-protocol/action_client.h"
 #include "core/client-protocol/client_runtime.h"
 #include "core/client-protocol/scope_executor.h"
 #include "core/runtime/async.h"
@@ -75,10 +76,17 @@ struct AccountParts {
   std::shared_ptr<ScreenDataChanges> screen_data;
   std::shared_ptr<AccountEventSeat> event_seat;
   std::shared_ptr<WidgetSeat> widget_seat;
-  // Where the account's event stream client delivers its items.
-  // TODO: the account's stream client is built with this sending end when
-  // the account API client builds it for the account.
+  // Where the account's event stream client delivers its items (tests hand
+  // items in here too).
   std::optional<runtime::UnboundedSender<StreamItem>> stream_outlet;
+  // The account's event stream client and its tasks, when the request
+  // context gave an authorizer and an environment. It opens once the
+  // account is ready and closes when it no longer is.
+  std::shared_ptr<StreamClient> stream_client;
+  std::optional<runtime::TaskSet> stream_tasks;
+  // The action client and its tasks, when the context gave a transport.
+  std::shared_ptr<ActionClient> action_client;
+  Tasks action_tasks;
   // The chat mirror session's inputs.
   // TODO: the chat mirror session controller takes this receiving end and
   // runs on its own thread when it is built.

@@ -5,8 +5,11 @@
 #include "core/base/json_text.h"
 
 #include "core/account-folder-name/account_folder_name.h"
+#include "core/client-protocol/account_settling.h"
+#include "core/client-protocol/testing/plain_network.h"
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/runtime/testing/runtime_fixture.h"
+#include "tests/loopback/loopback_peers.h"
 
 namespace tavrin::client_protocol::client_runtime {
 namespace {
@@ -173,10 +176,11 @@ TEST(AccountOpening, ScopeStartsLastAndFollowsTheStream) {
   }
   runtime::testing::spin_until([&] { return stored_revision(*account) == 20; });
   // The last item went through the same queue: once a later marker arrives,
-  // the others were handled.
-  ASSERT_TRUE(parts.stream_outlet->send(StreamItem{StreamEventItem{"sync", R"({"v":1,"rev":4})"}, budget->take(1)}));
+  // the others were handled. The seat is taken first: a vacant seat drops
+  // what it is given.
   auto events = parts.event_seat->take();
   ASSERT_TRUE(events.has_value());
+  ASSERT_TRUE(parts.stream_outlet->send(StreamItem{StreamEventItem{"sync", R"({"v":1,"rev":4})"}, budget->take(1)}));
   f.rt.run([](runtime::UnboundedReceiver<SeatedAccountEvent>& receiver) -> runtime::Async<void> {
     for (;;) {
       auto next = co_await receiver.recv();
@@ -185,6 +189,57 @@ TEST(AccountOpening, ScopeStartsLastAndFollowsTheStream) {
   }(*events));
   EXPECT_EQ(stored_revision(*account), 20u);
   EXPECT_EQ(services->fetches.load(), 2);
+}
+
+TEST(AccountOpening, TheEventStreamRunsWhileTheAccountIsReady) {
+  auto backend = tests::loopback::start_backend("127.0.0.47");
+  ASSERT_TRUE(backend.has_value()) << backend.error().message;
+  NetworkSettings settings;
+  ServerTrustPorts trust;
+  trust.roots = std::make_shared<PemRootStore>(std::vector<std::string>{});
+  settings.trust = std::make_shared<ServerTrust>(std::move(trust));
+  auto network = Network::create(std::move(settings));
+  ASSERT_TRUE(network.has_value());
+  const std::string origin = "http://" + backend->authority();
+  OpeningFixture f;
+  // The stream's first connection pushes one sync event after the account.
+  HttpRequest plan;
+  plan.url = origin + "/_test/events_plan?event=sync&data=%7B%22v%22%3A1%2C%22rev%22%3A4%7D";
+  const auto planned = f.rt.run((*network)->send(std::move(plan), BodyBound{"test", 1024, BoundKind::bounded_named}));
+  ASSERT_TRUE(planned.has_value() && planned->head.status == 200);
+
+  auto services = std::make_shared<CountingScope>();
+  AccountRequestContext context;
+  context.scope_services = services;
+  EnvironmentRecord record;
+  record.api_origin = origin;
+  context.environment = ActiveEnvironment::fixed(std::make_shared<const EnvironmentRecord>(record));
+  context.stream_authorizer = std::make_shared<TransportStreamAuthorizer>(*network);
+  auto account = f.open("alice", context);
+  ASSERT_TRUE(account && account->parts() && account->parts()->stream_client);
+  const AccountParts& parts = *account->parts();
+  auto events = parts.event_seat->take();
+  ASSERT_TRUE(events.has_value());
+  // Once the account is ready the stream opens, and what it pushes reaches
+  // the account's seat.
+  runtime::testing::spin_until([&] { return services->asked.load() == 1; });
+  services->answer();
+  const bool synced =
+      f.rt.run([](runtime::UnboundedReceiver<SeatedAccountEvent>& receiver) -> runtime::Async<bool> {
+        bool resynced = false;
+        for (;;) {
+          auto next = co_await receiver.recv();
+          if (!next) co_return false;
+          if (std::holds_alternative<EventResync>(next->event.value)) resynced = true;
+          if (std::holds_alternative<EventSync>(next->event.value)) co_return resynced;
+        }
+      }(*events));
+  EXPECT_TRUE(synced);
+  EXPECT_TRUE(parts.stream_client->is_live());
+
+  // Stopping the account's clients closes the stream.
+  stop_account_clients(account->parts());
+  EXPECT_FALSE(parts.stream_client->is_live());
 }
 
 TEST(AccountAnswerDocument, ReadsIdLineageAndRevision) {

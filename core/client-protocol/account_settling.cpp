@@ -20,6 +20,15 @@ runtime::Async<void> scope_closed(runtime::WatchReceiver<bool> closed) {
 
 }  // namespace
 
+void stop_account_clients(const std::shared_ptr<const AccountParts>& parts) {
+  if (!parts) return;
+  if (parts->stream_client) parts->stream_client->close();
+  if (parts->action_client) {
+    parts->action_tasks.reap_finished();
+    parts->action_client->submit(action_input::Close{});
+  }
+}
+
 runtime::Async<std::uint64_t> close_current_account(std::shared_ptr<RuntimeShared> shared, std::uint8_t reason) {
   SharedAccount account;
   {
@@ -43,6 +52,7 @@ runtime::Async<std::uint64_t> close_current_account(std::shared_ptr<RuntimeShare
   shared->room_->forget_session();
 
   const auto& parts = account->parts();
+  stop_account_clients(parts);
   if (parts && parts->scope) {
     parts->scope->end(static_cast<AccountCloseReason>(reason));
     auto clock = runtime::RuntimeHandle::current().clock();
@@ -69,12 +79,17 @@ runtime::Async<void> settle_account(std::shared_ptr<RuntimeShared> shared) {
   }
   (void)co_await close_current_account(shared, kCloseSettling);
   const std::filesystem::path accounts = std::filesystem::path(shared->client_folder()) / "accounts";
-  // TODO: the chat mirror store keeps only the wanted account's mirror
-  // (none when nobody is wanted) once the store is built.
+  const std::shared_ptr<ChatMirrorStore> mirrors = shared->config().chat_mirrors;
   if (wanted.kind == WantedAccount::Kind::none) {
+    (void)co_await runtime::run_blocking([mirrors] {
+      if (mirrors) mirrors->keep_only(std::nullopt);
+    });
     (void)co_await runtime::run_blocking([accounts] { storage::prune_other_account_caches(accounts, std::nullopt); });
     co_return;
   }
+  (void)co_await runtime::run_blocking([mirrors, id = wanted.account_id] {
+    if (mirrors) mirrors->keep_only(id);
+  });
   bool flag = false;
   {
     std::lock_guard lock(shared->session_mutex_);

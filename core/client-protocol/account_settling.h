@@ -44,6 +44,9 @@ inline constexpr double kScopeCloseLimit = 1.5;
 [[nodiscard]] runtime::Async<std::uint64_t> close_current_account(std::shared_ptr<RuntimeShared> shared,
                                                                   std::uint8_t reason);
 [[nodiscard]] runtime::Async<void> settle_account(std::shared_ptr<RuntimeShared> shared);
+// Stops the account's event stream and its action client (a close and the
+// runtime's stop both do it first).
+void stop_account_clients(const std::shared_ptr<const AccountParts>& parts);
 // Runs until the wanted-account watch closes or the runtime is gone.
 [[nodiscard]] runtime::Async<void> follow_wanted_account(std::weak_ptr<RuntimeShared> shared);
 

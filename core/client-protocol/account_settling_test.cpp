@@ -13,14 +13,34 @@ namespace {
 using testing::TempDir;
 using testing::write_text;
 
+// Records which mirrors each settle asked to keep.
+class KeptMirrors final : public ChatMirrorStore {
+ public:
+  void keep_only(const std::optional<std::string>& account_id) override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(account_id.value_or("<none>"));
+  }
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
 struct SettlingFixture {
   runtime::testing::TestRuntime rt;
   TempDir dir;
   std::shared_ptr<RuntimeHandle> handle;
+  std::shared_ptr<KeptMirrors> mirrors = std::make_shared<KeptMirrors>();
 
-  SettlingFixture() {
+  explicit SettlingFixture(const std::function<void(RuntimeConfig&)>& adjust = nullptr) {
     RuntimeConfig config;
     config.data_folder = dir.path().string();
+    config.chat_mirrors = mirrors;
+    if (adjust) adjust(config);
     auto guard = rt.runtime->enter();
     handle = RuntimeHandle::start(std::move(config), rt.handle());
   }
@@ -71,6 +91,59 @@ TEST(AccountSettling, FollowsTheWantedAccount) {
   auto closed = bob->parts()->scope->closed();
   runtime::testing::spin_until([&] { return *closed.borrow(); });
   runtime::testing::spin_until([&] { return !std::filesystem::exists(f.cache_of("bob")); });
+  // Every settle that opened or emptied asked the mirror store to keep only
+  // the wanted account's mirror.
+  runtime::testing::spin_until([&] { return f.mirrors->calls().size() >= 3; });
+  EXPECT_EQ(f.mirrors->calls(), (std::vector<std::string>{"alice", "bob", "<none>"}));
+}
+
+TEST(RuntimeStop, WindsDownInItsPhasesAndKeepsTheAccount) {
+  std::mutex mutex;
+  std::vector<int> told;
+  bool flushed = false;
+  SettlingFixture f([&](RuntimeConfig& config) {
+    config.listener = [&](std::uint8_t tag, std::uint8_t value) {
+      std::lock_guard lock(mutex);
+      told.push_back(tag * 10 + value);
+    };
+    config.flush_telemetry = [&]() -> runtime::Async<void> {
+      {
+        std::lock_guard lock(mutex);
+        flushed = true;
+        told.push_back(-1);
+      }
+      co_return;
+    };
+  });
+  f.want(WantedAccount::of("erin"), "erin");
+  auto erin = f.shared().current_account();
+  erin->set_ready(true);
+  f.handle->session_started(erin);
+  ASSERT_EQ(f.shared().session_record_kind(), 2u);
+  // A task of the account that never ends on its own.
+  f.rt.run([](SharedAccount account) -> runtime::Async<void> {
+    (void)account->tasks().spawn([]() -> runtime::Async<void> { co_await runtime::pending(); }());
+    co_return;
+  }(erin));
+  ASSERT_GE(erin->tasks().size(), 1u);
+  auto seated = erin->parts()->event_seat->take();
+  ASSERT_TRUE(seated.has_value());
+  ASSERT_TRUE(erin->parts()->event_seat->is_occupied());
+
+  const auto unsettled = f.rt.run(RuntimeShared::stop(f.handle->shared()));
+  EXPECT_EQ(unsettled, 0u);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(flushed);
+    // The flush comes between phases 3 and 4.
+    EXPECT_EQ(told, (std::vector<int>{50, 51, 52, 53, -1, 54}));
+  }
+  EXPECT_EQ(f.shared().session_record_kind(), 0u);
+  EXPECT_EQ(erin->tasks().size(), 0u);
+  EXPECT_FALSE(erin->parts()->event_seat->is_occupied());
+  // The account stays current and its scope gets no close input.
+  EXPECT_EQ(f.shared().current_account(), erin);
+  EXPECT_FALSE(*erin->parts()->scope->closed().borrow());
 }
 
 TEST(AccountSettling, DeletionHoldsSettlingBack) {

@@ -1,5 +1,6 @@
 #include "core/client-protocol/client_runtime.h"
 
+#include "core/client-protocol/account_opening.h"
 #include "core/client-protocol/account_settling.h"
 #include "core/client-protocol/identifiers.h"
 #include "core/client-protocol/runtime_followers.h"
@@ -284,6 +285,50 @@ void RuntimeShared::record_event(const std::string& name,
   values.reserve(fields.size());
   for (const auto& [key, value] : fields) values.push_back(TelemetryField{key, TelemetryValue::text(value)});
   config_.telemetry->record(name, std::move(values), config_.telemetry->elapsed_seconds());
+}
+
+void RuntimeShared::notify_listener(std::uint8_t tag, std::uint8_t value) const {
+  if (config_.listener) config_.listener(tag, value);
+}
+
+Async<std::uint64_t> RuntimeShared::stop(std::shared_ptr<RuntimeShared> shared) {
+  {
+    std::lock_guard host(shared->host_mutex_);
+    for (TimerSlot& slot : shared->timers_) {
+      if (slot.task) slot.task->abort();
+      slot.task.reset();
+    }
+  }
+  shared->notify_listener(kListenerStopPhase, 0);
+  // No settle, close or deletion step runs alongside the stop.
+  auto transition = co_await shared->transition_lock_.lock();
+  shared->call_session_->submit_control_3(2);
+  shared->notify_listener(kListenerStopPhase, 1);
+  const std::uint64_t unsettled = 0;
+  if (const SharedAccount account = shared->current_account()) {
+    const auto& parts = account->parts();
+    stop_account_clients(parts);
+    if (parts) co_await parts->scope_tasks.shutdown();
+    co_await account->tasks().shutdown();
+    if (parts) {
+      if (parts->event_seat) parts->event_seat->leave();
+      if (parts->widget_seat) parts->widget_seat->leave();
+    }
+  }
+  shared->notify_listener(kListenerStopPhase, 2);
+  SessionRecord taken;
+  {
+    std::lock_guard lock(shared->session_mutex_);
+    taken = std::exchange(shared->session_record_, SessionRecordNone{});
+    shared->driver_->inbox.send_lifecycle(session::input::Stop{});
+  }
+  // A waiting task is aborted here, outside the lock.
+  taken = SessionRecordNone{};
+  shared->notify_listener(kListenerStopPhase, 3);
+  if (shared->config_.flush_telemetry) co_await shared->config_.flush_telemetry();
+  shared->notify_listener(kListenerStopPhase, 4);
+  co_await shared->tasks_.shutdown();
+  co_return unsettled;
 }
 
 std::shared_ptr<RuntimeHandle> RuntimeHandle::start(RuntimeConfig config, const runtime::RuntimeHandle& runtime) {

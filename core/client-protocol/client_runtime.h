@@ -27,6 +27,7 @@
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/authorized_sender.h"
 #include "core/client-protocol/call_session_handle.h"
+#include "core/client-protocol/device_secrets_port.h"
 #include "core/client-protocol/host_model.h"
 #include "core/client-protocol/http_request.h"
 #include "core/client-protocol/http_transport.h"
@@ -41,6 +42,8 @@
 namespace tavrin::client_protocol {
 class Telemetry;
 class ScopeServices;
+class StreamAuthorizer;
+class ActionTransport;
 }
 
 namespace tavrin::client_protocol::client_runtime {
@@ -51,6 +54,17 @@ class ScreenDataTarget;
 class SessionRoom;
 class RoomConnector;
 class CallEntrySoundCell;
+
+// The chat mirror store as the runtime uses it: the local chat mirrors of
+// the accounts, one folder each.
+class ChatMirrorStore {
+ public:
+  virtual ~ChatMirrorStore() = default;
+  // Removes the mirror of every account but `account_id` (of every account
+  // when none is given). Failures are ignored. Blocks: the runtime calls it
+  // on the blocking pool.
+  virtual void keep_only(const std::optional<std::string>& account_id) = 0;
+};
 
 // The client identity the session request sends.
 struct ClientIdentity {
@@ -71,6 +85,12 @@ struct AccountRequestContext {
   // scope. None: the scope's fetches are refused, and it keeps what was
   // stored and what answers bring.
   std::shared_ptr<ScopeServices> scope_services;
+  // The account's event stream requests, authorized for the account. With
+  // an environment, the opening builds the account's stream client over
+  // them; none: the account gets no pushed items.
+  std::shared_ptr<StreamAuthorizer> stream_authorizer;
+  // How the account's actions reach the backend. None: no action client.
+  std::shared_ptr<ActionTransport> action_transport;
 };
 
 // Notices the account's host listener gets: 38 screen usable, 39 app active,
@@ -185,7 +205,22 @@ struct RuntimeConfig {
   // fetched.
   std::shared_ptr<HttpTransport> http;
   std::shared_ptr<ActiveEnvironment> environment;
+  // The device-only secrets of this device (the login session, the sign-in
+  // requests). None: nothing is kept between runs.
+  std::shared_ptr<const DeviceOnlySecretsPort> device_secrets;
+  // The local chat mirrors; settling keeps only the wanted account's. None:
+  // there are no mirrors to prune.
+  std::shared_ptr<ChatMirrorStore> chat_mirrors;
+  // The app core's runtime listener: a tag byte and a value byte (tag 5:
+  // the stop phase 0 to 4 at core shutdown). None drops the messages.
+  std::function<void(std::uint8_t tag, std::uint8_t value)> listener;
+  // Flushes the pending telemetry and completes once the flush is written.
+  // None: nothing to flush.
+  std::function<runtime::Async<void>()> flush_telemetry;
 };
+
+// The listener tag of the stop phases.
+inline constexpr std::uint8_t kListenerStopPhase = 5;
 
 // The account the signed-in state wants: not yet known, none (nobody is
 // signed in) or an account id.
@@ -292,6 +327,16 @@ class RuntimeShared : public std::enable_shared_from_this<RuntimeShared> {
   // The session record's state (tests and logs): 0 none, 1 waiting, 2 begun,
   // 3 deferred.
   [[nodiscard]] std::size_t session_record_kind() const;
+
+  // The stop at core shutdown: cancels the host timers, ends the call
+  // session, winds down the current account's tasks and seats (the account
+  // stays current and its scope gets no close input), ends the session,
+  // flushes the pending telemetry and shuts down the runtime's own tasks,
+  // telling the listener the phases 0 to 4 on the way. Returns the number of
+  // the account's withdrawals left unsettled.
+  [[nodiscard]] static runtime::Async<std::uint64_t> stop(std::shared_ptr<RuntimeShared> shared);
+  // Tells the app core's runtime listener one message.
+  void notify_listener(std::uint8_t tag, std::uint8_t value) const;
 
   // Records one telemetry event with the wall clock of the runtime.
   void record_event(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields) const;

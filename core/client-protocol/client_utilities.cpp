@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "core/client-protocol/host_names.h"
+
 namespace tavrin::client_protocol {
 
 std::string format_byte_size(std::uint64_t size) {
@@ -59,6 +61,41 @@ std::optional<std::string> app_bundle_name(const std::optional<std::string>& nam
                                text.find('/') == std::string::npos && text.find('\0') == std::string::npos;
   if (!valid_file_name || text.size() <= 4 || !text.ends_with(".app")) return std::nullopt;
   return text;
+}
+
+namespace {
+
+// The length of the white space code point at the start (or, with
+// `from_end`, at the end) of `text`; 0 when there is none.
+std::size_t white_space_at(std::string_view text, bool from_end) {
+  static constexpr std::array<std::string_view, 20> kWide = {
+      "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81",
+      "\xe2\x80\x82", "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86",
+      "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8",
+      "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80", "\x20"};
+  if (text.empty()) return 0;
+  const char edge = from_end ? text.back() : text.front();
+  if (edge == '\t' || edge == '\n' || edge == '\v' || edge == '\f' || edge == '\r') return 1;
+  for (const std::string_view wide : kWide) {
+    if (from_end ? text.ends_with(wide) : text.starts_with(wide)) return wide.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<WebLink> parse_web_link(std::string_view text) {
+  while (const std::size_t n = white_space_at(text, false)) text.remove_prefix(n);
+  while (const std::size_t n = white_space_at(text, true)) text.remove_suffix(n);
+  const auto origin = url_origin(text);
+  if (!origin || (origin->scheme != "http" && origin->scheme != "https") || origin->host.empty()) {
+    return std::nullopt;
+  }
+  // Only "scheme://" opens an absolute address here.
+  if (text.substr(origin->scheme.size(), 3) != "://") return std::nullopt;
+  std::string host = origin->ipv6 ? "[" + origin->host + "]" : origin->host;
+  if (host.starts_with("www.")) host.erase(0, 4);
+  return WebLink{std::string(text), std::move(host)};
 }
 
 }  // namespace tavrin::client_protocol

@@ -45,4 +45,18 @@ inline constexpr std::uint64_t kWebPageViewLimit = 20'971'520;
 // no "/" and no NUL) longer than four bytes ending in ".app".
 [[nodiscard]] std::optional<std::string> app_bundle_name(const std::optional<std::string>& name);
 
+// A web address a user may follow: the text as given (white space removed
+// from both ends) and the host to show (its lower-cased form, without one
+// leading "www.").
+struct WebLink {
+  std::string text;
+  std::string display_host;
+  friend bool operator==(const WebLink&, const WebLink&) = default;
+};
+
+// An absolute http or https address with a host; nothing for any other
+// scheme, a text that is not an absolute address, or a missing host. White
+// space (Unicode white space included) around the text is dropped.
+[[nodiscard]] std::optional<WebLink> parse_web_link(std::string_view text);
+
 }  // namespace tavrin::client_protocol

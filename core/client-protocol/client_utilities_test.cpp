@@ -61,5 +61,30 @@ TEST(AppBundleName, OnlyValidNamesEndingInApp) {
   EXPECT_FALSE(app_bundle_name(std::nullopt).has_value());
 }
 
+TEST(WebLinks, HttpAndHttpsAddressesWithAHost) {
+  const struct {
+    const char* input;
+    const char* text;
+    const char* host;
+  } taken[] = {
+      {"  https://www.example.com/a/b?q=1  ", "https://www.example.com/a/b?q=1", "example.com"},
+      {"HTTPS://WWW.EXAMPLE.COM/Path", "HTTPS://WWW.EXAMPLE.COM/Path", "example.com"},
+      {"http://wwwexample.com", "http://wwwexample.com", "wwwexample.com"},
+      {"https://www.www.example.com", "https://www.www.example.com", "www.example.com"},
+      {"\t\xe3\x80\x80https://user@host.test:8443/x\xc2\xa0\n", "https://user@host.test:8443/x", "host.test"},
+      {"http://[::1]:8080/", "http://[::1]:8080/", "[::1]"},
+  };
+  for (const auto& each : taken) {
+    const auto link = parse_web_link(each.input);
+    ASSERT_TRUE(link.has_value()) << each.input;
+    EXPECT_EQ(link->text, each.text);
+    EXPECT_EQ(link->display_host, each.host);
+  }
+  for (const char* refused : {"ftp://example.com", "javascript:alert(1)", "example.com", "https://", "https:///path",
+                              "", "   ", "mailto:a@b.c", "https//example.com"}) {
+    EXPECT_FALSE(parse_web_link(refused).has_value()) << refused;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin::client_protocol

@@ -9,9 +9,9 @@
 // under its mutex).
 //
 // The native side's `secrets::ClientProtocolSecrets` puts the device-only
-// secrets store (Secret Service, else sealed files) behind this port.
-// TODO: the native host hands that adapter to the client runtime when it
-// starts the core; until then tests build it themselves.
+// secrets store (Secret Service, else sealed files) behind this port; the
+// native host hands it over in the OS ports record, and the app core's
+// composition gives it to the client runtime (`RuntimeConfig::device_secrets`).
 
 #include <cstdint>
 #include <optional>

@@ -12,6 +12,7 @@
 #include "core/client-protocol/os_root_store.h"
 #include "core/client-protocol/runtime_followers.h"
 #include "core/client-protocol/telemetry.h"
+#include "core/client-protocol/testing/plain_network.h"
 #include "core/runtime/testing/runtime_fixture.h"
 #include "tests/loopback/loopback_peers.h"
 
@@ -90,17 +91,11 @@ class SessionRoomTest : public ::testing::Test {
     auto backend = loopback::start_backend("127.0.0.41");
     ASSERT_TRUE(backend.has_value()) << backend.error().message;
     backend_.emplace(std::move(*backend));
-    NetworkSettings settings;
     // Plain HTTP on loopback: no chain is ever checked.
-    ServerTrustPorts ports;
-    ports.roots = std::make_shared<PemRootStore>(std::vector<std::string>{});
-    settings.trust = std::make_shared<ServerTrust>(std::move(ports));
-    auto network = Network::create(std::move(settings));
+    auto network = client_protocol::testing::plain_network();
     ASSERT_TRUE(network.has_value());
     network_ = *network;
-    auto record = std::make_shared<EnvironmentRecord>();
-    record->api_origin = "http://" + backend_->authority();
-    environment_ = ActiveEnvironment::fixed(record);
+    environment_ = client_protocol::testing::environment_at("http://" + backend_->authority());
     connector_ = std::make_shared<ScriptedConnector>();
   }
 

@@ -8,6 +8,7 @@
 #include "core/client-protocol/identifiers.h"
 #include "core/client-protocol/os_root_store.h"
 #include "core/client-protocol/testing/openssl_signer.h"
+#include "core/client-protocol/testing/plain_network.h"
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/runtime/testing/runtime_fixture.h"
 #include "tests/loopback/loopback_peers.h"
@@ -34,11 +35,7 @@ class UpdateRuntimeTest : public ::testing::Test {
     auto backend = loopback::start_backend("127.0.0.43");
     ASSERT_TRUE(backend.has_value()) << backend.error().message;
     backend_.emplace(std::move(*backend));
-    NetworkSettings settings;
-    ServerTrustPorts ports;
-    ports.roots = std::make_shared<PemRootStore>(std::vector<std::string>{});
-    settings.trust = std::make_shared<ServerTrust>(std::move(ports));
-    auto network = Network::create(std::move(settings));
+    auto network = client_protocol::testing::plain_network();
     ASSERT_TRUE(network.has_value());
     network_ = *network;
     origin_ = "http://" + backend_->authority();

@@ -38,6 +38,16 @@ struct PresenceFacts {
   bool sleeping = false;
 };
 
+// The core log as the binding's log sink.
+class CoreLogSink final : public app_binding::LogSink {
+ public:
+  explicit CoreLogSink(std::shared_ptr<CoreLogPort> log) : log_(std::move(log)) {}
+  void write_line(std::string line) override { log_->write_line(line); }
+
+ private:
+  std::shared_ptr<CoreLogPort> log_;
+};
+
 // Everything start built that the shutdown stops; behind the host lock.
 struct RunningCore {
   std::unique_ptr<runtime::Runtime> runtime;
@@ -211,12 +221,20 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   if (!interpreter) return AppStartFailure{3, "timers: the timer thread did not start"};
   std::shared_ptr<Kernel> kernel = interpreter;
   // The client runtime.
-  auto composed = compose_client_runtime(record.local_backend, record.data_folder, running->runtime->handle());
+  ClientCompositionPorts client_ports;
+  if (parts.os_ports) {
+    client_ports.device_secrets = parts.os_ports->device_only_secrets;
+    client_ports.roots = parts.os_ports->os_roots;
+    client_ports.proxies = parts.os_ports->proxy;
+  }
+  auto composed = compose_client_runtime(record.local_backend, record.data_folder, running->runtime->handle(),
+                                         std::move(client_ports), record.build_channel);
   if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
     (void)kernel->stop_timers();
     return AppStartFailure{failure->kind, failure->message};
   }
-  running->client = std::get<std::shared_ptr<ClientRuntime>>(composed);
+  const ClientBackend client_backend = std::get<ComposedClient>(composed).backend;
+  running->client = std::get<ComposedClient>(composed).runtime;
   // The binding's shared parts over the drawing-thread port.
   running->binding.emplace(make_binding_parts(parts.drawing_thread,
                                               std::weak_ptr<app_binding::KernelPort>(interpreter), clock,
@@ -256,10 +274,12 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
     delivery.drawing_thread = running->binding->drawing_thread;
     delivery.clock = clock;
     delivery.spawn = [tasks = *running->tasks](runtime::Async<void> work) { (void)tasks.spawn(std::move(work)); };
-    // TODO: the client runtime's network and its environment's API origin,
-    // and the seed key store over the protected value store; until they are
-    // handed over the delivery asks no backend and keeps the stored tiers
-    // and the seed.
+    // The client runtime's network and its environment's API origin (none
+    // while no environment is known: the delivery then asks no backend and
+    // keeps the stored tiers and the seed), and the seed key store over the
+    // device-only secrets.
+    delivery.network = client_backend.definition_network();
+    delivery.seed_keys = client_backend.seed_keys(std::make_shared<CoreLogSink>(log));
     delivery.kernel = interpreter_program(kernel);
     delivery.log = log;
     if (answer.account) delivery.account = answer.account->account_id();

@@ -1,9 +1,17 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
 #include "core/app-binding/client_runtime.h"
+#include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/client_runtime.h"
+#include "core/client-protocol/device_secrets_port.h"
+#include "core/client-protocol/http_transport.h"
+#include "core/client-protocol/identifiers.h"
+#include "core/client-protocol/os_root_store.h"
+#include "core/client-protocol/proxy_port.h"
+#include "core/client-protocol/server_trust.h"
 
 #include <cstdlib>
+#include <ctime>
 
 namespace tavrin::app_core {
 
@@ -72,17 +80,137 @@ bool is_loopback_backend(std::string_view address) {
   return host == "localhost" || is_loopback_v4(host);
 }
 
-std::variant<std::shared_ptr<ClientRuntime>, CompositionFailure> compose_client_runtime(
+namespace {
+
+// The platform failure text of a secrets failure: the signed number after
+// the step of "<step>:<code> ...", else "unknown".
+std::string platform_failure_text(const Failure& failure) {
+  std::string_view text = failure.message;
+  text = text.substr(0, text.find(' '));
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return "unknown";
+  const std::string_view number = text.substr(colon + 1);
+  std::string_view digits = number;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return "unknown";
+  return std::string(number);
+}
+
+Failure store_failure(const Failure& failure) { return Failure{failure.code, platform_failure_text(failure)}; }
+
+class DeviceSecretsValues final : public app_binding::ProtectedValueStore {
+ public:
+  explicit DeviceSecretsValues(std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> secrets)
+      : secrets_(std::move(secrets)) {}
+
+  Expected<std::optional<app_binding::ProtectedBytes>> read(std::string_view name) const override {
+    auto value = secrets_->read(name);
+    if (!value) return tl::unexpected(store_failure(value.error()));
+    if (!*value) return std::optional<app_binding::ProtectedBytes>{};
+    return std::optional<app_binding::ProtectedBytes>(app_binding::ProtectedBytes(std::move(**value)));
+  }
+  Expected<void> write(std::string_view name, app_binding::ProtectedBytes value) const override {
+    const auto bytes = value.bytes();
+    auto written = secrets_->write(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!written) return tl::unexpected(store_failure(written.error()));
+    return {};
+  }
+  Expected<void> remove(std::string_view name) const override {
+    auto removed = secrets_->remove(name);
+    if (!removed) return tl::unexpected(store_failure(removed.error()));
+    return {};
+  }
+
+ private:
+  std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> secrets_;
+};
+
+std::string environment_name_of(const std::optional<std::string>& local_backend,
+                                std::optional<std::uint8_t> build_channel) {
+  if (local_backend) return "local";
+  switch (build_channel.value_or(0)) {
+    case 1: return "dev";
+    case 2: return "alpha";
+    default: return "prod";
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const app_binding::ProtectedValueStore> protected_values_over(
+    std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> secrets) {
+  if (!secrets) return nullptr;
+  return std::make_shared<DeviceSecretsValues>(std::move(secrets));
+}
+
+app_binding::DefinitionNetwork ClientBackend::definition_network() const {
+  app_binding::DefinitionNetwork network;
+  if (!environment || !http) return network;
+  network.http = http;
+  network.origin = [environment = environment] { return environment->api_origin(); };
+  client_protocol::ClientContext client;
+  client.platform = "windows";
+  client_protocol::OsRandomSource random;
+  client.launch_id = client_protocol::uuid_v4(random);
+  network.client_headers = client_protocol::client_identity_headers(client);
+  return network;
+}
+
+std::shared_ptr<const app_binding::SeedKeyAccess> ClientBackend::seed_keys(
+    std::shared_ptr<app_binding::LogSink> log) const {
+  auto values = protected_values_over(device_secrets);
+  if (!values) return nullptr;
+  return std::make_shared<app_binding::SeedKeyStore>(environment_name, std::move(values), std::move(log));
+}
+
+std::variant<ComposedClient, CompositionFailure> compose_client_runtime(
     const std::optional<std::string>& local_backend, const std::string& data_folder,
-    const runtime::RuntimeHandle& runtime_handle) {
+    const runtime::RuntimeHandle& runtime_handle, ClientCompositionPorts ports,
+    std::optional<std::uint8_t> build_channel) {
   if (local_backend && !is_loopback_backend(*local_backend)) return CompositionFailure{2, "local_address"};
+  ComposedClient composed;
+  ClientBackend& backend = composed.backend;
+  backend.environment_name = environment_name_of(local_backend, build_channel);
+  backend.device_secrets = std::move(ports.device_secrets);
+  if (local_backend) {
+    // A local backend is one open environment at its own origin.
+    std::string origin = *local_backend;
+    if (!origin.starts_with("http://")) origin = "http://" + origin;
+    if (origin.ends_with('/')) origin.pop_back();
+    client_protocol::EnvironmentRecord record;
+    record.api_origin = std::move(origin);
+    backend.environment =
+        client_protocol::ActiveEnvironment::fixed(std::make_shared<const client_protocol::EnvironmentRecord>(record));
+  }
+  // The core session's one network.
+  client_protocol::ServerTrustPorts trust;
+  if (backend.environment) {
+    trust.pins_for_host = [environment = backend.environment](std::string_view host) {
+      return environment->pins_for_host(host);
+    };
+  }
+  trust.roots = ports.roots ? std::move(ports.roots)
+                            : std::make_shared<client_protocol::PemRootStore>(std::vector<std::string>{});
+  trust.now_seconds = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+  client_protocol::NetworkSettings settings;
+  settings.trust = std::make_shared<client_protocol::ServerTrust>(std::move(trust));
+  settings.proxies = std::move(ports.proxies);
+  settings.environment = backend.environment;
+  auto network = client_protocol::Network::create(std::move(settings));
+  if (!network) return CompositionFailure{1, "network: " + network.error().message};
+  backend.http = *std::move(network);
+
   auto runtime = std::make_shared<ClientRuntime>();
   client_protocol::client_runtime::RuntimeConfig config;
   config.data_folder = data_folder;
+  config.http = backend.http;
+  config.environment = backend.environment;
+  config.device_secrets = backend.device_secrets;
   runtime->attach(client_protocol::client_runtime::RuntimeHandle::start(std::move(config), runtime_handle));
   // No login session store exists yet: nobody can be signed in.
   runtime->login().send(app_binding::LoginState::signed_out);
-  return runtime;
+  composed.runtime = std::move(runtime);
+  return composed;
 }
 
 }  // namespace tavrin::app_core
