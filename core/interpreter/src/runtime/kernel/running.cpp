@@ -29,6 +29,12 @@ void ProgramPorts::fill_stand_ins() {
   if (!build_messages) {
     build_messages = [](Running& running, const InputContext& context, InputEffects& effects, PassBudget& budget) {
       running.settle(context, effects, budget);
+      if (!budget.fault) running.render_instances(effects);
+    };
+  }
+  if (!render_instance) {
+    render_instance = [](Running&, std::uint64_t, MountedScreen&) -> std::optional<render::wire::InstanceMessage> {
+      return std::nullopt;
     };
   }
   if (!mount) {
