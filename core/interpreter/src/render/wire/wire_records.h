@@ -357,6 +357,8 @@ struct Transaction {
 
 // What one render of a screen instance sends: its whole tree the first time,
 // a transaction after it.
-using InstanceMessage = std::variant<WholeTree, Transaction>;
+struct InstanceMessage {
+  std::variant<WholeTree, Transaction> value;
+};
 
 }  // namespace tavrin::interpreter::render::wire

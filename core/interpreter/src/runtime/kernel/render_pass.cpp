@@ -20,10 +20,11 @@ void Running::render_instances(InputEffects& effects) {
     render.key = id;
     render.factory = ports.instance_sinks;
     render.record.label = instance.screen;
-    if (const auto* tree = std::get_if<render::wire::WholeTree>(&*message)) {
+    if (const auto* tree = std::get_if<render::wire::WholeTree>(&message->value)) {
       render.bytes = ::tavrin::render::wire::cbor::whole_tree_message(*tree);
     } else {
-      render.bytes = ::tavrin::render::wire::cbor::transaction_message(std::get<render::wire::Transaction>(*message));
+      render.bytes =
+          ::tavrin::render::wire::cbor::transaction_message(std::get<render::wire::Transaction>(message->value));
       render.record.transaction = true;
     }
     render.record.build_nanoseconds = static_cast<std::uint64_t>(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interpreter/src/render/wire/wire_records.h"
 #include "core/interpreter/src/runtime/kernel/running.h"
 
 namespace tavrin::interpreter::kernel {
@@ -25,7 +26,7 @@ std::shared_ptr<DefinitionState> loaded() {
 
 // A first render gives a whole tree of one node; later renders give a
 // transaction only when the instance was marked for re-rendering.
-std::optional<rw::InstanceMessage> render_step(std::map<std::uint64_t, int>& renders, std::uint64_t id,
+std::shared_ptr<const rw::InstanceMessage> render_step(std::map<std::uint64_t, int>& renders, std::uint64_t id,
                                                const MountedScreen& screen) {
   if (renders[id]++ == 0) {
     auto node = std::make_shared<rw::EmittedNode>();
@@ -33,12 +34,12 @@ std::optional<rw::InstanceMessage> render_step(std::map<std::uint64_t, int>& ren
     node->atom = screen.screen;
     rw::WholeTree tree;
     tree.region_roots = {rw::NodeRef(node)};
-    return tree;
+    return std::make_shared<const rw::InstanceMessage>(rw::InstanceMessage{tree});
   }
-  if (!screen.rerender) return std::nullopt;
+  if (!screen.rerender) return nullptr;
   rw::Transaction transaction;
   transaction.changes = {rw::ChangeRemove{1, std::nullopt}};
-  return transaction;
+  return std::make_shared<const rw::InstanceMessage>(rw::InstanceMessage{transaction});
 }
 
 TEST(InterpreterRenderPass, FirstRenderIsAWholeTreeThenTransactionsWhenMarked) {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/base/panic.h"
+#include "core/interpreter/src/render/wire/wire_records.h"
 #include "core/interpreter/src/runtime/kernel/overload.h"
 
 namespace tavrin::interpreter::kernel {
@@ -33,9 +34,8 @@ void ProgramPorts::fill_stand_ins() {
     };
   }
   if (!render_instance) {
-    render_instance = [](Running&, std::uint64_t, MountedScreen&) -> std::optional<render::wire::InstanceMessage> {
-      return std::nullopt;
-    };
+    render_instance = [](Running&, std::uint64_t,
+                         MountedScreen&) -> std::shared_ptr<const render::wire::InstanceMessage> { return nullptr; };
   }
   if (!mount) {
     mount = [](Running&, std::uint64_t, const MountRequest& request,

@@ -27,8 +27,11 @@
 #include <variant>
 #include <vector>
 
-#include "core/interpreter/src/render/wire/wire_records.h"
 #include "core/interpreter/src/runtime/kernel/kernel_types.h"
+
+namespace tavrin::interpreter::render::wire {
+struct InstanceMessage;
+}  // namespace tavrin::interpreter::render::wire
 
 namespace tavrin::interpreter::kernel {
 
@@ -293,10 +296,11 @@ struct ProgramPorts {
   std::function<void(Running&, const InputContext&, InputEffects&, PassBudget&)> build_messages;
   // The render step of one mounted instance, called after the settle pass
   // for every mounted instance in ascending id: its whole tree the first
-  // time, then a transaction when something changed, else none.
+  // time, then a transaction when something changed, else null.
   // TODO: the screen-instance binding plans the instance's tree and yields
   // its messages; the stand-in renders nothing.
-  std::function<std::optional<render::wire::InstanceMessage>(Running&, std::uint64_t instance, MountedScreen&)>
+  std::function<std::shared_ptr<const render::wire::InstanceMessage>(Running&, std::uint64_t instance,
+                                                                     MountedScreen&)>
       render_instance;
   // Opens the sink of an instance's render messages on its first message;
   // none drops them.
