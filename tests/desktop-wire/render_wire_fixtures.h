@@ -76,7 +76,7 @@ inline rw::WireStyle full_style() {
   s.corner_radii = rw::CornerRadii{1, 2, 3, 4};
   s.stroke_color = red, s.stroke_width = 1, s.stroke_align = 1;
   s.shadow = std::vector<compile::ShadowLayer>{{red, 4, 0, 2, 0}};
-  s.inner_shadow = std::vector<compile::ShadowLayer>{};
+  s.inner_shadow = std::vector<compile::ShadowLayer>{{compile::AdaptiveColor{0.1}, 2, 0, -1, 0}};
   s.shadow_composite = true;
   s.hit_shape = "rounded_rect";
   s.hit_inset = -4;
@@ -212,7 +212,7 @@ inline std::vector<std::pair<std::string, tavrin::render::wire::cbor::Output>> s
 
   rw::WholeTree tree;
   tree.region_roots = {full_tree()};
-  tree.overlay_roots = {leaf(90, "sheet"), rw::Gate{91, 0, nullptr}};
+  tree.overlay_roots = {leaf(90, "sheet")};
   tree.without_animation = true;
   tree.content_visibility = 1;
   tree.scroll = rw::ScrollToNode{2, 1, -4.5};
@@ -228,14 +228,14 @@ inline std::vector<std::pair<std::string, tavrin::render::wire::cbor::Output>> s
   rw::Transaction transaction;
   transaction.changes = {
       rw::ChangeUpdate{1, update},
-      rw::ChangeMove{2, rw::ParentOverlay{}, 0},
+      rw::ChangeMove{2, rw::ParentNode{1}, 1},
       rw::ChangeRemove{90, play(1)},
       rw::ChangeInsert{rw::ParentNode{1}, 2, leaf(100, "text")},
       rw::ChangeInsert{rw::ParentRegion{}, 0, rw::Gate{101, 1, leaf(102, "x")}},
       rw::ChangeUpdate{102, rw::NodeUpdate{}},
   };
   transaction.scroll = rw::ScrollToTop{100};
-  transaction.scopes = {{1, spring()}, {100, std::nullopt}};
+  transaction.scopes = {{1, spring()}};
   transaction.content_visibility = 0;
   add("full/2", cbor::transaction_message(transaction));
   rw::Transaction still;

@@ -10,18 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/interpreter/src/render/wire/render_wire.h"
 #include "desktop/RenderWire/render_decoders.h"
+#include "tests/desktop-wire/render_wire_fixtures.h"
 
 namespace {
 
 namespace cbor = tavrin::render::wire::cbor;
-namespace rw = tavrin::interpreter::render::wire;
-namespace ir = tavrin::interpreter::render;
-namespace compile = tavrin::interpreter::compile;
-namespace motion = tavrin::interpreter::motion;
-using tavrin::json::JsonObject;
-using tavrin::json::JsonValue;
+using namespace tavrin::render_wire_fixtures;
 
 struct Builder {
   FuzzedDataProvider& in;

@@ -71,8 +71,8 @@ std::uint64_t style_members_of(const WireStyle& style) {
   set(style.stroke_color.has_value(), 21);
   set(style.stroke_width.has_value(), 22);
   set(style.stroke_align.has_value(), 23);
-  set(style.shadow.has_value(), 24);
-  set(style.inner_shadow.has_value(), 25);
+  set(style.shadow && !style.shadow->empty(), 24);
+  set(style.inner_shadow && !style.inner_shadow->empty(), 25);
   set(style.hit_shape.has_value(), 26);
   set(style.hit_inset.has_value(), 27);
   set(style.press_motion.has_value(), 28);
@@ -83,7 +83,7 @@ std::uint64_t style_members_of(const WireStyle& style) {
   set(style.blur.has_value(), 33);
   set(style.translate_x.has_value(), 34);
   set(style.translate_y.has_value(), 35);
-  set(style.edges.has_value(), 36);
+  set(style.edges && !style.edges->empty(), 36);
   set(style.text_color.has_value(), 37);
   set(style.font_size.has_value(), 38);
   set(style.variable_weight.has_value(), 39);
@@ -1015,8 +1015,12 @@ void write_style(RenderRecordWriter& record, const rw::WireStyle& style) {
     TAVRIN_CHECK(*style.stroke_align <= 1);
     write_uint(record.key(38), *style.stroke_align);
   }
-  if (style.shadow) write_shadow_layers(record.key(39), *style.shadow);
-  if (style.inner_shadow) write_shadow_layers(record.key(40), *style.inner_shadow);
+  // An empty list of shadows or edges sets nothing: the desktop reads it as
+  // no field, and the node must not declare a member it does not carry.
+  if (style.shadow && !style.shadow->empty()) write_shadow_layers(record.key(39), *style.shadow);
+  if (style.inner_shadow && !style.inner_shadow->empty()) {
+    write_shadow_layers(record.key(40), *style.inner_shadow);
+  }
   flag(41, style.shadow_composite);
   text(42, style.hit_shape);
   record.optional_f64(43, style.hit_inset);
@@ -1026,7 +1030,7 @@ void write_style(RenderRecordWriter& record, const rw::WireStyle& style) {
   record.optional_f64(49, style.blur);
   record.optional_f64(50, style.translate_x);
   record.optional_f64(51, style.translate_y);
-  if (style.edges) write_edges(record.key(52), *style.edges);
+  if (style.edges && !style.edges->empty()) write_edges(record.key(52), *style.edges);
   record.optional_f64(53, style.variable_weight);
   flag(54, style.monospaced_digits);
   text(55, style.frame_anchor);
