@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/base/panic.h"
+#include "core/interpreter/src/render/wire/wire_records.h"
 #include "core/interpreter/src/runtime/kernel/overload.h"
 
 namespace tavrin::interpreter::kernel {
@@ -29,7 +30,12 @@ void ProgramPorts::fill_stand_ins() {
   if (!build_messages) {
     build_messages = [](Running& running, const InputContext& context, InputEffects& effects, PassBudget& budget) {
       running.settle(context, effects, budget);
+      if (!budget.fault) running.render_instances(effects);
     };
+  }
+  if (!render_instance) {
+    render_instance = [](Running&, std::uint64_t,
+                         MountedScreen&) -> std::shared_ptr<const render::wire::InstanceMessage> { return nullptr; };
   }
   if (!mount) {
     mount = [](Running&, std::uint64_t, const MountRequest& request,

@@ -29,6 +29,10 @@
 
 #include "core/interpreter/src/runtime/kernel/kernel_types.h"
 
+namespace tavrin::interpreter::render::wire {
+struct InstanceMessage;
+}  // namespace tavrin::interpreter::render::wire
+
 namespace tavrin::interpreter::kernel {
 
 class Running;
@@ -302,6 +306,17 @@ struct ProgramPorts {
   // pass first. TODO: the render-wire writer adds its messages; the stand-in
   // settles and writes none.
   std::function<void(Running&, const InputContext&, InputEffects&, PassBudget&)> build_messages;
+  // The render step of one mounted instance, called after the settle pass
+  // for every mounted instance in ascending id: its whole tree the first
+  // time, then a transaction when something changed, else null.
+  // TODO: the screen-instance binding plans the instance's tree and yields
+  // its messages; the stand-in renders nothing.
+  std::function<std::shared_ptr<const render::wire::InstanceMessage>(Running&, std::uint64_t instance,
+                                                                     MountedScreen&)>
+      render_instance;
+  // Opens the sink of an instance's render messages on its first message;
+  // none drops them.
+  std::shared_ptr<RenderSinkFactory> instance_sinks;
   // Mounts one screen; its first changes. TODO: the screen-instance binding
   // mounts the compiled component; the stand-in keeps the name and arguments.
   std::function<std::optional<std::vector<InstanceChange::Change>>(Running&, std::uint64_t id, const MountRequest&,
@@ -362,6 +377,9 @@ class Running {
   [[nodiscard]] std::vector<KernelOutput> build_outputs(const InputContext& context, InputEffects effects,
                                                         bool closing);
   void settle(const InputContext& context, InputEffects& effects, PassBudget& budget);
+  // Renders every mounted instance through the render step and queues the
+  // render-wire message of each that has one.
+  void render_instances(InputEffects& effects);
 
   // The window-step machinery.
   [[nodiscard]] std::optional<ShellStep> plan_shell_step(std::uint64_t window, const ShellEvent& event) const;
