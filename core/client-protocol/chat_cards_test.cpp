@@ -3,25 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "core/base/json_text.h"
+#include "core/client-protocol/testing/parsed_json.h"
 
 namespace tavrin::client_protocol {
 namespace {
 
-json::JsonValue json_of(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed ? *parsed : json::JsonValue();
-}
+using testing::parsed_json;
 
 TEST(ChatCardsTest, SystemMessagesGiveTheirCardWhenItHasAKind) {
-  const auto card = json_of(R"({"kind":"invite","id":"c1"})");
+  const auto card = parsed_json(R"({"kind":"invite","id":"c1"})");
   EXPECT_EQ(system_card("system", "t", card), card);
   EXPECT_EQ(system_card("System", "t", card), std::nullopt);
   EXPECT_EQ(system_card("assistant", "t", card), std::nullopt);
   EXPECT_EQ(system_card("system", std::nullopt, card), std::nullopt);
   EXPECT_EQ(system_card("system", "t", std::nullopt), std::nullopt);
-  EXPECT_EQ(system_card("system", "t", json_of(R"({"kind":""})")), std::nullopt);
-  EXPECT_EQ(system_card("system", "t", json_of(R"({"kind":3})")), std::nullopt);
+  EXPECT_EQ(system_card("system", "t", parsed_json(R"({"kind":""})")), std::nullopt);
+  EXPECT_EQ(system_card("system", "t", parsed_json(R"({"kind":3})")), std::nullopt);
 }
 
 TEST(ChatCardsTest, GalleryLabelsCountFromOne) {
@@ -37,7 +34,7 @@ TEST(ChatCardsTest, PhoneOnlyCardRows) {
   context.phone_only_kinds = {"payment_card", "health_link"};
 
   // Only a phone source: the connect notice, no title, nothing marked.
-  const auto only_phone = json_of(R"({"sources":[{"auth_kind":"ios","id":"a"}],"images":["", 3, "p.png"]})");
+  const auto only_phone = parsed_json(R"({"sources":[{"auth_kind":"ios","id":"a"}],"images":["", 3, "p.png"]})");
   auto row = phone_only_card_decisions("health_link", only_phone, only_phone, "pending", "Health", context);
   EXPECT_EQ(row.notice, connect);
   EXPECT_EQ(row.title, std::nullopt);
@@ -46,7 +43,7 @@ TEST(ChatCardsTest, PhoneOnlyCardRows) {
   EXPECT_EQ(row.images, std::vector<std::string>{"p.png"});
 
   // A second source of another kind stays; the row is phone-only and pending.
-  const auto mixed = json_of(R"({"sources":[{"auth_kind":"ios","id":"a"},{"auth_kind":"web","id":"b"}],"x":1})");
+  const auto mixed = parsed_json(R"({"sources":[{"auth_kind":"ios","id":"a"},{"auth_kind":"web","id":"b"}],"x":1})");
   row = phone_only_card_decisions("health_link", mixed, mixed, "pending", "Health", context);
   EXPECT_EQ(row.notice, elsewhere);
   EXPECT_EQ(row.title, "Health");
@@ -64,7 +61,7 @@ TEST(ChatCardsTest, PhoneOnlyCardRows) {
 
   // No sources at all is never all-phone-only; "card" is looked up as
   // "payment_card"; "Pending" is not pending; an account condition suppresses.
-  const auto plain = json_of(R"({"amount":3})");
+  const auto plain = parsed_json(R"({"amount":3})");
   row = phone_only_card_decisions("card", plain, plain, "Pending", "Pay", context);
   EXPECT_EQ(row.notice, elsewhere);
   EXPECT_TRUE(row.phone_only);

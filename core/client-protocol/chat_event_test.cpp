@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/base/json_text.h"
+#include "core/client-protocol/testing/parsed_json.h"
 
 namespace tavrin::client_protocol::chat {
 namespace {
 
-json::JsonValue json_of(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed ? *parsed : json::JsonValue();
-}
+using testing::parsed_json;
 
 // One letter per body: M message, A agent request state, R reaction, O other,
 // U unsequenced.
@@ -75,21 +72,21 @@ TEST(ChatEventTest, BodiesByKindSequenceAndMessage) {
       {R"({"kind":"future_kind","seq":9})", facts("future_kind"), 'O', 9},
   };
   for (const Case& c : cases) {
-    const auto event = ChatEvent::from_json(json_of(c.json), c.message);
+    const auto event = ChatEvent::from_json(parsed_json(c.json), c.message);
     ASSERT_TRUE(event.has_value()) << c.json;
     EXPECT_EQ(body_letter(*event), c.body) << c.json << " as " << (c.message ? c.message->role : "-");
     if (c.body != 'U') {
       EXPECT_EQ(event->seq, c.seq) << c.json;
     }
   }
-  EXPECT_EQ(ChatEvent::from_json(json_of(R"({"seq":1})"), std::nullopt), std::nullopt);
-  EXPECT_EQ(ChatEvent::from_json(json_of(R"({"kind":5,"seq":1})"), std::nullopt), std::nullopt);
-  EXPECT_EQ(ChatEvent::from_json(json_of(R"([1])"), std::nullopt), std::nullopt);
+  EXPECT_EQ(ChatEvent::from_json(parsed_json(R"({"seq":1})"), std::nullopt), std::nullopt);
+  EXPECT_EQ(ChatEvent::from_json(parsed_json(R"({"kind":5,"seq":1})"), std::nullopt), std::nullopt);
+  EXPECT_EQ(ChatEvent::from_json(parsed_json(R"([1])"), std::nullopt), std::nullopt);
 }
 
 TEST(ChatEventTest, FieldsOfTheBodiesAndTheEnvelope) {
   auto event = ChatEvent::from_json(
-      json_of(R"({"kind":"reaction","seq":2,"target_id":"m","actor":"a","emoji":"x","at":1.5,"channel":"",)"
+      parsed_json(R"({"kind":"reaction","seq":2,"target_id":"m","actor":"a","emoji":"x","at":1.5,"channel":"",)"
               R"("prev_seq":"4"})"),
       std::nullopt);
   ASSERT_TRUE(event.has_value());
@@ -98,7 +95,7 @@ TEST(ChatEventTest, FieldsOfTheBodiesAndTheEnvelope) {
   EXPECT_EQ(event->prev_seq, std::nullopt);
 
   event = ChatEvent::from_json(
-      json_of(R"({"kind":"agent_request_state","seq":4,"id":"r","state":"done","option_id":"","screenshot":"s",)"
+      parsed_json(R"({"kind":"agent_request_state","seq":4,"id":"r","state":"done","option_id":"","screenshot":"s",)"
               R"("option_ids":[1,"a"],"answer_message":"not a message","channel":"c","prev_seq":3.2})"),
       std::nullopt);
   ASSERT_TRUE(event.has_value());
@@ -116,10 +113,10 @@ TEST(ChatEventTest, FieldsOfTheBodiesAndTheEnvelope) {
 
 TEST(ChatEventTest, ElementsPassOnlyAtVersionOne) {
   for (const char* kept : {R"({"v":1})", R"({"v":1.0,"x":2})"}) {
-    EXPECT_TRUE(accept_element_v1(json_of(kept)).has_value()) << kept;
+    EXPECT_TRUE(accept_element_v1(parsed_json(kept)).has_value()) << kept;
   }
   for (const char* dropped : {R"({"v":2})", R"({"v":"1"})", R"({"x":1})", "[1]"}) {
-    EXPECT_FALSE(accept_element_v1(json_of(dropped)).has_value()) << dropped;
+    EXPECT_FALSE(accept_element_v1(parsed_json(dropped)).has_value()) << dropped;
   }
 }
 

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/base/json_text.h"
+#include "core/client-protocol/testing/parsed_json.h"
 
 namespace tavrin::client_protocol::chat {
 namespace {
 
-json::JsonValue json_of(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed ? *parsed : json::JsonValue();
-}
+using testing::parsed_json;
 
 // A message reader standing in for the chat models': an object with a string
 // "role" is a message, and its "seq" is its sequence number.
@@ -100,16 +97,16 @@ TEST(ChatPushTest, FieldsOfTheLiveUpdates) {
 }
 
 TEST(ChatPushTest, SyncListEntries) {
-  EXPECT_EQ(ReactionEntry::from_json(json_of(R"({"seq":1,"target_id":"","part":0,"actor":"a","emoji":"x","at":3})")),
+  EXPECT_EQ(ReactionEntry::from_json(parsed_json(R"({"seq":1,"target_id":"","part":0,"actor":"a","emoji":"x","at":3})")),
             (ReactionEntry{"", "a", "x", 3, 1, 0}));
   for (const char* refused : {R"({"seq":1,"target_id":"m","actor":"a","emoji":"x","at":3})",
                               R"({"seq":1,"target_id":"m","part":0,"actor":"a","emoji":"x","at":"3"})",
                               R"({"target_id":"m","part":0,"actor":"a","emoji":"x","at":3})", "[]"}) {
-    EXPECT_EQ(ReactionEntry::from_json(json_of(refused)), std::nullopt) << refused;
+    EXPECT_EQ(ReactionEntry::from_json(parsed_json(refused)), std::nullopt) << refused;
   }
 
   auto entry = CardStateEntry::from_json(
-      json_of(R"({"seq":2,"id":"c","state":"done","option_id":"","screenshot":null,"option_ids":["a","b"],)"
+      parsed_json(R"({"seq":2,"id":"c","state":"done","option_id":"","screenshot":null,"option_ids":["a","b"],)"
               R"("answer_message":{"role":"user"}})"),
       read_message);
   ASSERT_TRUE(entry.has_value());
@@ -122,9 +119,9 @@ TEST(ChatPushTest, SyncListEntries) {
                               R"({"seq":2,"id":"c","state":"s","option_id":7})",
                               R"({"seq":2,"id":"c","state":"s","answer_message":{"text":"no role"}})",
                               R"({"seq":2,"id":"c"})"}) {
-    EXPECT_EQ(CardStateEntry::from_json(json_of(refused), read_message), std::nullopt) << refused;
+    EXPECT_EQ(CardStateEntry::from_json(parsed_json(refused), read_message), std::nullopt) << refused;
   }
-  EXPECT_TRUE(CardStateEntry::from_json(json_of(R"({"seq":2,"id":"c","state":"s","option_ids":null})"), nullptr));
+  EXPECT_TRUE(CardStateEntry::from_json(parsed_json(R"({"seq":2,"id":"c","state":"s","option_ids":null})"), nullptr));
 }
 
 }  // namespace
