@@ -473,9 +473,10 @@ class Reader {
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
       }
       const double value = static_cast<double>(magnitude);
-      out = JsonValue::from_number(negative ? -value : value);
+      out = JsonValue::from_integer_text(negative ? -value : value);
       return true;
     }
+    const bool integer_text = fraction_begin == nullptr && !has_exponent;
 
     // The decimal exponent of the first significant digit, when there is one.
     const char* first_significant = integer_begin;
@@ -510,7 +511,7 @@ class Reader {
     const auto [end, error] = std::from_chars(start, cur_, value);
     if (error == std::errc()) {
       TAVRIN_CHECK(end == cur_);
-      out = JsonValue::from_number(value);
+      out = integer_text ? JsonValue::from_integer_text(value) : JsonValue::from_number(value);
       return true;
     }
     TAVRIN_CHECK(error == std::errc::result_out_of_range);

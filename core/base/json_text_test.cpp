@@ -224,37 +224,45 @@ TEST(JsonParseTest, NumbersAreNearestDoubles) {
   struct Case {
     const char* input;
     double value;
+    bool integer_text;
   };
   const Case cases[] = {
-      {"0", 0.0},
-      {"-0", -0.0},
-      {"-0.0", -0.0},
-      {"-0e5", -0.0},
-      {"0e-99999999999", 0.0},
-      {"-0.000e99999999999", -0.0},
-      {"1e-400", 0.0},
-      {"-1e-400", -0.0},
-      {"1e-99999999999", 0.0},
-      {"9007199254740993", 9007199254740992.0},
-      {"9007199254740995", 9007199254740996.0},
-      {"18446744073709551615", 18446744073709551616.0},
-      {"-9223372036854775809", -9223372036854775808.0},
-      {"123456789012345678901234567890", 1.2345678901234568e29},
-      {"1.7976931348623157e308", 1.7976931348623157e308},
-      {"1.7976931348623158e308", 1.7976931348623157e308},
-      {"4.9406564584124654e-324", 5e-324},
-      {"2.4703282292062328e-324", 5e-324},
-      {"2.4703282292062327e-324", 0.0},
-      {"0.1", 0.1},
-      {"1E2", 100.0},
-      {"1e+2", 100.0},
-      {"12.5e-1", 1.25},
+      {"0", 0.0, true},
+      {"-0", -0.0, true},
+      {"-0.0", -0.0, false},
+      {"-0e5", -0.0, false},
+      {"0e-99999999999", 0.0, false},
+      {"-0.000e99999999999", -0.0, false},
+      {"1e-400", 0.0, false},
+      {"-1e-400", -0.0, false},
+      {"1e-99999999999", 0.0, false},
+      {"9007199254740993", 9007199254740992.0, true},
+      {"9007199254740995", 9007199254740996.0, true},
+      {"18446744073709551615", 18446744073709551616.0, true},
+      {"-9223372036854775809", -9223372036854775808.0, true},
+      {"123456789012345678901234567890", 1.2345678901234568e29, true},
+      {"1.7976931348623157e308", 1.7976931348623157e308, false},
+      {"1.7976931348623158e308", 1.7976931348623157e308, false},
+      {"4.9406564584124654e-324", 5e-324, false},
+      {"2.4703282292062328e-324", 5e-324, false},
+      {"2.4703282292062327e-324", 0.0, false},
+      {"0.1", 0.1, false},
+      {"1E2", 100.0, false},
+      {"1e+2", 100.0, false},
+      {"12.5e-1", 1.25, false},
   };
   for (const Case& c : cases) {
     const JsonValue value = read(c.input);
     ASSERT_TRUE(value.is_number()) << c.input;
     EXPECT_EQ(bits_of(*value.as_number()), bits_of(c.value)) << c.input;
+    EXPECT_EQ(value.has_integer_text(), c.integer_text) << c.input;
   }
+  // Numbers made in code carry no integer mark, the mark costs no size, and
+  // equality ignores it.
+  EXPECT_FALSE(JsonValue::from_number(1).has_integer_text());
+  EXPECT_FALSE(JsonValue::from_str("1").has_integer_text());
+  EXPECT_TRUE(JsonValue::eq(read("1"), read("1.0")));
+  static_assert(sizeof(JsonValue) <= 3 * sizeof(void*));
   // Thousands of digits still round correctly.
   const std::string long_one = "1." + std::string(5000, '0') + "1";
   EXPECT_EQ(read(long_one).as_number(), 1.0);

@@ -1,8 +1,9 @@
 #pragma once
 
 // `JsonValue`, the one JSON-like value of the core: null, bool, number (a
-// binary64 double, no separate integer case), text, `JsonArray` and
-// `JsonObject`, which keeps its members in insertion order.
+// binary64 double, no separate integer case, but marked when the JSON reader
+// read it from a text of integer form), text, `JsonArray` and `JsonObject`,
+// which keeps its members in insertion order.
 //
 // Text, array and object payloads are shared and immutable: copying a value
 // copies a reference (an atomic count), never the payload, so trees move freely
@@ -64,6 +65,9 @@ class JsonValue {
   [[nodiscard]] static JsonValue null() noexcept { return JsonValue(); }
   [[nodiscard]] static JsonValue from_bool(bool value) noexcept;
   [[nodiscard]] static JsonValue from_number(double value) noexcept;
+  // A Number value read from a text of integer form: digits with an optional
+  // "-", no fraction and no exponent ("1", not "1.0" or "1e3").
+  [[nodiscard]] static JsonValue from_integer_text(double value) noexcept;
   // A String value holding a copy of the borrowed text (UTF-8 expected).
   [[nodiscard]] static JsonValue from_str(std::string_view text);
   // A String value made from an owned text, which is released.
@@ -88,6 +92,9 @@ class JsonValue {
   // Each accessor answers none (or null) when the value is of another case.
   [[nodiscard]] std::optional<bool> as_bool() const noexcept;
   [[nodiscard]] std::optional<double> as_number() const noexcept;
+  // True only for a Number made by `from_integer_text` (the JSON reader makes
+  // every number written in integer form that way). Equality ignores the mark.
+  [[nodiscard]] bool has_integer_text() const noexcept;
   // The view lives as long as some value holds the text.
   [[nodiscard]] std::optional<std::string_view> as_str() const noexcept;
   [[nodiscard]] const JsonArray* as_array() const noexcept;
@@ -111,7 +118,13 @@ class JsonValue {
  private:
   friend class JsonObject;
 
-  using Payload = std::variant<std::monostate, bool, double, std::shared_ptr<const std::string>,
+  // A number and whether its text had integer form; it fits in the space of
+  // the shared pointers, so the mark costs no size.
+  struct Number {
+    double value;
+    bool integer_text;
+  };
+  using Payload = std::variant<std::monostate, bool, Number, std::shared_ptr<const std::string>,
                                std::shared_ptr<const JsonArray>, std::shared_ptr<const JsonObject>>;
   static constexpr std::size_t kArrayIndex = 4;
 
@@ -199,7 +212,11 @@ inline JsonValue JsonValue::from_bool(bool value) noexcept {
 }
 
 inline JsonValue JsonValue::from_number(double value) noexcept {
-  return JsonValue(Payload(std::in_place_index<2>, value));
+  return JsonValue(Payload(std::in_place_index<2>, Number{value, false}));
+}
+
+inline JsonValue JsonValue::from_integer_text(double value) noexcept {
+  return JsonValue(Payload(std::in_place_index<2>, Number{value, true}));
 }
 
 inline std::optional<bool> JsonValue::as_bool() const noexcept {
@@ -208,8 +225,13 @@ inline std::optional<bool> JsonValue::as_bool() const noexcept {
 }
 
 inline std::optional<double> JsonValue::as_number() const noexcept {
-  if (const double* value = std::get_if<2>(&payload_)) return *value;
+  if (const Number* number = std::get_if<2>(&payload_)) return number->value;
   return std::nullopt;
+}
+
+inline bool JsonValue::has_integer_text() const noexcept {
+  const Number* number = std::get_if<2>(&payload_);
+  return number != nullptr && number->integer_text;
 }
 
 inline std::optional<std::string_view> JsonValue::as_str() const noexcept {

@@ -61,8 +61,9 @@ struct AccountApiTransportSettings {
   // The active environment's API origin, as it is.
   std::function<std::string()> origin;
   std::shared_ptr<RandomSource> random;
-  // Set when the transport serves an account scope: holds once the scope
-  // ended (`ScopeExecutor::end_condition`).
+  // Set when the transport serves an account scope (`bind_transport_to_scope`
+  // fills this and `desktop_not_allowed`): holds once the scope ended
+  // (`ScopeExecutor::end_condition`).
   std::shared_ptr<runtime::StopCondition> scope_ended;
   // The screen-data change listener; it bounds its own wait.
   std::function<runtime::Async<void>(std::vector<std::string>)> screen_data_changed;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/client-protocol/scope_executor.h"
 #include "core/client-protocol/testing/login_backend_fixture.h"
 #include "core/client-protocol/testing/login_fixtures.h"
 #include "core/runtime/watch.h"
@@ -296,6 +297,76 @@ TEST_F(AccountApiTransportTest, AnEndedScopeSendsNothing) {
   ASSERT_FALSE(sent.has_value());
   EXPECT_EQ(std::move(sent.error()).into_code(), "cancelled");
   EXPECT_EQ(request_log().size(), before);
+}
+
+// Scope services that never answer: the test reaches the scope only through
+// the transport bound to it.
+class SilentScopeServices final : public ScopeServices {
+ public:
+  Async<Fetched> fetch_account() override {
+    co_await runtime::pending();
+    co_return Refused{};
+  }
+  Async<Expected<std::optional<account_scope::AccountDocument>, account_scope::SubmissionFailure>> send_submission(
+      account_scope::Submission) override {
+    co_await runtime::pending();
+    co_return tl::unexpected(account_scope::SubmissionFailure{});
+  }
+};
+
+Async<void> call_into(std::shared_ptr<AccountApiTransport> transport,
+                      runtime::OneshotSender<Expected<std::vector<std::uint8_t>, ApiError>> out) {
+  auto answer = co_await transport->call(HttpMethod::get, ApiPath::parse("api/account/y"), std::nullopt,
+                                         kAccountAnswerBound);
+  (void)std::move(out).send(std::move(answer));
+}
+
+TEST_F(AccountApiTransportTest, ABoundScopeHearsTheRefusalFromItsOwnTasksAndItsEndStopsRequests) {
+  Tasks scope_tasks;
+  auto scope = ScopeExecutor::create(ScopeSettings{.account_id = "user-p1",
+                                                   .runtime = runtime_.handle(),
+                                                   .tasks = scope_tasks,
+                                                   .random = std::make_shared<FixedRandom>(),
+                                                   .services = std::make_shared<SilentScopeServices>(),
+                                                   .folder = std::nullopt,
+                                                   .values = nullptr,
+                                                   .records = nullptr,
+                                                   .events = std::nullopt});
+  AccountApiTransportSettings settings;
+  settings.authorization = std::make_shared<const Authorization>(AuthorizationSettings{
+      .http = counting_, .client = client_context(), .controller = *controller_, .account_id = "user-p1"});
+  const std::string base = origin();
+  settings.origin = [base] { return base; };
+  settings.random = std::make_shared<FixedRandom>();
+  bind_transport_to_scope(settings, scope);
+  auto transport = std::make_shared<AccountApiTransport>(std::move(settings));
+
+  // The refused request runs as a task of the scope's own set, the way the
+  // scope's fetches and submissions send theirs.
+  (void)control("/_test/account/plan?status=403&error=desktop_not_allowed");
+  auto [sender, receiver] = runtime::oneshot<Expected<std::vector<std::uint8_t>, ApiError>>();
+  (void)runtime_.run([&]() -> Async<void> {
+    (void)scope_tasks.spawn(call_into(transport, std::move(sender)));
+    co_return;
+  }());
+  auto refused = runtime_.run(receiver.recv());
+  ASSERT_TRUE(refused.has_value());
+  ASSERT_FALSE(refused->has_value());
+  EXPECT_EQ(refused->error().code(), "desktop_not_allowed");
+  EXPECT_TRUE(scope->desktop_refused());
+
+  // Once the scope ended, the transport sends nothing more, and the scope is
+  // not kept alive by it.
+  scope->end(AccountCloseReason::signed_out);
+  const auto before = request_log().size();
+  auto after_end = runtime_.run(transport->send(request_of("/api/account/x")));
+  ASSERT_FALSE(after_end.has_value());
+  EXPECT_EQ(std::move(after_end.error()).into_code(), "cancelled");
+  EXPECT_EQ(request_log().size(), before);
+  std::weak_ptr<ScopeExecutor> weak = scope;
+  scope.reset();
+  runtime_.run(scope_tasks.shutdown());
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(AccountApiTransportTest, ASignedOutSessionCancelsTheSend) {

@@ -2,7 +2,8 @@
 
 // Small operations the account side lends its neighbours: the display form of
 // the agent's name, a JSON number read as a 32-bit count, the responder of a
-// chat write answer, a dictation piece's timing in milliseconds, and the
+// chat write answer, a dictation piece's timing in milliseconds, the callback
+// that hands a service's number back to the chat sync engine, and the
 // liveness probe of the event stream client. (Cache folders are trimmed by
 // `storage::trim_folder`.)
 //
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "core/base/json_value.h"
+#include "core/runtime/channel.h"
 
 namespace tavrin::client_protocol {
 
@@ -39,6 +41,30 @@ enum class ResponderKind : std::uint8_t { voice, chat };
 // nearest; none when either lies outside 0..1,800,000 ms before or after
 // rounding.
 [[nodiscard]] std::optional<std::pair<std::int64_t, std::int64_t>> dictation_span_ms(double start_s, double duration_s);
+
+// Input 44 of the chat sync engine: the value a service handed back to the
+// engine's callback `callback_id`.
+struct EngineValueInput {
+  static constexpr std::uint8_t kInputNumber = 44;
+  std::uint64_t callback_id = 0;
+  std::int32_t value = 0;
+};
+
+// Queues one `EngineValueInput` on the engine's input channel per call; once
+// the engine closed its channel the value is dropped. `Input` is the
+// engine's input type, made from an `EngineValueInput`.
+// TODO: the chat sync engine's input union takes `EngineValueInput` as its
+// case 44 once the engine is built; its own channel is then `Input`.
+template <class Input = EngineValueInput>
+class EngineValueCallback {
+ public:
+  EngineValueCallback(runtime::UnboundedSender<Input> inputs, std::uint64_t id) : inputs_(std::move(inputs)), id_(id) {}
+  void operator()(std::int32_t value) const { (void)inputs_.send(Input(EngineValueInput{id_, value})); }
+
+ private:
+  runtime::UnboundedSender<Input> inputs_;
+  std::uint64_t id_;
+};
 
 // True while the event stream client exists and is live.
 class StreamLivenessProbe {

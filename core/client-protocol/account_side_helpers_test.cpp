@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <variant>
 
 #include "core/base/json_text.h"
 
@@ -51,6 +52,27 @@ TEST(AccountSideHelpersTest, CountsResponderAndDictationTimes) {
   EXPECT_EQ(dictation_span_ms(1.2344, 0.5), (Span{{1234, 1734}}));
   EXPECT_EQ(dictation_span_ms(-0.001, 1), Span{});
   EXPECT_EQ(dictation_span_ms(std::nan(""), 1), Span{});
+}
+
+TEST(AccountSideHelpersTest, EngineCallbackQueuesItsValuesUntilTheEngineCloses) {
+  // The engine's own input type: a union holding the value input among others.
+  struct OtherInput {};
+  using Input = std::variant<OtherInput, EngineValueInput>;
+  auto [inputs, engine] = runtime::unbounded_channel<Input>();
+  const EngineValueCallback<Input> callback(inputs, 12);
+  callback(-3);
+  callback(2'147'483'647);
+  for (const std::int32_t expected : {-3, 2'147'483'647}) {
+    auto next = engine.try_recv();
+    ASSERT_TRUE(next.has_value());
+    const auto* input = std::get_if<EngineValueInput>(&*next);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->callback_id, 12u);
+    EXPECT_EQ(input->value, expected);
+  }
+  engine.close();
+  callback(5);  // dropped, quietly
+  EXPECT_FALSE(engine.try_recv().has_value());
 }
 
 }  // namespace

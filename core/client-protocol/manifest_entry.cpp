@@ -1,7 +1,6 @@
 #include "core/client-protocol/manifest_entry.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tavrin::client_protocol::manifest {
 namespace {
@@ -28,14 +27,11 @@ Expected<ManifestEntry, ManifestEntryFault> read_file(const json::JsonObject& en
   const auto flag = executable == nullptr ? std::nullopt : executable->as_bool();
   if (!flag) return malformed();
   file.executable = *flag;
-  // A non-negative integer below 2^64; fractions refuse.
-  // TODO: "1.0" and "1e3" should refuse too, but the core's JSON value keeps
-  // no trace of how a number was written; this reader takes the mark once the
-  // JSON value carries one.
+  // A non-negative integer below 2^64 written in integer form: "1.0" and
+  // "1e3" refuse like fractions do.
   const json::JsonValue* size = entry.get("size");
   const auto number = size == nullptr ? std::nullopt : size->as_number();
-  if (!number || !std::isfinite(*number) || std::trunc(*number) != *number || *number < 0 ||
-      *number >= 18446744073709551616.0) {
+  if (!number || !size->has_integer_text() || *number < 0 || *number >= 18446744073709551616.0) {
     return malformed();
   }
   file.size = static_cast<std::uint64_t>(*number);

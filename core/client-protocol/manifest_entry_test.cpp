@@ -54,6 +54,8 @@ TEST(ManifestEntryTest, MalformedEntries) {
         std::string(R"({"kind":7,"path":"a"})"), std::string(R"({"kind":"socket","path":"a"})"),
         file_entry("copied", "true", "1", kDigest), file_entry("carried", "1", "1", kDigest),
         file_entry("carried", "true", "1.5", kDigest), file_entry("carried", "true", "-1", kDigest),
+        file_entry("carried", "true", "1.0", kDigest), file_entry("carried", "true", "1e3", kDigest),
+        file_entry("carried", "true", "10E-1", kDigest),
         file_entry("carried", "true", "18446744073709551616", kDigest), file_entry("carried", "true", "\"1\"", kDigest),
         file_entry("carried", "true", "1", upper), file_entry("carried", "true", "1", kDigest.substr(2)),
         std::string(R"({"kind":"file","path":"a","source":"kept","executable":true,"size":1})"),

@@ -53,4 +53,12 @@ std::optional<RoomEvent> RoomEvent::from_json(std::span<const std::uint8_t> payl
   return event;
 }
 
+bool route_room_item(std::string_view payload, const std::function<void(RoomEvent)>& deliver) {
+  auto event = RoomEvent::from_json(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+  if (!event) return false;
+  if (deliver) deliver(std::move(*event));
+  return true;
+}
+
 }  // namespace tavrin::client_protocol

@@ -7,9 +7,11 @@
 // Pure; any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/base/json_value.h"
@@ -44,5 +46,11 @@ struct RoomEvent {
   // advanced event never make it fail.
   [[nodiscard]] static std::optional<RoomEvent> from_json(std::span<const std::uint8_t> payload);
 };
+
+// The account distribution's road for a "room" item: reads its payload and
+// hands the event to the chat side (`deliver`, the chat sync and the room
+// list). False, with nothing delivered, when the payload is not a room event,
+// so that the caller goes on with its handling of the item's other kinds.
+bool route_room_item(std::string_view payload, const std::function<void(RoomEvent)>& deliver);
 
 }  // namespace tavrin::client_protocol

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tavrin::client_protocol {
 namespace {
 
@@ -54,6 +57,17 @@ TEST(RoomEventTest, ReadsTheThreeKindsAndRefusesWhatIsNotAVersionOneRoomEvent) {
       {"", "-"},
   };
   for (const auto& c : cases) EXPECT_EQ(describe(c.payload), c.expected) << c.payload;
+}
+
+TEST(RoomEventTest, RoomItemsReachTheChatSideOnlyWhenTheyRead) {
+  std::vector<std::string> delivered;
+  const auto deliver = [&](RoomEvent event) { delivered.push_back(event.room_id); };
+  EXPECT_TRUE(route_room_item(R"({"v":1,"room_id":"r1","kind":"removed"})", deliver));
+  EXPECT_FALSE(route_room_item(R"({"v":1,"room_id":"r2","kind":"renamed"})", deliver));
+  EXPECT_FALSE(route_room_item("not json", deliver));
+  EXPECT_EQ(delivered, std::vector<std::string>{"r1"});
+  // Without a receiver the event is read and dropped.
+  EXPECT_TRUE(route_room_item(R"({"v":1,"room_id":"r3","kind":"removed"})", nullptr));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/base/json_text.h"
 #include "core/base/panic.h"
 #include "core/client-protocol/account_answer.h"
+#include "core/client-protocol/account_api_transport.h"
 #include "core/client-protocol/answer_body_bounds.h"
 #include "core/client-protocol/retry_schedule.h"
 #include "core/client-protocol/store_jobs.h"
@@ -173,8 +174,19 @@ void ScopeExecutor::start() {
 
 std::function<void()> ScopeExecutor::desktop_not_allowed_reporter() {
   return [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->submit(as::input::DesktopNotAllowed{});
+    if (auto self = weak.lock()) self->submit_from_task(as::input::DesktopNotAllowed{});
   };
+}
+
+bool ScopeExecutor::desktop_refused() const {
+  std::lock_guard lock(mutex_);
+  const auto& scope = machine_.scope();
+  return scope.has_value() && scope->desktop_not_allowed;
+}
+
+void bind_transport_to_scope(AccountApiTransportSettings& settings, const std::shared_ptr<ScopeExecutor>& scope) {
+  settings.scope_ended = scope->end_condition();
+  settings.desktop_not_allowed = scope->desktop_not_allowed_reporter();
 }
 
 bool adopt_account_answer(std::span<const std::uint8_t> body, const std::weak_ptr<ScopeExecutor>& scope) {

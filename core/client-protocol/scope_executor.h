@@ -115,6 +115,12 @@ struct ScopeSettings {
 [[nodiscard]] std::vector<account_scope::Submission> submissions_from_json(const std::optional<json::JsonValue>& value);
 
 class ScopeExecutor;
+struct AccountApiTransportSettings;
+
+// Ties an account API transport to a scope: its requests stop when the scope
+// ends, and a "desktop_not_allowed" refusal reaches the scope. Neither keeps
+// the scope alive.
+void bind_transport_to_scope(AccountApiTransportSettings& settings, const std::shared_ptr<ScopeExecutor>& scope);
 
 // Reads an account answer out of an answer body and hands it to the scope
 // while its executor exists (the scope adopts it only when it is this
@@ -130,8 +136,12 @@ class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
   // An open scope; a restored submission queue starts sending at `start`.
   [[nodiscard]] static std::shared_ptr<ScopeExecutor> create(ScopeSettings settings);
 
-  // Runs one input under the lock.
+  // Runs one input under the lock, after collecting the scope's finished
+  // tasks. Never from a task of the scope's own set (`submit_from_task`).
   void submit(account_scope::ScopeInput input);
+  // Runs one input under the lock without collecting finished tasks: the
+  // form for callers that may be running inside one of the scope's tasks.
+  void submit_from_task(account_scope::ScopeInput input);
   // Starts loading the account document.
   void start();
   // Adopts a document that another answer carried; true when it was newer.
@@ -154,8 +164,11 @@ class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
   // Holds once the scope ended (or the executor is gone).
   [[nodiscard]] std::shared_ptr<runtime::StopCondition> end_condition() const;
   // Submits the desktop refusal while the executor exists (an ended scope
-  // ignores it); for the account API transport's refusal report.
+  // ignores it); for the account API transport's refusal report, which runs
+  // inside whatever task sent the request, the scope's own included.
   [[nodiscard]] std::function<void()> desktop_not_allowed_reporter();
+  // True once an answer refused this desktop the account.
+  [[nodiscard]] bool desktop_refused() const;
   // The account folder's "cache" folder.
   [[nodiscard]] std::optional<std::filesystem::path> cache_folder() const;
 
@@ -172,7 +185,6 @@ class ScopeExecutor : public std::enable_shared_from_this<ScopeExecutor> {
   };
   using PersistRequest = std::variant<Write, Flush>;
 
-  void submit_from_task(account_scope::ScopeInput input);
   void step_locked(const account_scope::ScopeInput& input, bool* changed);
   void publish_locked();
   void send_event(ScopeEvent event);
