@@ -201,6 +201,15 @@ TEST_F(ChatPhotoEncodingTest, FailuresAnswerTheirOutcomeAndLogOnce) {
   const auto taken = folder("taken");
   std::ofstream(taken / "encoded") << "already here";
   fs::create_directory_symlink(folder("real"), root_ / "linked");
+  // A GIF of three by three pixels on a canvas of 65533 × 64956: its loader
+  // would make the whole canvas before telling its size.
+  const unsigned char wide_gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0xfd, 0xff, 0xbc, 0xfd, 0xf0, 0x00, 0x00, 0x00,
+                                    0x80, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c,
+                                    0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00, 0x01, 0x13, 0x8c, 0x03, 0x17,
+                                    0x05, 0x00, 0x3b};
+  std::ofstream(root_ / "wide.gif", std::ios::binary).write(reinterpret_cast<const char*>(wide_gif), sizeof wide_gif);
+  // A drawing, which no photo loader reads.
+  std::ofstream(root_ / "drawing.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)";
   struct Case {
     const char* name;
     fs::path photo;
@@ -213,6 +222,10 @@ TEST_F(ChatPhotoEncodingTest, FailuresAnswerTheirOutcomeAndLogOnce) {
       {"exactly the allowed pixels", photo, folder("exact"), 600, 0, nullptr},
       {"one pixel too many", photo, folder("over"), 599, 2, "chat_photo_encoding too_many_pixels\n"},
       {"a text file", root_ / "notes.txt", folder("text"), 600, 1,
+       "chat_photo_encoding not_a_picture step=decoder code=0x00000000\n"},
+      {"a GIF canvas beyond the bound", root_ / "wide.gif", folder("wide"), 1U << 24, 2,
+       "chat_photo_encoding too_many_pixels\n"},
+      {"a vector drawing", root_ / "drawing.svg", folder("drawing"), 600, 1,
        "chat_photo_encoding not_a_picture step=decoder code=0x00000000\n"},
       {"a missing file", root_ / "missing.png", folder("missing"), 600, 1,
        "chat_photo_encoding not_a_picture step=file code=0x00000002\n"},

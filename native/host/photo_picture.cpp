@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string_view>
 
 namespace tavrin::native_host {
 namespace {
@@ -75,6 +77,52 @@ bool feed(GdkPixbufLoader* loader, std::span<const std::uint8_t> bytes) {
   const bool taken = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) != FALSE;
   if (error != nullptr) g_error_free(error);
   return taken;
+}
+
+// The formats a photo may come in, told by their first bytes, with the
+// stored size where the header gives it at a fixed place. Only these
+// loaders ever see outside bytes: the size is checked before any of them
+// can make a picture buffer (the GIF loader makes its canvas of the header's
+// size without asking first), and the rarer loaders (vector drawings, icon
+// and terminal formats) never run on a photo.
+struct Sniffed {
+  const char* type = nullptr;  // the loader's name; none when not a photo
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> size;
+};
+
+std::uint32_t little16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+}
+std::uint32_t little32(std::span<const std::uint8_t> b, std::size_t at) {
+  return little16(b, at) | (little16(b, at + 2) << 16);
+}
+std::uint32_t big32(std::span<const std::uint8_t> b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+bool starts(std::span<const std::uint8_t> b, std::string_view magic) {
+  return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin(),
+                                                [](char m, std::uint8_t x) { return static_cast<std::uint8_t>(m) == x; });
+}
+
+Sniffed sniff(std::span<const std::uint8_t> head) {
+  using namespace std::string_view_literals;
+  if (starts(head, "\xFF\xD8\xFF"sv)) return {"jpeg", std::nullopt};  // the loader honours the asked size
+  if (starts(head, "\x89PNG\r\n\x1A\n"sv) && head.size() >= 24) {
+    return {"png", std::make_pair(std::uint64_t{big32(head, 16)}, std::uint64_t{big32(head, 20)})};
+  }
+  if ((starts(head, "GIF87a"sv) || starts(head, "GIF89a"sv)) && head.size() >= 10) {
+    return {"gif", std::make_pair(std::uint64_t{little16(head, 6)}, std::uint64_t{little16(head, 8)})};
+  }
+  if (starts(head, "BM"sv) && head.size() >= 26) {
+    if (little32(head, 14) == 12) {
+      return {"bmp", std::make_pair(std::uint64_t{little16(head, 18)}, std::uint64_t{little16(head, 20)})};
+    }
+    const auto height = static_cast<std::int32_t>(little32(head, 22));
+    const std::uint64_t rows = height < 0 ? 0ULL - static_cast<std::uint64_t>(static_cast<std::int64_t>(height))
+                                          : static_cast<std::uint64_t>(height);
+    return {"bmp", std::make_pair(std::uint64_t{little32(head, 18)}, rows)};
+  }
+  return {};
 }
 
 std::uint32_t tag_of(const char* text) {
@@ -169,27 +217,52 @@ PictureResult<DecodedPicture> decode_picture(const PictureSource& source, std::u
   if (bytes != nullptr && bytes->size() > std::numeric_limits<std::uint32_t>::max()) {
     return picture_fail(Kind::failed, "stream");
   }
-  GRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  // The first bytes tell the format and, for most, the stored size.
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::uint8_t> chunk;
+  std::span<const std::uint8_t> head;
+  int read_error = 0;
+  const auto read_chunk = [&]() -> std::span<const std::uint8_t> {
+    chunk.resize(kChunk);
+    std::size_t filled = 0;
+    while (filled < chunk.size()) {
+      const ssize_t got = ::read(fd.get(), chunk.data() + filled, chunk.size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) read_error = errno;
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    return std::span<const std::uint8_t>(chunk.data(), filled);
+  };
+  head = file != nullptr ? read_chunk() : bytes->subspan(0, std::min(kChunk, bytes->size()));
+  if (read_error != 0) return picture_fail(Kind::not_a_picture, "file", read_error);
+  const Sniffed sniffed = sniff(head);
+  if (sniffed.type == nullptr) return picture_fail(Kind::not_a_picture, "decoder");
+  if (sniffed.size) {
+    const auto [stored_width, stored_height] = *sniffed.size;
+    if (stored_width == 0 || stored_height == 0) return picture_fail(Kind::not_a_picture, "size");
+    if (stored_width > max_pixels / stored_height) {  // width × height above the bound
+      return picture_fail(Kind::too_many_pixels, "size");
+    }
+  }
+  GError* made_error = nullptr;
+  GRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(sniffed.type, &made_error));
+  if (made_error != nullptr) g_error_free(made_error);
   if (loader.get() == nullptr) return picture_fail(Kind::failed, "decoder");
   SizeWatch watch{max_pixels, false, false};
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &watch);
 
   // Feeds the whole source; stops early when the loader refuses it or the
   // photo has too many pixels (the rest is not read then).
-  bool taken = true;
-  int read_error = 0;
-  constexpr std::size_t kChunk = 64 * 1024;
+  bool taken = feed(loader.get(), head);
   if (file != nullptr) {
-    std::vector<std::uint8_t> chunk(kChunk);
-    while (taken && !watch.too_many) {
-      const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) read_error = errno;
-      if (got <= 0) break;
-      taken = feed(loader.get(), std::span(chunk.data(), static_cast<std::size_t>(got)));
+    while (taken && !watch.too_many && head.size() == kChunk) {
+      head = read_chunk();
+      if (read_error != 0 || head.empty()) break;
+      taken = feed(loader.get(), head);
     }
   } else {
-    for (std::size_t at = 0; taken && !watch.too_many && at < bytes->size(); at += kChunk) {
+    for (std::size_t at = head.size(); taken && !watch.too_many && at < bytes->size(); at += kChunk) {
       taken = feed(loader.get(), bytes->subspan(at, std::min(kChunk, bytes->size() - at)));
     }
   }

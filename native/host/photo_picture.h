@@ -1,7 +1,7 @@
 #pragma once
 
 // Photos decoded into one pixel layout: the first frame of a picture file or
-// of bytes in memory (any format the system's picture loaders read), shrunk
+// of bytes in memory (JPEG, PNG, GIF or BMP, by the system's loaders), shrunk
 // on the way so its longer side stays within a bound, with the orientation
 // and colour profile the picture stores. Also the pixel rules every consumer
 // applies: fitting a size within a side, turning an oriented output pixel
@@ -67,7 +67,8 @@ struct DecodedPicture {
 
 // Decodes the first frame. Failures, in the order checked: the file does
 // not open (not_a_picture "file" with errno); bytes longer than 2^32 − 1
-// (failed "stream"); no loader reads it (not_a_picture "decoder"); the
+// (failed "stream"); not one of the four formats, or its loader refuses it
+// (not_a_picture "decoder"); the
 // pixels do not all read (not_a_picture "pixels"); no frame or an empty one
 // (not_a_picture "frame" or "size"); stored width × height above
 // `max_pixels` (too_many_pixels, checked before any pixel is decoded); no
