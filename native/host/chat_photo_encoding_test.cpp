@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/testing/log_capture.h"
+#include "native/host/testing/run_command.h"
 
 namespace tavrin::native_host {
 namespace {
@@ -25,15 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Limits = app_core::ChatPhotoLimits;
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 512> chunk{};
-  while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) out += chunk.data();
-  pclose(pipe);
-  return out;
-}
+using test_support::run_command;
 
 std::vector<char> file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
