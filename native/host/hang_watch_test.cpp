@@ -22,6 +22,7 @@
 
 #include "native/host/last_run_end.h"
 #include "native/host/last_run_records.h"
+#include "native/host/testing/run_command.h"
 
 namespace tavrin::native_host {
 namespace {
@@ -85,15 +86,7 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 512> chunk{};
-  while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) out += chunk.data();
-  pclose(pipe);
-  return out;
-}
+using test_support::run_command;
 
 template <class F>
 bool wait_until(F condition, std::chrono::milliseconds limit = 20s) {

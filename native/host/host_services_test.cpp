@@ -364,8 +364,8 @@ TEST_F(BuiltPortsTest, StandAloneNotificationsCallStandingAndRaises) {
   ports.app_icon_badge->show(3);
   ports.call_standing->set_standing(true);
   ports.window_raise->raise(41);  // not an open window
-  // The codec answers every request.
-  EXPECT_EQ(ports.chat_photo_encoding->encode("/nowhere/a.png", "/nowhere/b.jpg", 0), 3);
+  // The codec answers every request: this photo is missing.
+  EXPECT_EQ(ports.chat_photo_encoding->encode("/nowhere/a.png", "/nowhere", {1U << 20, 2048, 80}), 1);
   // The raiser's log line comes from its own thread, which runs jobs in
   // order and drops what is still queued when it ends: wait for a job posted
   // after the raise before ending it.

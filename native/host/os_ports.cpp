@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <future>
 #include <utility>
 
 #include "core/base/diagnostic_log.h"
@@ -11,6 +10,8 @@
 #include "core/client-protocol/environment_proxy_port.h"
 #include "core/client-protocol/os_root_store.h"
 #include "core/client-protocol/software_confirmation_key_port.h"
+#include "native/host/chat_photo_encoding.h"
+#include "native/host/text_line_measuring.h"
 #include "native/secrets/client_protocol_secrets.h"
 #include "platform/os-services/os_services.h"
 
@@ -168,34 +169,6 @@ class CallStanding final : public app_core::CallStandingPort {
   std::atomic<bool> standing_{false};
 };
 
-// The thread "chat-photo-codec": one request at a time, one answer each.
-class PhotoCodec final : public app_core::ChatPhotoEncodingPort {
- public:
-  explicit PhotoCodec(std::shared_ptr<Worker> worker) : worker_(std::move(worker)) {}
-
-  [[nodiscard]] std::uint8_t encode(std::string source, std::string target, std::uint8_t shape) override {
-    auto answer = std::make_shared<std::promise<std::uint8_t>>();
-    auto answered = answer->get_future();
-    const bool posted = worker_->post([answer, source = std::move(source), target = std::move(target), shape] {
-      (void)source;
-      (void)target;
-      (void)shape;
-      // TODO: the photo encoder comes with the chat photo services; until
-      // then the codec answers that no answer came.
-      answer->set_value(3);
-    });
-    if (!posted) return 3;
-    try {
-      return answered.get();
-    } catch (const std::future_error&) {
-      return 3;  // the codec ended with the request unanswered
-    }
-  }
-
- private:
-  std::shared_ptr<Worker> worker_;
-};
-
 }  // namespace
 
 bool is_openable_address(std::string_view address) {
@@ -341,7 +314,7 @@ Expected<BuiltOsPorts> build_os_ports(WorkerPorts worker) {
   auto codec = Worker::start("chat-photo-codec");
   if (!codec) return fail("native", "the OS gave no thread for the photo codec: " + codec.error().message);
   built.workers.push_back(*codec);
-  ports->chat_photo_encoding = std::make_shared<PhotoCodec>(*codec);
+  ports->chat_photo_encoding = make_chat_photo_encoding_port(*codec);
   ports->chat_photos = stand_in("ChatPhotosPort");
   ports->camera_access = stand_in("CameraAccessPort");
   ports->photo_qr = stand_in("PhotoQrPort");
@@ -352,14 +325,15 @@ Expected<BuiltOsPorts> build_os_ports(WorkerPorts worker) {
   ports->dictation = stand_in("DictationPort");
   ports->app_lock = worker.app_lock;
   ports->protected_panels = stand_in("ProtectedPanelsPort");
-  // Text line measuring and glyph pictures: optional, and absent here.
+  // Text line measuring: with the desktop's text composer, in the typeface
+  // the launch stated. The app's own language list is empty on this
+  // desktop, so the system's language shapes the text.
   if (!worker.text_typeface) {
     log("text_line_measuring none typeface=not_stated");
   } else {
-    // TODO: the measurer over the drawing stand-in's text composer, once
-    // the port's interface is built.
-    log("text_line_measuring none code=0x80004001");
+    ports->text_line_measuring = make_text_line_measuring_port(*worker.text_typeface, "");
   }
+  // Glyph pictures: optional, and absent here.
   log("glyph_picture_drawing none code=0x80004001");
   // TODO: the artifact preview holder, once the artifact service is built.
   built.ports = std::move(ports);

@@ -172,14 +172,35 @@ class CallStandingPort {
   virtual void set_standing(bool standing) = 0;
 };
 
-// Encoding chat photos: the source path, the target path and the shape
-// (0 the photo as it is, 1 a preview). Answers the codec's small result
-// code: 0 written, 1 the source does not read, 2 the target is not written,
-// 3 no answer (the codec is gone).
+// The bounds a chat photo is encoded within.
+struct ChatPhotoLimits {
+  std::uint64_t max_pixels = 0;  // of the stored width × height
+  std::uint32_t max_side = 0;    // of the longer side after shrinking
+  std::uint8_t quality = 0;      // JPEG quality in percent; above 100 counts as 100
+  friend bool operator==(const ChatPhotoLimits&, const ChatPhotoLimits&) = default;
+};
+
+// Encoding chat photos: the photo is decoded, shrunk within the limits,
+// turned upright, flattened onto white and written as the JPEG file
+// "encoded" into the folder. Blocks its caller until the codec answers:
+// 0 written, 1 the photo is not a picture, 2 it has more pixels than
+// allowed, 3 the system failed or no answer came (the codec is gone).
 class ChatPhotoEncodingPort {
  public:
   virtual ~ChatPhotoEncodingPort() = default;
-  [[nodiscard]] virtual std::uint8_t encode(std::string source, std::string target, std::uint8_t shape) = 0;
+  [[nodiscard]] virtual std::uint8_t encode(std::string photo, std::string folder, ChatPhotoLimits limits) = 0;
+};
+
+// The width of one unwrapped line of text in the typeface the desktop
+// draws with, in device-independent pixels. Weight class: 0 regular,
+// 1 medium, 2 semibold, 3 bold. The letter spacing is added after every
+// character cluster but the last; trailing white space adds nothing.
+// Positive infinity when the line could not be measured. Any thread.
+class TextLineMeasuringPort {
+ public:
+  virtual ~TextLineMeasuringPort() = default;
+  [[nodiscard]] virtual double measure(std::string text, double size, std::uint8_t weight_class,
+                                       double letter_spacing) = 0;
 };
 
 // The app lock cover the desktop wears: -1 lifted, 0 to 5 standing with its
@@ -252,7 +273,7 @@ struct OsPorts {
   std::shared_ptr<UnbuiltPort> dictation;                                     // 45
   std::shared_ptr<UnbuiltPort> artifact_preview;                              // 46, optional
   std::shared_ptr<AppLockPort> app_lock;                                      // 47
-  std::shared_ptr<UnbuiltPort> text_line_measuring;                           // 48, optional
+  std::shared_ptr<TextLineMeasuringPort> text_line_measuring;                 // 48, optional
   // Slot 49 has no port on this desktop: it is always empty.
   std::shared_ptr<UnbuiltPort> protected_panels;                              // 50
   std::shared_ptr<UnbuiltPort> glyph_picture_drawing;                         // 51, optional
