@@ -152,7 +152,7 @@ extern const AnswerForm<std::optional<ImagePicture>> agent_page_picture;  // 181
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
 // TODO: the forms of kinds 129, 192 and 193 (agent page blocks and chart insides)
-// and 211, 212 and 215 (the drag answers) come with their readers.
+// come with their readers. The drag answers (211, 212, 215) are in chat_file_messages.h.
 }  // namespace answer_forms
 
 class ToCoreWriter {

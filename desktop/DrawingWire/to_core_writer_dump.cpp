@@ -7,6 +7,7 @@
 #include "desktop/DrawingWire/to_core_writer.h"
 #include "desktop/DrawingWire/app_messages.h"
 #include "desktop/DrawingWire/chat_feed_messages.h"
+#include "desktop/DrawingWire/chat_file_messages.h"
 #include "desktop/DrawingWire/figure.h"
 #include "desktop/DrawingWire/screen_reports.h"
 #include "desktop/DrawingWire/web_view_messages.h"
@@ -165,6 +166,18 @@ int main() {
   print("live_view_paste", web.live_view_paste("req-2").bytes);
   print("live_connection_event",
         web.connection_event(LiveConnectionNumber{4}, remote_event::Answered{7, std::string("ok")}).bytes);
+  ChatFileMessages viewings(writer);
+  const ChatFileViewingId viewing{3};
+  const ChatPhotoFilm film{ChatRowId{"row-1"}, 2};
+  print("chat_file_save_chosen", viewings.save_chosen(viewing, "/tmp/\xed\x95\x9c.png").bytes);
+  print("chat_photo_picture", viewings.photo_picture(viewing, 1, true).bytes);
+  print("chat_photo_film_stream", viewings.film_stream(ChatFeedId{2}, film).bytes);
+  print("chat_file_text_find", viewings.text_find(viewing, {40, 4, "needle", true, false}).bytes);
+  print("chat_file_link_pressed", viewings.link_pressed(viewing, "https://a.example", "a").bytes);
+  print("chat_photo_qr_asked", viewings.photo_qr_asked(viewing, 0, false).bytes);
+  print("chat_row_file_dragged",
+        viewings.row_item_dragged(answer_forms::chat_row_file_dragged, ChatFeedId{2}, film.row, 1).bytes);
+  print("chat_photo_drag_ended", viewings.drag_ended(ChatPhotoDragId{0x100000000ULL}, false).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);

@@ -6,6 +6,8 @@
 #include "core/app-binding/drawing_wire/batch.h"
 #include "core/app-binding/drawing_wire/chat_feed_drawing.h"
 #include "core/app-binding/drawing_wire/feature_drawing.h"
+#include "core/app-binding/drawing_wire/to_core.h"
+#include "desktop/DrawingWire/chat_file_messages.h"
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
 #include "desktop/DrawingWire/to_core_writer.h"
 
@@ -139,3 +141,87 @@ TEST(FeatureWireCross, FeatureAnswersReadInTheDesktopsForms) {
 }
 
 }  // namespace
+
+namespace tavrin_cross_files {
+
+namespace core = tavrin::drawing_wire;
+namespace dw = tavrin::desktop::drawing_wire;
+
+core::FeatureCase through_the_core(std::span<const std::uint8_t> bytes, std::uint64_t kind) {
+  auto got = core::decode_message(bytes);
+  EXPECT_TRUE(got) << "kind " << kind;
+  if (!got) return {};
+  EXPECT_EQ(got->kind(), kind);
+  const auto* feature = got->get_if<core::FeatureMessage>();
+  EXPECT_NE(feature, nullptr) << "kind " << kind;
+  return feature ? feature->message : core::FeatureCase{};
+}
+
+TEST(ChatFileWireCross, ViewingMessagesIntoTheCoresDecoder) {
+  dw::ToCoreWriter writer;
+  dw::ChatFileMessages m(writer);
+  const dw::ChatFileViewingId v{4};
+  auto viewing = [](std::uint64_t id, auto message) { return core::FeatureCase(core::ChatFileToCore{id, message}); };
+  EXPECT_EQ(through_the_core(m.stood(v).bytes, 119), viewing(4, core::ChatFileStood{}));
+  EXPECT_EQ(through_the_core(m.ended(v).bytes, 120), viewing(4, core::ChatFileEnded{}));
+  EXPECT_EQ(through_the_core(m.save_chosen(v, "/a b").bytes, 121), viewing(4, core::ChatFileSaveChosen{"/a b"}));
+  EXPECT_EQ(through_the_core(m.stream(v).bytes, 122), viewing(4, core::ChatFileStream{}));
+  EXPECT_EQ(through_the_core(m.shared_item(v).bytes, 123), viewing(4, core::ChatFileSharedItem{}));
+  EXPECT_EQ(through_the_core(m.photo_shown(v, 2).bytes, 138), viewing(4, core::ChatPhotoShown{2}));
+  EXPECT_EQ(through_the_core(m.photo_save_chosen(v, 2, "/p").bytes, 139), viewing(4, core::ChatPhotoSaveChosen{2, "/p"}));
+  EXPECT_EQ(through_the_core(m.photo_picture(v, 1, true).bytes, 145), viewing(4, core::ChatPhotoPicture{false, 1, true}));
+  EXPECT_EQ(through_the_core(m.text_pieces(v, 3, 5).bytes, 176), viewing(4, core::ChatFileTextPieces{3, 5}));
+  EXPECT_EQ(through_the_core(m.text_find(v, {9, 2, "x", true, false}).bytes, 177),
+            viewing(4, core::ChatFileTextFind{9, 2, "x", true, false}));
+  EXPECT_EQ(through_the_core(m.link_pressed(v, "https://a", "a").bytes, 201),
+            viewing(4, core::ChatFileLinkPressed{"https://a", "a"}));
+  EXPECT_EQ(through_the_core(m.photo_copy(v, 1).bytes, 202), viewing(4, core::ChatViewedPhotoAction{false, 1}));
+  EXPECT_EQ(through_the_core(m.photo_qr_asked(v, 1, false).bytes, 206), viewing(4, core::ChatPhotoPicture{true, 1, false}));
+  EXPECT_EQ(through_the_core(m.photo_qr_pressed(v, 1).bytes, 207), viewing(4, core::ChatViewedPhotoAction{true, 1}));
+}
+
+TEST(ChatFileWireCross, FilmsAndDragsBothWays) {
+  dw::ToCoreWriter writer;
+  dw::ChatFileMessages m(writer);
+  const dw::ChatPhotoFilm film{dw::ChatRowId{"r7"}, 2};
+  using Film = core::ChatPhotoFilmToCore;
+  const core::ChatPhotoFilm core_film{6, "r7", 2};
+  EXPECT_EQ(through_the_core(m.film_wanted(dw::ChatFeedId{6}, film).bytes, 150),
+            core::FeatureCase(Film{Film::Case::wanted, core_film}));
+  EXPECT_EQ(through_the_core(m.film_let_go(dw::ChatFeedId{6}, film).bytes, 151),
+            core::FeatureCase(Film{Film::Case::let_go, core_film}));
+  EXPECT_EQ(through_the_core(m.film_stream(dw::ChatFeedId{6}, film).bytes, 152),
+            core::FeatureCase(Film{Film::Case::stream, core_film}));
+  EXPECT_EQ(through_the_core(m.row_item_dragged(dw::answer_forms::chat_row_photo_dragged, dw::ChatFeedId{6},
+                                                film.row, 1).bytes, 211),
+            core::FeatureCase(core::ChatRowItemDragged{false, 6, "r7", 1}));
+  EXPECT_EQ(through_the_core(m.row_item_dragged(dw::answer_forms::chat_row_file_dragged, dw::ChatFeedId{6},
+                                                film.row, 3).bytes, 215),
+            core::FeatureCase(core::ChatRowItemDragged{true, 6, "r7", 3}));
+  EXPECT_EQ(through_the_core(m.viewed_photo_dragged(dw::ChatFileViewingId{4}, 2).bytes, 212),
+            core::FeatureCase(core::ChatViewedPhotoDragged{4, 2}));
+  EXPECT_EQ(through_the_core(m.drag_ended(dw::ChatPhotoDragId{8}, true).bytes, 213),
+            core::FeatureCase(core::ChatPhotoDragEnded{8, true}));
+  EXPECT_EQ(through_the_core(m.drag_item(dw::ChatPhotoDragId{8}).bytes, 214),
+            core::FeatureCase(core::ChatPhotoDragItem{8}));
+
+  // The core's drag answers, read in the desktop's forms.
+  namespace forms = dw::answer_forms;
+  const std::pair<std::uint64_t, const dw::AnswerForm<std::optional<dw::ChatPhotoDragId>>*> kinds[] = {
+      {211, &forms::chat_row_photo_dragged}, {212, &forms::chat_viewed_photo_dragged}, {215, &forms::chat_row_file_dragged}};
+  for (const auto& [kind, form] : kinds) {
+    for (const auto& value : {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(24),
+                              std::optional<std::uint64_t>(0x1234567890ULL)}) {
+      core::Batch batch;
+      batch.answer = core::ToCoreAnswer(kind, core::FeatureAnswer{core::OptionalU64Answer{value}});
+      auto got = dw::DrawingWireDecoder::asked(core::encode_batch(batch), *form);
+      ASSERT_TRUE(got) << "kind " << kind;
+      EXPECT_EQ(got->answer.has_value(), value.has_value());
+      if (value) {
+        EXPECT_EQ(got->answer->raw_value, *value);
+      }
+    }
+  }
+}
+
+}  // namespace tavrin_cross_files
