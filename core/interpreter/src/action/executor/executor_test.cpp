@@ -557,7 +557,9 @@ TEST_F(ActionExecutor, EveryWaitEndsExactlyOnce) {
   std::map<std::uint64_t, int> ended;
   auto account = [&](const ExecutorRequests& out) {
     for (const auto& request : out) {
-      if (auto id = request.waiting_id()) EXPECT_TRUE(open.insert(*id).second) << *id;
+      if (auto id = request.waiting_id()) {
+        EXPECT_TRUE(open.insert(*id).second) << *id;
+      }
       if (const auto* abandon = std::get_if<AbandonRequest>(&request.value)) {
         ++ended[abandon->id];
         open.erase(abandon->id);
