@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/app-binding/ui_thread_jobs.h"
+#include "core/interpreter/src/action/executor/kernel_actions.h"
 
 namespace tavrin::app_core {
 
@@ -66,6 +67,11 @@ std::shared_ptr<InterpreterKernel> InterpreterKernel::start(InterpreterKernelPar
   setup.clock = parts.kernel_clock ? std::move(parts.kernel_clock) : std::make_shared<SystemKernelClock>();
   setup.timers = kernel->timers_;
   setup.ports = std::move(parts.ports);
+  // Action chains of mounted screens run through the action executor unless
+  // the caller brought its own chain ports.
+  if (!setup.ports.run_chain && !setup.ports.finish_chain && !setup.ports.cue_chain) {
+    interpreter::action::KernelActions::install(setup.ports, std::make_shared<interpreter::action::KernelActions>());
+  }
   setup.definition = std::move(parts.definition);
   kernel->kernel_ = ik::Kernel::create(std::move(setup));
   return kernel;

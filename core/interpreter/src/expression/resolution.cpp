@@ -125,6 +125,8 @@ JsonValue resolve_path_from(const JsonValue& root, const std::vector<PathSegment
   return at;
 }
 
+std::string trim_white_space(std::string_view text) { return trimmed(text); }
+
 JsonValue resolve_path(const JsonValue& root, const std::vector<PathSegment>& steps) {
   return resolve_path_from(root, steps, 0);
 }

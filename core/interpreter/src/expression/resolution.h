@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/json_value.h"
@@ -23,5 +25,7 @@ namespace tavrin::interpreter::expression {
 // An array's element or a text's character (counted in Unicode scalar
 // values) at `index`.
 [[nodiscard]] std::optional<JsonValue> at_index(const JsonValue& value, std::int64_t index);
+// The text without Unicode white space at either end.
+[[nodiscard]] std::string trim_white_space(std::string_view text);
 
 }  // namespace tavrin::interpreter::expression

@@ -34,6 +34,11 @@ namespace tavrin::interpreter::compile {
 struct LoadedDefinition;
 }  // namespace tavrin::interpreter::compile
 
+namespace tavrin::interpreter::action {
+struct ExecutorRequest;
+class InstanceActions;
+}  // namespace tavrin::interpreter::action
+
 namespace tavrin::interpreter::kernel {
 
 class Kernel;
@@ -146,6 +151,8 @@ struct InstanceEvent {
   std::uint64_t word = 0;
   // The action request the event carries, if any.
   std::optional<std::uint64_t> action;
+  // The action executor's request, when the event carries one.
+  std::shared_ptr<const action::ExecutorRequest> request = nullptr;
 };
 
 // Where an instance stands: its window (place kinds 0 and 1), or a host of

@@ -48,6 +48,14 @@ void ProgramPorts::fill_stand_ins() {
   if (!run_chain) {
     run_chain = [](Running&, std::uint64_t, ActionOutcome) { return std::vector<InstanceChange::Change>{}; };
   }
+  if (!finish_chain) {
+    finish_chain = [](Running& running, std::uint64_t instance, std::uint64_t, ActionOutcome outcome) {
+      return running.ports.run_chain(running, instance, std::move(outcome));
+    };
+  }
+  if (!cue_chain) {
+    cue_chain = [](Running&, std::uint64_t, std::uint64_t) { return std::vector<InstanceChange::Change>{}; };
+  }
   if (!deliver_event) {
     deliver_event = [](Running&, std::uint64_t, const InstanceEvent&) { return std::vector<InstanceChange::Change>{}; };
   }
@@ -165,7 +173,7 @@ std::uint8_t Running::timer_fired(std::uint64_t timer_id, const InputContext& co
             const std::uint64_t instance = pending->second;
             pending_actions.erase(pending);
             if (!instances.contains(instance)) return 0;
-            resume_action_chain(instance, ActionOutcome{ActionOutcome::Done{}}, effects);
+            resume_action_chain(instance, continuation.action, ActionOutcome{ActionOutcome::Done{}}, effects);
             return 1;
           },
           [&](timer::LocalFallback& fallback) -> std::uint8_t {
@@ -497,11 +505,18 @@ std::uint8_t Running::apply_input(KernelInput input, const InputContext& context
             const std::uint64_t instance = pending->second;
             pending_actions.erase(pending);
             if (!instances.contains(instance)) return 0;
-            resume_action_chain(instance, std::move(finish.outcome), effects);
+            resume_action_chain(instance, finish.action, std::move(finish.outcome), effects);
             return 1;
           },
-          // TODO: the action executor's cue of a waiting chain.
-          [&](in::CueAction& cue) -> std::uint8_t { return bit(pending_actions.contains(cue.action)); },
+          // The waiting chain stays parked; its step's cue list runs.
+          [&](in::CueAction& cue) -> std::uint8_t {
+            auto pending = pending_actions.find(cue.action);
+            if (pending == pending_actions.end()) return 0;
+            const std::uint64_t instance = pending->second;
+            if (!instances.contains(instance)) return 0;
+            push_instance_changes(effects, instance, ports.cue_chain(*this, instance, cue.action));
+            return 1;
+          },
           [&](in::TimerFired& fired) -> std::uint8_t { return timer_fired(fired.timer, context, effects); },
       },
       input.value);
@@ -528,6 +543,13 @@ void Running::push_instance_changes(InputEffects& effects, std::uint64_t instanc
 void Running::resume_action_chain(std::uint64_t instance, ActionOutcome outcome, InputEffects& effects) {
   if (!instances.contains(instance)) return;
   auto changes = ports.run_chain(*this, instance, std::move(outcome));
+  push_instance_changes(effects, instance, std::move(changes));
+}
+
+void Running::resume_action_chain(std::uint64_t instance, std::uint64_t action, ActionOutcome outcome,
+                                  InputEffects& effects) {
+  if (!instances.contains(instance)) return;
+  auto changes = ports.finish_chain(*this, instance, action, std::move(outcome));
   push_instance_changes(effects, instance, std::move(changes));
 }
 

@@ -210,6 +210,8 @@ struct MountedScreen {
   // given twice within the instance): the source and its description.
   std::map<std::uint64_t, std::pair<Boxed, std::string>> sources;
   std::uint64_t next_source = 1;
+  // The action executor's state: its parked chains and mount generation.
+  std::shared_ptr<action::InstanceActions> actions = nullptr;
 };
 
 struct WindowState {
@@ -325,6 +327,14 @@ struct ProgramPorts {
   // Resumes an action chain of a mounted instance; its changes.
   // TODO: the action executor runs the chain; the stand-in ends it.
   std::function<std::vector<InstanceChange::Change>(Running&, std::uint64_t instance, ActionOutcome)> run_chain;
+  // Resumes the chain parked under request `action`, and runs the cue list
+  // of the step waiting under it; their changes. The stand-ins hand the
+  // outcome to `run_chain` and cue nothing.
+  std::function<std::vector<InstanceChange::Change>(Running&, std::uint64_t instance, std::uint64_t action,
+                                                    ActionOutcome)>
+      finish_chain;
+  std::function<std::vector<InstanceChange::Change>(Running&, std::uint64_t instance, std::uint64_t action)>
+      cue_chain;
   // Hands an event to a mounted instance; its changes.
   // TODO: the screen-instance binding's event handling; the stand-in has none.
   std::function<std::vector<InstanceChange::Change>(Running&, std::uint64_t instance, const InstanceEvent&)>
@@ -392,6 +402,8 @@ class Running {
   void push_instance_changes(InputEffects& effects, std::uint64_t instance,
                              std::vector<InstanceChange::Change> changes) const;
   void resume_action_chain(std::uint64_t instance, ActionOutcome outcome, InputEffects& effects);
+  // Resumes the chain waiting under request `action`.
+  void resume_action_chain(std::uint64_t instance, std::uint64_t action, ActionOutcome outcome, InputEffects& effects);
   // Arms a program timer; its id. Ids start at 1 and are never reused.
   std::uint64_t next_sequence(std::uint64_t seconds, std::uint32_t nanoseconds, TimerEntry entry,
                               InputEffects& effects);

@@ -200,7 +200,7 @@ void Running::apply_shell_step(std::uint64_t window, ShellStep step, const Input
     if (pending == pending_actions.end()) continue;
     const std::uint64_t instance = pending->second;
     pending_actions.erase(pending);
-    resume_action_chain(instance, std::move(outcome), effects);
+    resume_action_chain(instance, request, std::move(outcome), effects);
   }
   // Handlers that resume their pending chain.
   for (auto id : step.handler_ids) {
