@@ -3,6 +3,7 @@
 #include <array>
 
 #include "desktop/RenderTree/atom_prop_reader.h"
+#include "desktop/WireBytes/overloaded.h"
 
 namespace tavrin::desktop::render_tree {
 namespace {
@@ -17,13 +18,6 @@ constexpr std::array<std::string_view, 41> kWireNames = {
     "spacer",          "stack",          "system_cover",     "system_menu",    "system_sheet",
     "tap_menu",        "text",           "text_input",       "toggle",         "video_sequence",
     "widget_executor"};
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

@@ -5,17 +5,11 @@
 #include <unordered_set>
 
 #include "desktop/WireBytes/desktop_fault.h"
+#include "desktop/WireBytes/overloaded.h"
 #include "desktop/WireBytes/wire_bytes.h"
 
 namespace tavrin::desktop::render_tree {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 using NodePtr = std::shared_ptr<MirrorNode>;
 using PlacePtr = std::shared_ptr<MirrorPlace>;

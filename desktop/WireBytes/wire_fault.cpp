@@ -1,16 +1,8 @@
 #include "desktop/WireBytes/wire_fault.h"
 
+#include "desktop/WireBytes/overloaded.h"
+
 namespace tavrin::desktop::wire_bytes {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string fault_sentence(const WireFault& fault, std::string_view wire) {
   return std::visit(

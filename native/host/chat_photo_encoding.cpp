@@ -16,10 +16,6 @@ namespace {
 
 using Kind = PictureFailure::Kind;
 
-tl::unexpected<PictureFailure> picture_fail(Kind kind, std::string_view step, std::int32_t code = 0) {
-  return tl::unexpected<PictureFailure>(PictureFailure{kind, code, step});
-}
-
 void log(std::string_view line) { diagnostic_log::log("native", line); }
 
 // The thread "chat-photo-codec": one request at a time, one answer each.

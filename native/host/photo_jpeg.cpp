@@ -16,10 +16,6 @@ namespace {
 
 using Kind = PictureFailure::Kind;
 
-tl::unexpected<PictureFailure> picture_fail(Kind kind, std::string_view step, std::int32_t code = 0) {
-  return tl::unexpected<PictureFailure>(PictureFailure{kind, code, step});
-}
-
 // libjpeg reports its faults by calling `error_exit`, which must not
 // return: it jumps back to the compressing call with the message code.
 struct JpegErrors {

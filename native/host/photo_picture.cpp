@@ -18,10 +18,6 @@ namespace {
 
 using Kind = PictureFailure::Kind;
 
-tl::unexpected<PictureFailure> picture_fail(Kind kind, std::string_view step, std::int32_t code = 0) {
-  return tl::unexpected<PictureFailure>(PictureFailure{kind, code, step});
-}
-
 // Owns one GObject reference.
 template <typename T>
 class GRef {

@@ -43,6 +43,12 @@ struct PictureFailure {
 template <typename T>
 using PictureResult = Expected<T, PictureFailure>;
 
+// The failure value of a picture step.
+inline tl::unexpected<PictureFailure> picture_fail(PictureFailure::Kind kind, std::string_view step,
+                                                   std::int32_t code = 0) {
+  return tl::unexpected<PictureFailure>(PictureFailure{kind, code, step});
+}
+
 // What to decode: a file (opened read-only, never written) or bytes.
 struct PictureFile {
   std::string path;
