@@ -61,7 +61,9 @@ TEST(Exports, TheBindingPartsAreLinkedIn) {
 }
 
 TEST(Exports, EachResolvesByName) {
-  void* library = dlopen(tavrin::test_support::native_library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept loaded: unloading would unmap what its libraries keep for the life
+  // of the process, which the leak checker then reports without a name.
+  void* library = dlopen(tavrin::test_support::native_library_path().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(library, nullptr) << dlerror();
   for (const auto& name : eight_exports) {
     EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;

@@ -35,6 +35,11 @@ class KernelChains : public ::testing::Test, public compile::testing::CompileFix
   kernel::ProgramPorts ports_with_actions() {
     kernel::ProgramPorts ports;
     KernelActions::install(ports, actions);
+    // The render step sees (and then clears) each instance's re-render mark.
+    ports.render_instance = [this](kernel::Running&, std::uint64_t id, kernel::MountedScreen& instance) {
+      if (instance.rerender) marked_for_render.push_back(id);
+      return std::shared_ptr<const render::wire::InstanceMessage>();
+    };
     return ports;
   }
   ActionList list(std::string_view text) {
@@ -63,6 +68,7 @@ class KernelChains : public ::testing::Test, public compile::testing::CompileFix
   }
 
   std::shared_ptr<KernelActions> actions = std::make_shared<KernelActions>();
+  std::vector<std::uint64_t> marked_for_render;
   kernel::Running running;
 };
 
@@ -80,12 +86,13 @@ TEST_F(KernelChains, AWaitingRequestLeavesAsAnInstanceEventAndItsAnswerResumesTh
   EXPECT_EQ(local("busy"), "true");
 
   // The application side's answer carries a result object.
+  marked_for_render.clear();
   outputs = input(KernelInput{kernel::in::FinishAction{server.id, {kernel::ActionOutcome::Result{json_of(R"({"ok": 7})")}}}});
   EXPECT_TRUE(outputs.empty());
   EXPECT_EQ(local("answer"), R"({"ok":7})");
   EXPECT_EQ(local("done"), "7");
   EXPECT_EQ(local("busy"), "false");
-  EXPECT_TRUE(running.instances.at(3).rerender);
+  EXPECT_EQ(marked_for_render, std::vector<std::uint64_t>{3});
   // The id is finished once.
   input(KernelInput{kernel::in::FinishAction{server.id, {}}}, 0);
 }
