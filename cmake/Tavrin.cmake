@@ -239,6 +239,8 @@ function(tavrin_add_fuzz name)
     return()
   endif()
   add_executable(${name} ${F_SOURCES})
+  # A fuzz target's few units (its entry and the decoders it feeds) stay apart.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_test(NAME ${name}

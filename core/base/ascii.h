@@ -12,6 +12,9 @@ namespace tavrin::ascii {
 // `c` with A–Z lowered; every other byte as it is.
 constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Whether `c` is one of 0–9.
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // `text` with A–Z lowered.
 inline std::string lowered(std::string_view text) {
   std::string out(text);

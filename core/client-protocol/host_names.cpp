@@ -17,7 +17,6 @@ bool is_label_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string lower_copy(std::string_view text) {
   std::string out(text);
@@ -64,7 +63,7 @@ bool last_label_all_digits(std::string_view text) {
   const std::size_t dot = text.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? text : text.substr(dot + 1);
   for (char c : last) {
-    if (!is_digit(c)) return false;
+    if (!ascii::is_digit(c)) return false;
   }
   return true;
 }
@@ -77,7 +76,7 @@ bool is_dotted_ipv4(std::string_view text) {
     if (part.size() > 1 && part.front() == '0') return false;
     int value = 0;
     for (char c : part) {
-      if (!is_digit(c)) return false;
+      if (!ascii::is_digit(c)) return false;
       value = value * 10 + (c - '0');
     }
     return value <= 255;
@@ -115,7 +114,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   if (text.empty() || text.size() > 5 || text.front() == '0') return std::nullopt;
   std::uint32_t value = 0;
   for (char c : text) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!ascii::is_digit(c)) return std::nullopt;
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
   }
   if (value > 65535) return std::nullopt;
@@ -155,7 +154,7 @@ std::optional<UrlOrigin> url_origin(std::string_view url) {
   UrlOrigin out;
   out.scheme = lower_copy(url.substr(0, marker));
   for (char c : out.scheme) {
-    const bool ok = (c >= 'a' && c <= 'z') || is_digit(c) || c == '+' || c == '-' || c == '.';
+    const bool ok = (c >= 'a' && c <= 'z') || ascii::is_digit(c) || c == '+' || c == '-' || c == '.';
     if (!ok) return std::nullopt;
   }
   std::string_view authority = url.substr(marker + 3);

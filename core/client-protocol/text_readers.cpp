@@ -1,9 +1,9 @@
 #include "core/client-protocol/text_readers.h"
 
+#include "core/base/ascii.h"
+
 namespace tavrin::client_protocol {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads exactly `count` digits at `pos`, advancing it.
 bool read_digits(std::string_view text, std::size_t& pos, std::size_t count, std::uint32_t& value) {
@@ -11,7 +11,7 @@ bool read_digits(std::string_view text, std::size_t& pos, std::size_t count, std
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const char c = text[pos + i];
-    if (!is_digit(c)) return false;
+    if (!ascii::is_digit(c)) return false;
     v = v * 10 + static_cast<std::uint32_t>(c - '0');
   }
   pos += count;
@@ -45,7 +45,7 @@ std::optional<Version> Version::parse(std::string_view text) {
     const std::size_t start = pos;
     std::uint32_t value = 0;
     while (pos < text.size() && text[pos] != '.') {
-      if (!is_digit(text[pos])) return std::nullopt;
+      if (!ascii::is_digit(text[pos])) return std::nullopt;
       value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
       ++pos;
       if (pos - start > 9) return std::nullopt;
@@ -96,7 +96,7 @@ std::optional<std::int64_t> parse_timestamp(std::string_view text) {
     if (pos < text.size() && text[pos] == '.') {
       ++pos;
       std::size_t digits = 0;
-      while (pos < text.size() && is_digit(text[pos]) && digits < 9) {
+      while (pos < text.size() && ascii::is_digit(text[pos]) && digits < 9) {
         nanos = nanos * 10 + static_cast<std::uint32_t>(text[pos] - '0');
         ++pos;
         ++digits;
