@@ -150,6 +150,12 @@ TEST_F(UpdateRuntimeTest, ChecksDownloadsRestartsAfterACutAndInstallsBesideTheRu
   }
   updater->check();
   wait_for(updater, 5);
+  // States reach the listener through their own task, after the updater has
+  // taken them: wait until the staged state has arrived there too.
+  runtime::testing::spin_until([&] {
+    std::lock_guard lock(mutex_);
+    return !states_.empty() && std::holds_alternative<state::Staged>(states_.back());
+  });
   EXPECT_EQ(read_text(staged / "tavrin-120.zip"), package_);
   EXPECT_EQ(read_text(dir_.path() / "data" / "update" / "serial"), "8");
   {
