@@ -42,9 +42,9 @@ bool TimeChangeWatcher::arm() const {
   // cancelled when the clock is set.
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  itimerspec spec{};
-  spec.it_value.tv_sec = now.tv_sec + 10L * 365 * 24 * 3600;
-  return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+  itimerspec expiry{};
+  expiry.it_value.tv_sec = now.tv_sec + 10L * 365 * 24 * 3600;
+  return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr) == 0;
 }
 
 bool TimeChangeWatcher::readable() {
