@@ -12,6 +12,7 @@
 #include "core/app-binding/app_core/core_log_port.h"
 #include "core/app-binding/app_core/definition_delivery_run.h"
 #include "core/app-binding/app_core/desktop_vocabulary.h"
+#include "core/app-binding/app_core/testing/posted_jobs.h"
 #include "core/app-binding/ui_thread_jobs.h"
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/interpreter/src/runtime/kernel/kernel.h"
@@ -44,31 +45,7 @@ class Lines final : public CoreLogPort {
 };
 
 // The core's thread: jobs wait until the test thread runs them.
-class CoreThread final : public app_binding::DrawingThreadPort {
- public:
-  void post(std::shared_ptr<app_binding::UiThreadJobSlot> slot) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(slot));
-    posted_.notify_all();
-  }
-  // Runs jobs until `done` holds; false when nothing came for 60 s.
-  bool run_until(const std::function<bool()>& done) {
-    while (!done()) {
-      std::unique_lock lock(mutex_);
-      if (!posted_.wait_for(lock, 60s, [&] { return !jobs_.empty(); })) return false;
-      auto slot = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      slot->run();
-    }
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::shared_ptr<app_binding::UiThreadJobSlot>> jobs_;
-};
+using CoreThread = testing::PostedJobs;
 
 class FixedKernelClock final : public ik::KernelClock {
  public:
@@ -78,7 +55,7 @@ class FixedKernelClock final : public ik::KernelClock {
 struct Fixture {
   client_protocol::testing::TempDir dir;
   std::shared_ptr<Lines> log = std::make_shared<Lines>();
-  std::shared_ptr<CoreThread> core_thread = std::make_shared<CoreThread>();
+  std::shared_ptr<CoreThread> core_thread = std::make_shared<CoreThread>(60s);
   runtime::testing::TestRuntime runtime{1, 2, "delivery-run-test"};
   std::shared_ptr<ik::Kernel> kernel;
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "core/app-binding/app_core/testing/posted_jobs.h"
 #include "core/app-binding/ui_thread_jobs.h"
 #include "core/interpreter/src/compile/loaded_definition.h"
 #include "core/runtime/clock.h"
@@ -17,31 +18,7 @@ using namespace std::chrono_literals;
 namespace ik = interpreter::kernel;
 
 // The UI thread's queue; the test thread plays the UI thread.
-class UiQueue final : public app_binding::DrawingThreadPort {
- public:
-  void post(std::shared_ptr<app_binding::UiThreadJobSlot> slot) override {
-    {
-      std::lock_guard lock(mutex_);
-      slots_.push_back(std::move(slot));
-    }
-    posted_.notify_all();
-  }
-  // Waits (bounded by real time) for a posted job and runs it.
-  bool run_one() {
-    std::unique_lock lock(mutex_);
-    if (!posted_.wait_for(lock, 20s, [&] { return !slots_.empty(); })) return false;
-    auto slot = std::move(slots_.front());
-    slots_.pop_front();
-    lock.unlock();
-    slot->run();
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::shared_ptr<app_binding::UiThreadJobSlot>> slots_;
-};
+using UiQueue = testing::PostedJobs;
 
 class BytesOutput final : public WindowOutput {
  public:
@@ -55,7 +32,7 @@ std::shared_ptr<ik::DefinitionState> loaded() {
 }
 
 TEST(InterpreterKernelInAppCore, ProgramTimersFireOnTheUiThreadAndStopEndsTheTimerThread) {
-  auto ui = std::make_shared<UiQueue>();
+  auto ui = std::make_shared<UiQueue>(20s);
   InterpreterKernelParts parts;
   parts.drawing_thread = ui;
   parts.definition = loaded();
