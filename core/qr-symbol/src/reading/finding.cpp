@@ -14,15 +14,6 @@ struct RunLengths {
   std::int32_t pb[5] = {0, 0, 0, 0, 0};
 };
 
-bool runs_look_like_finder(const RunLengths& r) {
-  const std::int32_t avg = (r.pb[0] + r.pb[1] + r.pb[3] + r.pb[4]) / 4;
-  const std::int32_t err = (3 * avg) / 4;
-  for (const int i : {0, 1, 3, 4}) {
-    if (r.pb[i] < avg - err || r.pb[i] > avg + err) return false;
-  }
-  return r.pb[2] >= 3 * avg - err && r.pb[2] <= 3 * avg + err;
-}
-
 std::uint32_t centre_ratio(std::uint32_t centre, std::uint32_t ring) {
   const std::uint64_t product = std::uint64_t{centre} * 100;
   const std::uint32_t scaled = product > std::numeric_limits<std::uint32_t>::max()
@@ -32,7 +23,7 @@ std::uint32_t centre_ratio(std::uint32_t centre, std::uint32_t ring) {
 }
 
 void test_finder_at(QrFinderScan& scan, const RunLengths& r, std::int32_t x, std::int32_t y) {
-  if (!runs_look_like_finder(r)) return;
+  if (!finder_runs_match({r.pb[0], r.pb[1], r.pb[2], r.pb[3], r.pb[4]})) return;
   QrLabelImage& image = scan.image;
   const auto ring_right = image.region_at(x - r.pb[4], y);
   const auto centre = image.region_at(x - r.pb[4] - r.pb[3] - r.pb[2], y);
@@ -87,6 +78,15 @@ struct Neighbour {
 };
 
 }  // namespace
+
+bool finder_runs_match(const std::array<std::int32_t, 5>& runs) {
+  const std::int32_t avg = (runs[0] + runs[1] + runs[3] + runs[4]) / 4;
+  const std::int32_t err = (3 * avg) / 4;
+  for (const std::size_t i : {0, 1, 3, 4}) {
+    if (runs[i] < avg - err || runs[i] > avg + err) return false;
+  }
+  return runs[2] >= 3 * avg - err && runs[2] <= 3 * avg + err;
+}
 
 std::array<PicturePoint, 4> ring_corners(QrLabelImage& image, std::uint16_t label, PixelPoint seed,
                                          PixelPoint reference) {

@@ -41,6 +41,9 @@ namespace reading {
 inline constexpr std::size_t kMaxFinderPatterns = 48;
 
 [[nodiscard]] QrFinderScan find_patterns(QrLabelImage image);
+// Whether five runs (dark, light, dark centre, light, dark) keep the
+// proportions 1:1:3:1:1 within three quarters of their mean width.
+[[nodiscard]] bool finder_runs_match(const std::array<std::int32_t, 5>& runs);
 // The four outer corners of a ring region, clockwise on the screen, starting
 // with the one farthest along the direction from `reference` to the ring pixel
 // farthest from it. The ring keeps its label.
