@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include <qrencode.h>
-#include <zbar.h>
 
 #include "core/qr-symbol/qr_symbol.h"
 #include "core/qr-symbol/src/reading/symbol.h"
@@ -14,12 +13,12 @@
 #include "core/qr-symbol/src/writing/mask_choice.h"
 #include "core/qr-symbol/src/writing/stream.h"
 #include "core/qr-symbol/testing/qr_test_support.h"
+#include "core/qr-symbol/testing/zbar_reader.h"
 #include "tests/support/test_paths.h"
 
 namespace tavrin::qr {
 namespace {
 
-using namespace ::zbar;  // the C interface of zbar.h lives in namespace zbar under C++
 using testing::bytes_of;
 using testing::random_bytes;
 
@@ -226,39 +225,8 @@ TEST(QrEncoderOracle, EveryLevelMatchesLibqrencode) {
 }
 
 // zbar reads back what we encode, drawn three pixels a module.
-class ZbarReader {
- public:
-  ZbarReader() : scanner_(zbar_image_scanner_create()) {
-    zbar_image_scanner_set_config(scanner_, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner_, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner_, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-  }
-  ~ZbarReader() { zbar_image_scanner_destroy(scanner_); }
-  ZbarReader(const ZbarReader&) = delete;
-  ZbarReader& operator=(const ZbarReader&) = delete;
-
-  std::vector<std::vector<std::uint8_t>> read(const QrGreyPicture& picture) {
-    zbar_image_t* image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, picture.width, picture.height);
-    zbar_image_set_data(image, picture.pixels.data(), picture.pixels.size(), nullptr);
-    std::vector<std::vector<std::uint8_t>> found;
-    if (zbar_scan_image(scanner_, image) > 0) {
-      for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s != nullptr; s = zbar_symbol_next(s)) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(zbar_symbol_get_data(s));
-        found.emplace_back(data, data + zbar_symbol_get_data_length(s));
-      }
-    }
-    zbar_image_destroy(image);
-    return found;
-  }
-
- private:
-  zbar_image_scanner_t* scanner_;
-};
-
 TEST(QrEncoderOracle, ThousandRandomPayloadsReadBackWithZbar) {
-  ZbarReader zbar;
+  testing::ZbarReader zbar;
   std::mt19937 random(1001);
   std::uniform_int_distribution<std::size_t> small(1, 120);
   std::uniform_int_distribution<std::size_t> any(1, 1273);
@@ -276,7 +244,7 @@ TEST(QrEncoderOracle, ThousandRandomPayloadsReadBackWithZbar) {
 }
 
 TEST(QrEncoderOracle, TextIsWrittenAsItsUtf8Bytes) {
-  ZbarReader zbar;
+  testing::ZbarReader zbar;
   const auto payload = bytes_of("https://tavrin.example/친구?c=☕");
   const auto symbol = QrSymbolEncoder::encode(payload);
   ASSERT_TRUE(symbol.has_value());

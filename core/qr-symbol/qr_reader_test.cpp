@@ -12,6 +12,12 @@
 #include "core/qr-symbol/src/reading/sizing.h"
 #include "core/qr-symbol/testing/bit_stream.h"
 #include "core/qr-symbol/testing/qr_test_support.h"
+#include "core/qr-symbol/testing/zbar_reader.h"
+#include "tests/support/test_paths.h"
+
+#include <dirent.h>
+#include <fstream>
+#include <qrencode.h>
 
 namespace tavrin::qr {
 namespace {
@@ -527,6 +533,60 @@ TEST_F(QrReaderOutsidePictures, ReadsQrencodesKanjiAndStructuredAppendSets) {
   std::string got;
   for (const auto& s : messages[0].segments) got.append(s.bytes.begin(), s.bytes.end());
   EXPECT_EQ(got, text);
+}
+
+TEST(QrReaderPeers, ZbarAndWeReadTheSameMirroredSymbols) {
+  testing::ZbarReader zbar;
+  std::mt19937 random(12);
+  for (const std::size_t length : {5, 40, 150, 600}) {
+    const auto payload = testing::random_bytes(random, length);
+    QrModuleGrid mirrored = grid_for(payload);
+    const QrModuleGrid upright = mirrored;
+    for (std::uint32_t y = 0; y < upright.side(); ++y) {
+      for (std::uint32_t x = 0; x < upright.side(); ++x) mirrored.set(upright.side() - 1 - x, y, upright.at(x, y));
+    }
+    const QrGreyPicture picture = testing::draw(mirrored, 3);
+    EXPECT_EQ(zbar.read(picture), std::vector<std::vector<std::uint8_t>>{payload}) << length;
+    EXPECT_EQ(QrSymbolReader::read(picture), std::vector<QrMessage>{message_of(payload)}) << length;
+  }
+}
+
+TEST(QrReaderPeers, ReadsLibqrencodesSymbolsAtEveryLevel) {
+  std::mt19937 random(99);
+  const QRecLevel levels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
+  std::uniform_int_distribution<std::size_t> length(1, 300);
+  for (int round = 0; round < 80; ++round) {
+    const auto payload = testing::random_bytes(random, length(random));
+    QRcode* code = QRcode_encodeData(static_cast<int>(payload.size()), payload.data(), 0, levels[round % 4]);
+    ASSERT_NE(code, nullptr);
+    QrModuleGrid grid;
+    grid.version = static_cast<std::uint32_t>(code->version);
+    grid.modules.resize(static_cast<std::size_t>(code->width) * static_cast<std::size_t>(code->width));
+    for (std::size_t i = 0; i < grid.modules.size(); ++i) grid.modules[i] = code->data[i] & 1U;
+    QRcode_free(code);
+    EXPECT_EQ(QrSymbolReader::read(testing::draw(grid, 2 + round % 3)), std::vector<QrMessage>{message_of(payload)})
+        << "round " << round;
+  }
+}
+
+TEST(QrReaderPeers, ReadsTheFuzzSeedsQrencodeDrew) {
+  const std::string folder = test_support::source_path("core/qr-symbol/fuzz-corpus/qr_picture");
+  DIR* dir = ::opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  int seeds = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2u);
+    const std::uint32_t width = bytes[0] | (std::uint32_t{bytes[1]} << 8);
+    const std::span<const std::uint8_t> pixels(bytes.data() + 2, bytes.size() - 2);
+    const auto messages = QrSymbolReader::read(QrGreyPicture::from_grey(width, static_cast<std::uint32_t>(pixels.size() / width), width, pixels));
+    EXPECT_EQ(messages.size(), 1u) << entry->d_name;
+    ++seeds;
+  }
+  ::closedir(dir);
+  EXPECT_GT(seeds, 0);
 }
 
 }  // namespace
