@@ -169,8 +169,11 @@ TEST(QrMaskPenalty, EqualScoresKeepTheLowerMask) {
     const std::uint64_t score = writing::mask_penalty(writing::apply_mask(laid, chosen));
     for (std::uint32_t mask = 0; mask < 8; ++mask) {
       const std::uint64_t other = writing::mask_penalty(writing::apply_mask(laid, mask));
-      if (mask < chosen) EXPECT_GT(other, score);
-      if (mask > chosen) EXPECT_GE(other, score);
+      if (mask < chosen) {
+        EXPECT_GT(other, score);
+      } else {
+        EXPECT_GE(other, score);
+      }
     }
     EXPECT_EQ(writing::apply_mask(laid, chosen), grid);
   }

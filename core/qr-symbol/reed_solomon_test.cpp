@@ -34,7 +34,9 @@ TEST(Gf256, MultipliesThroughTheQrField) {
   for (int x = 0; x < 256; ++x) {
     EXPECT_EQ(Gf256::mul(0, static_cast<std::uint8_t>(x)), 0);
     EXPECT_EQ(Gf256::mul(static_cast<std::uint8_t>(x), 1), x);
-    if (x != 0) EXPECT_EQ(Gf256::mul(static_cast<std::uint8_t>(x), Gf256::inverse(static_cast<std::uint8_t>(x))), 1) << x;
+    if (x != 0) {
+      EXPECT_EQ(Gf256::mul(static_cast<std::uint8_t>(x), Gf256::inverse(static_cast<std::uint8_t>(x))), 1) << x;
+    }
   }
   EXPECT_EQ(Gf256::exp(8), 0x1D);
   EXPECT_EQ(Gf256::mul(Gf256::exp(200), Gf256::exp(100)), Gf256::exp(45));
