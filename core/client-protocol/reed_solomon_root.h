@@ -2,10 +2,9 @@
 
 // The root test of the QR reader's Reed-Solomon error-location search, and the
 // GF(256) arithmetic it runs on (the QR field: x^8 + x^4 + x^3 + x^2 + 1,
-// alpha = 2).
-//
-// TODO: the QR symbol reader owns the field tables; once it is built, this
-// test takes its `gf256` instead of the tables below.
+// alpha = 2), under the names the client support uses. Both are the QR
+// symbols' own (`tavrin::qr::Gf256` and `qr::reading::is_locator_root`); these
+// only forward to them, so the field tables and the test exist once.
 //
 // Pure functions over constant tables; any thread.
 

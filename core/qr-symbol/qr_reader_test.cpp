@@ -10,6 +10,10 @@
 #include "core/qr-symbol/src/reading/fitting.h"
 #include "core/qr-symbol/src/reading/perspective.h"
 #include "core/qr-symbol/src/reading/sizing.h"
+#include "core/qr-symbol/src/reading/symbol.h"
+#include "core/qr-symbol/src/standard/patterns.h"
+#include "core/qr-symbol/src/writing/laying.h"
+#include "core/qr-symbol/src/writing/stream.h"
 #include "core/qr-symbol/testing/bit_stream.h"
 #include "core/qr-symbol/testing/qr_test_support.h"
 #include "core/qr-symbol/testing/zbar_reader.h"
@@ -587,6 +591,63 @@ TEST(QrReaderPeers, ReadsTheFuzzSeedsQrencodeDrew) {
   }
   ::closedir(dir);
   EXPECT_GT(seeds, 0);
+}
+
+std::vector<QrMessage> first_pass(const QrGreyPicture& picture) {
+  auto image = reading::binarize(static_cast<std::int32_t>(picture.width), static_cast<std::int32_t>(picture.height),
+                                 picture.pixels, false);
+  if (!image) return {};
+  return reading::gather_payloads(reading::read_symbol(reading::find_patterns(std::move(*image))));
+}
+
+TEST(QrReader, SpeckledSymbolsAreReadInTheSmoothedPass) {
+  const auto payload = bytes_of("speckled");
+  QrGreyPicture picture = testing::draw(grid_for(payload), 4);
+  // Single pixels of the other colour break the runs of the finder patterns.
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = (y * 3) % 5; x < picture.width; x += 5) {
+      std::uint8_t& p = picture.pixels[std::size_t{y} * picture.width + x];
+      p = static_cast<std::uint8_t>(255 - p);
+    }
+  }
+  EXPECT_TRUE(first_pass(picture).empty());
+  EXPECT_EQ(QrSymbolReader::read(picture), std::vector<QrMessage>{message_of(payload)});
+}
+
+TEST(QrReader, SymbolsWithoutSegmentsGiveNoMessage) {
+  // An empty byte-mode stream: the symbol decodes, to nothing.
+  const auto data = writing::fit_stream(QrErrorLevel::H, {}, 1);
+  ASSERT_TRUE(data.has_value());
+  const auto codewords = writing::correct_and_interleave(*data, standard::block_layout(1, QrErrorLevel::H));
+  const QrModuleGrid empty = writing::apply_mask(writing::lay_symbol(1, QrErrorLevel::H, *codewords), 2);
+  const auto decoded = reading::decode_symbol(empty);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_TRUE(decoded->segments.empty());
+  EXPECT_TRUE(QrSymbolReader::read(testing::draw(empty, 3)).empty());
+}
+
+TEST(QrReader, VersionInformationIsReadFromEitherBlock) {
+  const QrModuleGrid grid = grid_for(std::vector<std::uint8_t>(300, 'v'));
+  ASSERT_GE(grid.version, 7u);
+  const QrTransform t = drawn_transform(3, 4);
+  const QrLabelImage image = label_image(testing::draw(grid, 3));
+  EXPECT_EQ(reading::read_version(grid.version, image, t), grid.version);
+  // The top-right block blotted out: the bottom-left one answers.
+  QrModuleGrid wiped = grid;
+  for (std::uint32_t i = 0; i < 18; ++i) {
+    const ModulePoint p = standard::version_position_top_right(grid.side(), i);
+    wiped.set(p.x, p.y, 1);
+  }
+  EXPECT_EQ(reading::read_version(grid.version, label_image(testing::draw(wiped, 3)), t), grid.version);
+  // Three wrong bits in the top-right block are still within reach.
+  QrModuleGrid bruised = grid;
+  for (const std::uint32_t i : {0U, 7U, 17U}) {
+    const ModulePoint p = standard::version_position_top_right(grid.side(), i);
+    bruised.set(p.x, p.y, bruised.at(p.x, p.y) ^ 1U);
+  }
+  EXPECT_EQ(reading::read_version(grid.version, label_image(testing::draw(bruised, 3)), t), grid.version);
+  // A picture without the symbol has no version to read.
+  EXPECT_FALSE(reading::read_version(grid.version, QrLabelImage(50, 50, std::vector<std::uint16_t>(2500, 0)), t).has_value());
 }
 
 }  // namespace
