@@ -88,15 +88,16 @@ std::optional<QrPayload> decode_codewords(const QrModuleGrid& grid, QrErrorLevel
   std::vector<std::uint8_t> codewords;
   std::uint32_t byte = 0;
   std::uint32_t bits = 0;
-  for (const ModulePoint p : standard::data_module_order(version)) {
-    const std::uint32_t bit = (grid.at(p.x, p.y) != 0 ? 1U : 0U) ^ (standard::mask_bit(mask, p.x, p.y) ? 1U : 0U);
+  codewords.reserve(standard::total_codewords(version));
+  standard::walk_data_modules(version, [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t bit = (grid.at(x, y) != 0 ? 1U : 0U) ^ (standard::mask_bit(mask, x, y) ? 1U : 0U);
     byte = (byte << 1) | bit;
     if (++bits == 8) {
       codewords.push_back(static_cast<std::uint8_t>(byte));
       byte = 0;
       bits = 0;
     }
-  }
+  });
   if (codewords.size() != standard::total_codewords(version)) return std::nullopt;
   const BlockLayout layout = standard::block_layout(version, level);
   if (layout.short_length <= layout.ec_per_block) return std::nullopt;

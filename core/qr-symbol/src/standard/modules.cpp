@@ -1,6 +1,5 @@
 #include "core/qr-symbol/src/standard/modules.h"
 
-#include <cstdlib>
 
 namespace tavrin::qr::standard {
 namespace {
@@ -14,28 +13,6 @@ std::vector<std::uint32_t> alignment_coordinates(std::uint32_t version) {
   coordinates.push_back(6);
   for (std::uint32_t j = k + 1; j-- > 0;) coordinates.push_back(4 * version + 10 - step * j);
   return coordinates;
-}
-
-bool in_alignment_pattern(const std::vector<ModulePoint>& centres, std::uint32_t x, std::uint32_t y) {
-  for (const ModulePoint c : centres) {
-    const auto dx = static_cast<int>(x) - static_cast<int>(c.x);
-    const auto dy = static_cast<int>(y) - static_cast<int>(c.y);
-    if (std::abs(dx) <= 2 && std::abs(dy) <= 2) return true;
-  }
-  return false;
-}
-
-bool is_data_module(std::uint32_t version, std::uint32_t side, const std::vector<ModulePoint>& centres,
-                    std::uint32_t x, std::uint32_t y) {
-  if (x <= 8 && y <= 8) return false;
-  if (x >= side - 8 && y <= 8) return false;
-  if (x <= 8 && y >= side - 8) return false;
-  if (x == 6 || y == 6) return false;
-  if (version >= 7) {
-    if (x >= side - 11 && x <= side - 9 && y <= 5) return false;
-    if (y >= side - 11 && y <= side - 9 && x <= 5) return false;
-  }
-  return !in_alignment_pattern(centres, x, y);
 }
 
 }  // namespace
@@ -55,24 +32,31 @@ std::vector<ModulePoint> alignment_centres(std::uint32_t version) {
   return centres;
 }
 
-std::vector<ModulePoint> data_module_order(std::uint32_t version) {
+std::vector<std::uint8_t> function_modules(std::uint32_t version) {
   const std::uint32_t side = side_of(version);
-  const std::vector<ModulePoint> centres = alignment_centres(version);
-  std::vector<ModulePoint> order;
-  order.reserve(static_cast<std::size_t>(side) * side);
-  bool upward = true;
-  std::uint32_t right = side - 1;
-  while (true) {
-    for (std::uint32_t step = 0; step < side; ++step) {
-      const std::uint32_t y = upward ? side - 1 - step : step;
-      for (std::uint32_t column = right + 1; column-- > right - 1;) {
-        if (is_data_module(version, side, centres, column, y)) order.push_back(ModulePoint{column, y});
-      }
+  std::vector<std::uint8_t> taken(static_cast<std::size_t>(side) * side, 0);
+  const auto mark = [&taken, side](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+    for (std::uint32_t y = y0; y <= y1; ++y) {
+      for (std::uint32_t x = x0; x <= x1; ++x) taken[static_cast<std::size_t>(y) * side + x] = 1;
     }
-    upward = !upward;
-    if (right == 1) break;
-    right = right == 8 ? 5 : right - 2;
+  };
+  mark(0, 0, 8, 8);
+  mark(side - 8, 0, side - 1, 8);
+  mark(0, side - 8, 8, side - 1);
+  mark(6, 0, 6, side - 1);
+  mark(0, 6, side - 1, 6);
+  if (version >= 7) {
+    mark(side - 11, 0, side - 9, 5);
+    mark(0, side - 11, 5, side - 9);
   }
+  for (const ModulePoint c : alignment_centres(version)) mark(c.x - 2, c.y - 2, c.x + 2, c.y + 2);
+  return taken;
+}
+
+std::vector<ModulePoint> data_module_order(std::uint32_t version) {
+  std::vector<ModulePoint> order;
+  order.reserve(static_cast<std::size_t>(side_of(version)) * side_of(version));
+  walk_data_modules(version, [&order](std::uint32_t x, std::uint32_t y) { order.push_back(ModulePoint{x, y}); });
   return order;
 }
 

@@ -68,6 +68,32 @@ namespace standard {
 // reserved area, in placement order.
 [[nodiscard]] std::vector<ModulePoint> data_module_order(std::uint32_t version);
 
+// One flag per module of version v (row-major): 1 on the modules of function
+// patterns and reserved areas, which the data walk skips.
+[[nodiscard]] std::vector<std::uint8_t> function_modules(std::uint32_t version);
+
+// Calls `visit(x, y)` for every data module of version v in placement order,
+// as `data_module_order` lists them, without building the list.
+template <class Visit>
+void walk_data_modules(std::uint32_t version, Visit&& visit) {
+  const std::uint32_t side = side_of(version);
+  const std::vector<std::uint8_t> taken = function_modules(version);
+  bool upward = true;
+  std::uint32_t right = side - 1;
+  while (true) {
+    for (std::uint32_t step = 0; step < side; ++step) {
+      const std::uint32_t y = upward ? side - 1 - step : step;
+      const std::size_t row = static_cast<std::size_t>(y) * side;
+      if (taken[row + right] == 0) visit(right, y);
+      if (taken[row + right - 1] == 0) visit(right - 1, y);
+    }
+    upward = !upward;
+    if (right == 1) break;
+    // Column 6 (the vertical timing pattern) is never visited.
+    right = right == 8 ? 5 : right - 2;
+  }
+}
+
 // The 12 finder corners the picture reader found (bottom-left finder, then
 // top-left, then top-right; each top-left, top-right, bottom-right,
 // bottom-left in symbol orientation) paired with their module-space points for

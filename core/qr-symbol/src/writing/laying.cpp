@@ -68,14 +68,16 @@ QrLaidSymbol lay_symbol(std::uint32_t version, QrErrorLevel level, std::span<con
       laid.grid.set(b.x, b.y, bit);
     }
   }
-  const std::vector<ModulePoint> order = standard::data_module_order(version);
-  laid.data_modules.reserve(order.size());
+  // Each data module takes the next codeword bit, most significant first;
+  // the remainder bits after the last codeword are 0.
+  laid.data_modules.reserve(8 * standard::total_codewords(version) + 7);
   const std::size_t bits = codewords.size() * 8;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    std::uint8_t bit = 0;
-    if (i < bits) bit = (codewords[i / 8] >> (7 - i % 8)) & 1U;
-    laid.data_modules.push_back(QrDataModule{order[i].x, order[i].y, bit});
-  }
+  std::size_t i = 0;
+  standard::walk_data_modules(version, [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t bit = i < bits ? (codewords[i / 8] >> (7 - i % 8)) & 1U : 0;
+    laid.data_modules.push_back(QrDataModule{x, y, bit});
+    ++i;
+  });
   return laid;
 }
 

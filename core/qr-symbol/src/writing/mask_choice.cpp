@@ -31,6 +31,7 @@ std::uint64_t finder_like_penalty(std::span<const std::uint8_t> line) {
   static constexpr std::uint8_t kPattern[7] = {1, 0, 1, 1, 1, 0, 1};
   std::uint64_t count = 0;
   for (std::size_t i = 0; i + 7 <= line.size(); ++i) {
+    if (line[i] == 0 || line[i + 1] != 0) continue;
     bool matches = true;
     for (std::size_t k = 0; k < 7 && matches; ++k) matches = (line[i + k] != 0) == (kPattern[k] != 0);
     if (!matches) continue;
@@ -46,35 +47,45 @@ std::uint64_t line_penalty(std::span<const std::uint8_t> line) {
 }
 
 std::uint64_t same_colour_blocks(const QrModuleGrid& grid) {
-  const std::uint32_t side = grid.side();
+  const std::size_t side = grid.side();
+  if (grid.modules.size() < side * side) {
+    QrModuleGrid whole = grid;
+    whole.modules.resize(side * side, 0);
+    return same_colour_blocks(whole);
+  }
+  const std::uint8_t* m = grid.modules.data();
   std::uint64_t count = 0;
-  for (std::uint32_t y = 1; y < side; ++y) {
-    for (std::uint32_t x = 1; x < side; ++x) {
-      const std::uint8_t c = grid.at(x, y);
-      if (grid.at(x - 1, y - 1) == c && grid.at(x, y - 1) == c && grid.at(x - 1, y) == c) ++count;
+  for (std::size_t y = 1; y < side; ++y) {
+    const std::uint8_t* above = m + (y - 1) * side;
+    const std::uint8_t* row = m + y * side;
+    for (std::size_t x = 1; x < side; ++x) {
+      const std::uint8_t c = row[x];
+      if (above[x - 1] == c && above[x] == c && row[x - 1] == c) ++count;
     }
   }
   return 3 * count;
 }
 
 std::uint64_t mask_penalty(const QrModuleGrid& grid) {
-  const std::uint32_t side = grid.side();
-  std::uint64_t penalty = 0;
-  std::vector<std::uint8_t> line(side);
-  for (std::uint32_t y = 0; y < side; ++y) {
-    for (std::uint32_t x = 0; x < side; ++x) line[x] = grid.at(x, y);
-    penalty += line_penalty(line);
+  const std::size_t side = grid.side();
+  if (grid.modules.size() < side * side) {
+    // Modules past the end of a short list read light.
+    QrModuleGrid whole = grid;
+    whole.modules.resize(side * side, 0);
+    return mask_penalty(whole);
   }
-  for (std::uint32_t x = 0; x < side; ++x) {
-    for (std::uint32_t y = 0; y < side; ++y) line[y] = grid.at(x, y);
-    penalty += line_penalty(line);
+  const std::span<const std::uint8_t> modules(grid.modules.data(), side * side);
+  std::uint64_t penalty = 0;
+  for (std::size_t y = 0; y < side; ++y) penalty += line_penalty(modules.subspan(y * side, side));
+  std::vector<std::uint8_t> column(side);
+  for (std::size_t x = 0; x < side; ++x) {
+    for (std::size_t y = 0; y < side; ++y) column[y] = modules[y * side + x];
+    penalty += line_penalty(column);
   }
   penalty += same_colour_blocks(grid);
   std::int64_t dark = 0;
-  for (std::uint32_t y = 0; y < side; ++y) {
-    for (std::uint32_t x = 0; x < side; ++x) dark += grid.at(x, y) != 0 ? 1 : 0;
-  }
-  const std::int64_t all = static_cast<std::int64_t>(side) * side;
+  for (const std::uint8_t m : modules) dark += m != 0 ? 1 : 0;
+  const std::int64_t all = static_cast<std::int64_t>(side * side);
   const std::int64_t distance = 100 * dark - 50 * all;
   penalty += static_cast<std::uint64_t>(10 * ((distance < 0 ? -distance : distance) / (5 * all)));
   return penalty;
