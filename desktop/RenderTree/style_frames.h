@@ -21,7 +21,7 @@ namespace tavrin::desktop::render_tree {
 
 struct TextProps;
 
-enum class StyleFixedSize : std::uint8_t { Both = 0, Vertical = 1 };
+using render_wire::StyleFixedSize;  // Both, Vertical
 enum class FillAxes : std::uint8_t { Width = 0, Height = 1, Both = 2 };
 
 struct FixedSizeFrame {

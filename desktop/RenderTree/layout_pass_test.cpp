@@ -1,0 +1,332 @@
+// The layout pass over real mirrors: render-wire trees applied to a
+// `RenderMirror`, laid in regions, seats, modal cards and subtrees, with a
+// measurer that gives texts a fixed advance per character.
+
+#include "desktop/RenderTree/layout_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "desktop/RenderTree/mirror_test_support.h"
+
+namespace tavrin::desktop::render_tree {
+namespace {
+
+using namespace testing;
+
+// Style keys of the render wire; a node declares the members its style
+// carries by the same numbers.
+enum StyleKey : std::uint64_t { kWidth = 4, kHeight = 5, kMaxWidthFill = 7, kFrameAlign = 10 };
+
+C num(double v) { return C::arr({C::u(1), C::f(v)}); }
+C str(const char* s) { return C::arr({C::u(3), C::t(s)}); }
+
+struct Spec {
+  std::uint64_t id;
+  const char* atom;
+  std::vector<std::pair<std::string, C>> props = {};
+  std::vector<C> children = {};
+  std::vector<std::pair<std::uint64_t, C>> style = {};
+};
+
+C build(const Spec& s) {
+  std::vector<std::pair<std::uint64_t, C>> entries{{0, C::u(s.id)}, {1, C::t(s.atom)}};
+  if (!s.props.empty()) {
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(0xA0 + s.props.size())};
+    for (const auto& [k, v] : s.props) {
+      const auto kb = C::t(k).bytes();
+      bytes.insert(bytes.end(), kb.begin(), kb.end());
+      const auto vb = v.bytes();
+      bytes.insert(bytes.end(), vb.begin(), vb.end());
+    }
+    entries.push_back({2, C::raw(bytes)});
+  }
+  if (!s.style.empty()) {
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(0xA0 + s.style.size())};
+    for (const auto& [k, v] : s.style) {
+      const auto kb = C::u(k).bytes();
+      bytes.insert(bytes.end(), kb.begin(), kb.end());
+      const auto vb = v.bytes();
+      bytes.insert(bytes.end(), vb.begin(), vb.end());
+    }
+    entries.push_back({3, C::raw(bytes)});
+  }
+  if (!s.children.empty()) {
+    std::vector<C> items;
+    for (const C& c : s.children) items.push_back(c);
+    entries.push_back({12, C::arr(items)});
+  }
+  if (!s.style.empty()) {
+    std::vector<std::uint64_t> keys;
+    for (const auto& entry : s.style) {
+      // Fill and fraction forms of a length share their member's number.
+      const auto member = render_wire::schema::style_members(entry.first);
+      if (member) keys.push_back(entry.first);
+      if (entry.first == kMaxWidthFill) keys.push_back(render_wire::schema::style_key_of(RenderStyleMember::MaxWidth));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<C> ms;
+    for (auto k : keys) ms.push_back(C::u(k));
+    entries.push_back({13, C::arr(ms)});
+  }
+  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(0xA0 + entries.size())};
+  for (const auto& [k, v] : entries) {
+    const auto kb = C::u(k).bytes();
+    bytes.insert(bytes.end(), kb.begin(), kb.end());
+    const auto vb = v.bytes();
+    bytes.insert(bytes.end(), vb.begin(), vb.end());
+  }
+  return C::raw(bytes);
+}
+C item(const Spec& s) { return C::arr({C::u(0), build(s)}); }
+C place_of(std::uint64_t id, std::uint64_t kind) { return C::arr({C::u(1), C::u(id), C::u(kind), C::null()}); }
+
+Spec sized(std::uint64_t id, double w, double h) {
+  return {id, "stack", {{"axis", str("v")}}, {}, {{kWidth, C::f(w)}, {kHeight, C::f(h)}}};
+}
+
+// Texts advance 7 per character and wrap at the width limit; controls are
+// 200 × 32; no pictures; hosts show nothing.
+class CharacterMeasurer final : public ILayoutMeasurer {
+ public:
+  TextMeasurement measure_text(const TextMeasureRequest& r) override {
+    ++texts;
+    const double width = 7.0 * static_cast<double>(r.props->content.value_or("").size());
+    if (!r.limit || *r.limit >= width) return {width, 1};
+    const double lines = *r.limit > 0 ? std::ceil(width / *r.limit) : 1;
+    return {*r.limit, static_cast<std::int32_t>(lines)};
+  }
+  bool measures_alike(const render_wire::RenderStyle& a, const TextProps& ap, const render_wire::RenderStyle& b,
+                      const TextProps& bp) override {
+    return a == b && ap.content == bp.content;
+  }
+  std::int32_t clock_line_number(const MirrorNode&, const TextProps&) override { return 0; }
+  std::optional<PictureMeasure> measure_picture(const MirrorNode&, const ImageProps&) override { return std::nullopt; }
+  LayoutSize measure_control(const MirrorNode&, const ProposedSize&) override { return {200, 32}; }
+  LayoutSize measure_host_content(const MirrorNode&, std::optional<double>) override { return {}; }
+  int texts = 0;
+};
+
+// The core's modal answers as the local placements give them, with the
+// bodies that were asked for.
+class RecordingPlacements final : public IKernelPlacements {
+ public:
+  ModalPlaces modal_card(const ModalCardBounds& b, std::optional<double> head, const ModalCardBody& body,
+                         std::optional<double> foot) override {
+    bodies.push_back(body);
+    return local.modal_card(b, head, body, foot);
+  }
+  ColumnPlaces centered_column(LayoutSize f, const ColumnPart& h, LayoutSize c, const ColumnPart& ft,
+                               const ColumnNumbers& n) override {
+    return local.centered_column(f, h, c, ft, n);
+  }
+  double centered_column_fitting_height(const ProposedFrameWidth& w, const ColumnPart& h, LayoutSize c,
+                                        const ColumnPart& ft, const ColumnNumbers& n) override {
+    return local.centered_column_fitting_height(w, h, c, ft, n);
+  }
+  LocalPlacements local;
+  std::vector<ModalCardBody> bodies;
+};
+
+class LayoutPassTest : public ::testing::Test {
+ protected:
+  RenderMirror& tree(std::vector<C> roots) {
+    auto outcome = mirror.apply(whole(std::move(roots)).bytes());
+    EXPECT_TRUE(outcome.faults.empty() || allow_faults) << to_string(outcome.faults.front());
+    return mirror;
+  }
+  std::shared_ptr<MirrorNode> node(std::uint64_t id) {
+    return std::get<std::shared_ptr<MirrorNode>>(mirror.members().at(RenderNodeId{id}));
+  }
+  std::optional<LayoutFrame> frame(const LayoutResult& r, std::uint64_t id, FrameTableName t = FrameTableName::Frames) {
+    return r.found(t, RenderNodeId{id});
+  }
+
+  RenderMirror mirror;
+  CharacterMeasurer measurer;
+  RecordingPlacements placements;
+  LayoutPass pass{measurer, placements, PixelGrid(1.5)};
+  bool allow_faults = false;
+};
+
+TEST_F(LayoutPassTest, RegionRootsLieBelowTheTopInsetAndReachIntoIt) {
+  tree({item({1, "scroll", {}, {item(sized(2, 100, 900))}})});
+  const LayoutResult r = pass.region(mirror, {400, 300}, 44);
+  EXPECT_EQ(r.size(), (LayoutSize{400, 300}));
+  EXPECT_EQ(frame(r, 1), (LayoutFrame{0, 44, 400, 256}));
+  const ScrollLayout s = *r.scroll(RenderNodeId{1});
+  EXPECT_EQ(s.viewport, (LayoutFrame{0, 44, 400, 256}));
+  EXPECT_EQ(s.cut, (LayoutFrame{0, 0, 400, 300}));  // the top margin of 44 joins the cut
+  EXPECT_EQ(s.content, (LayoutFrame{150, 44, 100, 900}));
+  EXPECT_EQ(frame(r, 2), (LayoutFrame{150, 44, 100, 900}));
+  // A region lower than its inset gives the roots no height at all.
+  const LayoutResult low = pass.region(mirror, {400, 30}, 44);
+  EXPECT_EQ(frame(low, 1), (LayoutFrame{0, 44, 400, 0}));
+}
+
+TEST_F(LayoutPassTest, UnreadableRootsTakeNoSpace) {
+  allow_faults = true;
+  tree({item({1, "flow", {{"spacing", str("wide")}}}), item(sized(2, 50, 20))});
+  const LayoutResult r = pass.region(mirror, {200, 100}, 0);
+  EXPECT_FALSE(frame(r, 1));
+  EXPECT_EQ(frame(r, 2), (LayoutFrame{75, 40, 50, 20}));
+  EXPECT_EQ(r.size(), (LayoutSize{200, 100}));
+}
+
+TEST_F(LayoutPassTest, ASeatOfferedTheWidestTakesItsLargestRoot) {
+  tree({item(sized(1, 200, 50)), item(sized(2, 260, 40))});
+  const LayoutResult r = pass.seated(mirror, SeatWidest{300});
+  EXPECT_EQ(r.size(), (LayoutSize{260, 50}));
+  EXPECT_EQ(frame(r, 1), (LayoutFrame{30, 0, 200, 50}));
+  EXPECT_EQ(frame(r, 2), (LayoutFrame{0, 5, 260, 40}));
+  const LayoutResult framed = pass.seated(mirror, SeatFrame{{500, 100}});
+  EXPECT_EQ(framed.size(), (LayoutSize{500, 100}));
+}
+
+TEST_F(LayoutPassTest, ModalCardsAskForFillingOrNaturalBodies) {
+  tree({place_of(9, 0)});
+  const LayoutResult empty = pass.modal(mirror, {-20, 600});
+  EXPECT_EQ(empty.size(), (LayoutSize{0, 0}));
+  EXPECT_TRUE(placements.bodies.empty());
+
+  tree({item({1, "screen", {}, {item(sized(2, 100, 120))}})});
+  const LayoutResult natural = pass.modal(mirror, {375, 600});
+  ASSERT_EQ(placements.bodies.size(), 1u);
+  EXPECT_EQ(std::get<ModalCardBodyNatural>(placements.bodies[0]).height, 120);
+  EXPECT_EQ(natural.size(), (LayoutSize{375, 120}));
+  EXPECT_EQ(frame(natural, 1, FrameTableName::ContentFrames), (LayoutFrame{0, 0, 375, 120}));
+  EXPECT_EQ(natural.parts<ScreenBackground>(RenderNodeId{1}), ScreenBackground::None);
+
+  tree({item({1, "screen", {}, {item({2, "browser_live_view", {{"request_id", str("r1")}}})}})});
+  const LayoutResult filled = pass.modal(mirror, {375, 600});
+  ASSERT_EQ(placements.bodies.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<ModalCardBodyFills>(placements.bodies[1]));
+  EXPECT_EQ(filled.size(), (LayoutSize{375, 600}));
+}
+
+TEST_F(LayoutPassTest, EmptyPlacesOfAContainerKeepASlotOthersDoNot) {
+  struct Case {
+    std::uint64_t kind;
+    double second_top;
+  } cases[] = {{0, 40}, {1, 30}};
+  for (const Case& c : cases) {
+    tree({item({1, "stack", {{"axis", str("v")}, {"spacing", num(10)}},
+                {item(sized(2, 50, 20)), place_of(3, c.kind), item(sized(4, 50, 20))}})});
+    const LayoutResult r = pass.subtree(node(1), ProposedSize{});
+    EXPECT_EQ(frame(r, 4)->y, c.second_top) << c.kind;
+  }
+}
+
+TEST_F(LayoutPassTest, SizeFramesCentreWhenTheNodeFillsItsWidth) {
+  // Fixed 100 × 40, aligned bottom-trailing, filling its width: the fill
+  // uses the alignment, the fixed frame centres its content.
+  tree({item({1, "stack", {{"axis", str("v")}}, {},
+              {{kWidth, C::f(100)}, {kHeight, C::f(40)}, {kMaxWidthFill, C::b(true)}, {kFrameAlign, C::u(8)}}})});
+  const LayoutResult r = pass.region(mirror, {1000, 500}, 0);
+  EXPECT_EQ(frame(r, 1), (LayoutFrame{0, 230, 1000, 40}));
+  EXPECT_EQ(frame(r, 1, FrameTableName::PaintedFrames), (LayoutFrame{900, 230, 100, 40}));
+  EXPECT_EQ(frame(r, 1, FrameTableName::ContentFrames), (LayoutFrame{950, 250, 0, 0}));
+}
+
+TEST_F(LayoutPassTest, TextsAreMeasuredOncePerWidthAcrossPasses) {
+  tree({item({1, "stack", {{"axis", str("h")}}, {item({2, "text", {{"content", str("twelve chars")}}})}})});
+  const LayoutResult first = pass.region(mirror, {60, 200}, 0);
+  // 84 wide at one line; offered 60 it wraps into 2 lines of round(1.2 × 16) = 19.
+  EXPECT_EQ(frame(first, 2)->width, 60);
+  EXPECT_DOUBLE_EQ(frame(first, 2)->height, 38);
+  const int measured = measurer.texts;
+  (void)pass.region(mirror, {60, 200}, 0);
+  EXPECT_EQ(measurer.texts, measured);
+  // A width beyond the unbroken width is answered from the unbounded measure.
+  (void)pass.region(mirror, {300, 200}, 0);
+  EXPECT_EQ(measurer.texts, measured);
+}
+
+TEST_F(LayoutPassTest, ASingleLineOfferedNoWidthIsOneLineHighUnmeasured) {
+  tree({item({1, "text", {{"content", str("hidden")}, {"line_limit", num(1)}}})});
+  const LayoutResult r = pass.subtree(node(1), ProposedSize::of(0, 100));
+  EXPECT_EQ(r.size().width, 0);
+  EXPECT_DOUBLE_EQ(r.size().height, 29 / 1.5);  // 19 rounded up to whole pixels at 1.5
+  EXPECT_EQ(measurer.texts, 0);
+}
+
+TEST_F(LayoutPassTest, TextInputsNoteTheirFieldAsAControl) {
+  tree({item({1, "text_input", {{"value_local", C::arr({C::u(19), C::t("me@"), C::arr({})})}}})});
+  const LayoutResult r = pass.region(mirror, {400, 300}, 0);
+  EXPECT_EQ(frame(r, 1, FrameTableName::ControlFrames), (LayoutFrame{100, 134, 200, 32}));
+  EXPECT_TRUE(r.record().anchored_lists.empty());
+}
+
+TEST(LayoutTurns, PassesRepeatWhileAHostAsksAgain) {
+  for (int asks : {0, 1, 7}) {
+    int passes = 0;
+    LayoutTurns* self = nullptr;
+    LayoutTurns turns([&]() -> std::optional<LayoutResult> {
+      ++passes;
+      if (passes <= asks) {
+        EXPECT_FALSE(self->run());
+        EXPECT_FALSE(self->run());  // asking twice in one pass still adds one pass
+      }
+      return LayoutResult(std::make_shared<LayoutRecord>(), {1, 1});
+    });
+    self = &turns;
+    EXPECT_TRUE(turns.run());
+    EXPECT_EQ(passes, asks + 1);
+  }
+}
+
+TEST(LayoutTurns, AnAnswerThatNeverRestsStopsAfterEightPasses) {
+  int passes = 0;
+  bool keep_asking = true;
+  LayoutTurns* self = nullptr;
+  LayoutTurns turns([&]() -> std::optional<LayoutResult> {
+    ++passes;
+    if (keep_asking) (void)self->run();
+    return std::nullopt;
+  });
+  self = &turns;
+  try {
+    (void)turns.run();
+    ADD_FAILURE() << "no fault";
+  } catch (const LayoutFault& f) {
+    EXPECT_STREQ(f.what(),
+                 "A host asked for a layout pass in each of 8 passes in a row: its answer never comes to rest.");
+  }
+  EXPECT_EQ(passes, 8);
+  keep_asking = false;
+  (void)turns.run();  // the turns are at rest again
+  EXPECT_EQ(passes, 9);
+  // A change that asks three times is followed by one pass.
+  (void)turns.run_after([&] {
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(turns.run());
+  });
+  EXPECT_EQ(passes, 10);
+}
+
+TEST(TextMeasure, LimitsLiveThreePassesAndScalesForgetEverything) {
+  RenderMirror m;
+  ASSERT_TRUE(m.apply(whole({item({1, "text", {{"content", str("x")}}})}).bytes()).faults.empty());
+  auto node = std::get<std::shared_ptr<MirrorNode>>(m.members().at(RenderNodeId{1}));
+  auto props = std::dynamic_pointer_cast<const TextProps>(*node->props);
+  CharacterMeasurer measurer;
+  const PixelGrid one(1);
+  auto pass_asks = [&](const PixelGrid& g) -> TextMeasure& { return TextMeasure::asked_by(measurer, *node, props, g); };
+
+  TextMeasure& t = pass_asks(one);  // pass 1
+  (void)t.under(std::nullopt, node, props, 16, measurer);
+  EXPECT_EQ(t.kept(200), (TextMeasurement{7, 1}));  // fits unbroken
+  for (int pass = 2; pass <= 4; ++pass) (void)pass_asks(one);
+  (void)pass_asks(one).under(5, node, props, 16, measurer);  // pass 5
+  (void)pass_asks(one);
+  (void)pass_asks(one);  // pass 7: still kept
+  EXPECT_EQ(t.limits_kept(), 1u);
+  (void)pass_asks(one);  // pass 8: 5 < 8 − 2
+  EXPECT_EQ(t.limits_kept(), 0u);
+  EXPECT_TRUE(t.kept(std::nullopt));
+  (void)pass_asks(PixelGrid(2));
+  EXPECT_FALSE(t.kept(std::nullopt));
+}
+
+}  // namespace
+}  // namespace tavrin::desktop::render_tree
