@@ -317,6 +317,18 @@ void LayoutPass::add_place(ContainerMembers& out, const std::shared_ptr<MirrorPl
 
 BoxPtr LayoutPass::box_of(const std::shared_ptr<MirrorNode>& node, std::optional<LayoutAxis> parent_axis) {
   if (!node || !node->props) return nullptr;
+  if (depth_ >= kDeepestLaidNode) {
+    if (const auto& record = measurer_.record()) {
+      record->faults.push_back("a node nested deeper than " + std::to_string(kDeepestLaidNode) +
+                               " levels was not laid");
+    }
+    return nullptr;
+  }
+  ++depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
   Wrapping wrapping = Wrapping::Styled;
   BoxPtr box = styled(node, **node->props, parent_axis, wrapping);
   return std::make_unique<NodeBox>(node, wrapped(node, std::move(box), wrapping));

@@ -61,6 +61,11 @@ class LayoutPass {
   // The node a node shows by itself, outside its own box.
   [[nodiscard]] std::shared_ptr<MirrorNode> shown_by_itself(const MirrorNode& node) const;
 
+  // Nodes deeper than this are not laid (and so never hit or read): box
+  // building recurses once per level, and transactions can nest a mirror
+  // deeper than any whole tree the core sends.
+  static constexpr int kDeepestLaidNode = 512;
+
   // The box of a node: none for unreadable props.
   [[nodiscard]] BoxPtr box_of(const std::shared_ptr<MirrorNode>& node, std::optional<LayoutAxis> parent_axis);
   [[nodiscard]] PassMeasurer& measurer() { return measurer_; }
@@ -89,6 +94,7 @@ class LayoutPass {
   PassMeasurer measurer_;
   IKernelPlacements& placements_;
   PixelGrid grid_;
+  int depth_ = 0;
 };
 
 // The node a member draws: a node itself; for a place, the node it holds,

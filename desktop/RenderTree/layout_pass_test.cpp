@@ -259,3 +259,37 @@ TEST(TextMeasure, LimitsLiveThreePassesAndScalesForgetEverything) {
 
 }  // namespace
 }  // namespace tavrin::desktop::render_tree
+
+namespace tavrin::desktop::render_tree {
+namespace {
+
+using namespace testing;
+
+// A chain of z stacks, `from` holding `from + 1` and so on.
+C chain(std::uint64_t from, int length) {
+  C inner = build({from + static_cast<std::uint64_t>(length) - 1, "stack", {{"axis", str("z")}}});
+  for (int i = length - 2; i >= 0; --i) {
+    inner = build({from + static_cast<std::uint64_t>(i), "stack", {{"axis", str("z")}}, {C::arr({C::u(0), inner})}});
+  }
+  return inner;
+}
+
+TEST(LayoutDepth, NodesNestedPastTheLimitAreNotLaid) {
+  RenderMirror mirror;
+  // Whole trees nest at most 128 deep; transactions can keep nesting.
+  ASSERT_TRUE(mirror.apply(whole({C::arr({C::u(0), chain(1, 100)})}).bytes()).faults.empty());
+  for (std::uint64_t from = 101; from < 601; from += 100) {
+    const auto outcome = mirror.apply(transaction({insert(under(from - 1), 0, C::arr({C::u(0), chain(from, 100)}))}).bytes());
+    ASSERT_TRUE(outcome.faults.empty()) << to_string(outcome.faults.front());
+  }
+  CharacterMeasurer measurer;
+  LocalPlacements placements;
+  LayoutPass pass(measurer, placements, PixelGrid(1));
+  const LayoutResult r = pass.region(mirror, {100, 100}, 0);
+  EXPECT_TRUE(r.found(FrameTableName::Frames, RenderNodeId{512}));
+  EXPECT_FALSE(r.found(FrameTableName::Frames, RenderNodeId{513}));
+  EXPECT_EQ(r.record().faults, std::vector<std::string>{"a node nested deeper than 512 levels was not laid"});
+}
+
+}  // namespace
+}  // namespace tavrin::desktop::render_tree

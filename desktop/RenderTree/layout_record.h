@@ -79,6 +79,10 @@ class LayoutRecord {
   std::unordered_map<RenderNodeId, HostRows, RenderNodeIdHash> rows;
   std::vector<AnchoredList> anchored_lists;
   std::unordered_set<RenderNodeId, RenderNodeIdHash> sized_by_its_host;
+  // What the visit could not lay, as sentences for the core's log.
+  // TODO: the window hands these to the core as drawing faults (each
+  // distinct text once per window) once it holds the core link.
+  std::vector<std::string> faults;
 
   // Stores the frame in the table of `kind`; a repeat overwrites.
   void note(RenderNodeId node, NodeBoxKind kind, const LayoutFrame& frame);
