@@ -286,6 +286,76 @@ void ScreenBox::place_in(const LayoutFrame& frame, const ProposedSize&, const Sa
   }
 }
 
+bool AttachedListBox::stands(const AttachedListProps& props) {
+  const auto* text = std::get_if<std::string>(&props.presented_key_local.value);
+  return !props.presented_key.empty() && text && *text == props.presented_key;
+}
+
+bool AttachedListBox::stands(const PopoverProps& props) {
+  const auto* flag = std::get_if<bool>(&props.presented_local.value);
+  return flag && *flag;
+}
+
+void AttachedListBox::place_in(const LayoutFrame& frame, const ProposedSize& p, const SafeMargins& m, LayoutRecord& r) {
+  content_->place_in(framed_at(frame.origin(), content_->measure(p)), p, m, r);
+  if (!attached_ || !attached_node_) return;
+  const ProposedSize offer{ProposedLength::of(frame.width), ProposedLength::unspecified()};
+  const LayoutSize size = attached_->measure(offer);
+  const Alignment hang{kind_ == 0 ? HorizontalPlace::Leading : HorizontalPlace::Center, VerticalPlace::Top};
+  const LayoutPoint at =
+      LayoutPoint{frame.x, frame.y + frame.height + 6}.from(box_alignment::origin(hang, size, frame.size()));
+  const LayoutFrame rest = framed_at(at, size);
+  attached_->place_in(rest, offer, {}, r);
+  r.anchored_lists.push_back({node_, attached_node_, frame, rest, lowering_});
+}
+
+double ChatRoomBox::column_width(double width) { return std::max(0.0, std::min(700.0, width - 40)); }
+
+void ChatRoomBox::place_in(const LayoutFrame& f, const ProposedSize&, const SafeMargins& m, LayoutRecord& r) {
+  const std::vector<ILayoutChild*> parts = dock_.children();
+  const ProposedSize dock_offer{ProposedLength::of(f.width), ProposedLength::unspecified()};
+  const LinearStackArrangement stacked = linear_stack::arrange(LayoutAxis::Vertical, 0, dock_offer, parts);
+  const double s = stacked.size.height;
+  const double b = column_width(f.width);
+  const double c = std::max(0.0, measurer_.measure_host_content(*node_, b).height);
+  const double d = s + c;
+  const double room = std::max(0.0, f.height - d);
+  const double u = std::clamp(content_inset_top_, 0.0, room);
+  const double o = std::max(0.0, room - u);
+  ChatRoomLayout parts_of{{f.x, f.y + u, f.width, o}, {f.x, f.y + f.height - d, f.width, d}, std::nullopt,
+                          {f.x + (f.width - b) * 0.5, f.y + u, b, o}, std::nullopt};
+  if (c > 0) parts_of.foot = LayoutFrame{f.x, f.y + f.height - d + s, f.width, c};
+  std::vector<ChildSlot> slots = linear_stack::slots(LayoutAxis::Vertical, 0, CrossPlace::Center, f.width, stacked);
+  for (ChildSlot& slot : slots) slot.frame.y += f.height - d;
+  dock_.place(slots, f.origin(), f.size(), kTopLeading, m, r);
+  if (tail_) {
+    const ProposedSize offer{ProposedLength::of(b), ProposedLength::unspecified()};
+    const LayoutSize size = tail_->measure(offer);
+    parts_of.tail = framed_at({parts_of.column.x + (b - size.width) * 0.5, f.y + u}, size);
+    tail_->place_in(*parts_of.tail, offer, {}, r);
+  }
+  r.rows[node_->id] = HostRows{parts_of.list, f, tail_node_};
+  r.parts[node_->id] = parts_of;
+}
+
+std::optional<LayoutSize> ProtectedPanelBox::display(ProposedLength width) {
+  const LayoutSize shown = measurer_.measure_host_content(*node_, width.finite_length());
+  if (!(shown.height > 0)) return std::nullopt;
+  return LayoutSize{width.resolved(shown.width), shown.height}.clamped();
+}
+
+LayoutSize ProtectedPanelBox::measure_under(const ProposedSize& p) {
+  if (auto shown = display(p.width)) return *shown;
+  return content_->measure(p);
+}
+
+void ProtectedPanelBox::place_in(const LayoutFrame& frame, const ProposedSize& p, const SafeMargins& m,
+                                 LayoutRecord& r) {
+  // A panel its host shows is drawn by that host; nothing is laid inside.
+  if (display(p.width)) return;
+  content_->place_in(framed_at(frame.origin(), content_->measure(p)), p, m, r);
+}
+
 bool scroll_moves_on(double viewport, double content, const PixelGrid& grid) {
   const double end = content - viewport;
   if (std::isnan(end)) return false;

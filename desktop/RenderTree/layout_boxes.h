@@ -377,6 +377,77 @@ class CenteredColumnBox final : public LayoutBox {
   ColumnNumbers numbers_;
 };
 
+// A content box with a list hung 6 below it while the list stands: kind 0 an
+// attached list (hung from the leading edge), kind 1 a popover (centred).
+class AttachedListBox final : public LayoutBox {
+ public:
+  AttachedListBox(RenderNodeId node, std::unique_ptr<LayerBox> content, std::int32_t kind, BoxPtr attached,
+                  std::shared_ptr<MirrorNode> attached_node, LocalWrite lowering)
+      : node_(node), content_(std::move(content)), kind_(kind), attached_(std::move(attached)),
+        attached_node_(std::move(attached_node)), lowering_(std::move(lowering)) {}
+  void place_in(const LayoutFrame& frame, const ProposedSize& p, const SafeMargins& m, LayoutRecord& r) override;
+  // An attached list stands while its presented key is not empty and equals
+  // the text of its local value; a popover while its local value is true.
+  [[nodiscard]] static bool stands(const AttachedListProps& props);
+  [[nodiscard]] static bool stands(const PopoverProps& props);
+
+ protected:
+  LayoutSize measure_under(const ProposedSize& p) override { return content_->measure(p); }
+
+ private:
+  RenderNodeId node_;
+  std::unique_ptr<LayerBox> content_;
+  std::int32_t kind_;
+  BoxPtr attached_;
+  std::shared_ptr<MirrorNode> attached_node_;
+  LocalWrite lowering_;
+};
+
+// A list area above a dock of composer parts, a centred reading column and
+// a tail; the room takes all it is offered.
+class ChatRoomBox final : public LayoutBox {
+ public:
+  ChatRoomBox(std::shared_ptr<MirrorNode> node, ContainerMembers dock, ILayoutMeasurer& measurer, double content_inset_top,
+              BoxPtr tail, std::shared_ptr<MirrorNode> tail_node)
+      : node_(std::move(node)), dock_(std::move(dock)), measurer_(measurer), content_inset_top_(content_inset_top),
+        tail_(std::move(tail)), tail_node_(std::move(tail_node)) {}
+  void place_in(const LayoutFrame& frame, const ProposedSize& p, const SafeMargins& m, LayoutRecord& r) override;
+  // max(0, min(700, width − 40)).
+  [[nodiscard]] static double column_width(double width);
+
+ protected:
+  LayoutSize measure_under(const ProposedSize& p) override {
+    return LayoutSize{p.width.resolved(10), p.height.resolved(10)}.clamped();
+  }
+
+ private:
+  std::shared_ptr<MirrorNode> node_;
+  ContainerMembers dock_;
+  ILayoutMeasurer& measurer_;
+  double content_inset_top_;
+  BoxPtr tail_;
+  std::shared_ptr<MirrorNode> tail_node_;
+};
+
+// A panel drawn by its own host when the host shows something, else laid
+// from its own members.
+class ProtectedPanelBox final : public LayoutBox {
+ public:
+  ProtectedPanelBox(std::shared_ptr<MirrorNode> node, std::unique_ptr<LayerBox> content, ILayoutMeasurer& measurer)
+      : node_(std::move(node)), content_(std::move(content)), measurer_(measurer) {}
+  void place_in(const LayoutFrame& frame, const ProposedSize& p, const SafeMargins& m, LayoutRecord& r) override;
+  // The size the panel's host shows under a width proposal, or none.
+  [[nodiscard]] std::optional<LayoutSize> display(ProposedLength width);
+
+ protected:
+  LayoutSize measure_under(const ProposedSize& p) override;
+
+ private:
+  std::shared_ptr<MirrorNode> node_;
+  std::unique_ptr<LayerBox> content_;
+  ILayoutMeasurer& measurer_;
+};
+
 // Whether a scroller's content reaches past its viewport by at least one
 // whole pixel along the axis.
 [[nodiscard]] bool scroll_moves_on(double viewport, double content, const PixelGrid& grid);

@@ -381,12 +381,32 @@ BoxPtr LayoutPass::styled(const std::shared_ptr<MirrorNode>& node, const AtomPro
   auto layers = [&](Alignment a) { return std::make_unique<LayerBox>(members(node, std::nullopt), a); };
   switch (props.atom) {
     case AtomName::AgentPage: return std::make_unique<AgentPageBox>(node, measurer_, grid_);
-    case AtomName::AttachedList:
-    case AtomName::Popover:
-      // TODO: the attached-list box hangs the shown list below its content
-      // and records it as an anchored list; until it is built, only the
-      // content is laid and the list is not shown.
-      return layers(kCentered);
+    case AtomName::AttachedList: {
+      BoxPtr attached;
+      std::shared_ptr<MirrorNode> attached_node;
+      if (AttachedListBox::stands(static_cast<const AttachedListProps&>(props))) {
+        attached_node = shown_by_itself(*node);
+        if (attached_node) attached = box_of(attached_node, std::nullopt);
+      }
+      return std::make_unique<AttachedListBox>(
+          node->id, std::make_unique<LayerBox>(members(node, std::nullopt), kCentered), 0, std::move(attached),
+          std::move(attached_node), LocalWrite{"presented_key_local", render_wire::JsonValue{std::string()}});
+    }
+    case AtomName::Popover: {
+      BoxPtr attached;
+      std::shared_ptr<MirrorNode> attached_node;
+      if (AttachedListBox::stands(static_cast<const PopoverProps&>(props))) {
+        attached_node = shown_by_itself(*node);
+        if (attached_node) {
+          if (BoxPtr inner = box_of(attached_node, std::nullopt)) {
+            attached = std::make_unique<FramedBox>(FixedSizeFrame{StyleFixedSize::Both}, std::move(inner));
+          }
+        }
+      }
+      return std::make_unique<AttachedListBox>(
+          node->id, std::make_unique<LayerBox>(members(node, std::nullopt), kCentered), 1, std::move(attached),
+          std::move(attached_node), LocalWrite{"presented_local", render_wire::JsonValue{false}});
+    }
     case AtomName::AudioSpectrum: return square(static_cast<const AudioSpectrumProps&>(props).size);
     case AtomName::Avatar: return square(static_cast<const AvatarProps&>(props).size);
     case AtomName::BrowserLiveView:
@@ -409,11 +429,14 @@ BoxPtr LayoutPass::styled(const std::shared_ptr<MirrorNode>& node, const AtomPro
                                                  members(node, LayoutAxis::Vertical),
                                                  carried_box(carried(*node, c.footer)), placements_, grid_, numbers);
     }
-    case AtomName::ChatRoom:
-      // TODO: the chat room box lays its list, dock, reading column and tail
-      // and records its parts and rows; until it is built the room takes
-      // all it is offered (as that box measures) and lays nothing inside.
-      return greedy();
+    case AtomName::ChatRoom: {
+      const auto& c = static_cast<const ChatRoomProps&>(props);
+      std::shared_ptr<MirrorNode> tail_node = shown_by_itself(*node);
+      BoxPtr tail = tail_node ? box_of(tail_node, std::nullopt) : nullptr;
+      if (!tail) tail_node = nullptr;
+      return std::make_unique<ChatRoomBox>(node, members(node, LayoutAxis::Vertical), measurer_,
+                                           c.content_inset_top.value_or(0), std::move(tail), std::move(tail_node));
+    }
     case AtomName::ChatSearchCalendar:
     case AtomName::ProgressSpinner: return std::make_unique<ControlBox>(node, measurer_);
     case AtomName::Flow: {
@@ -440,9 +463,8 @@ BoxPtr LayoutPass::styled(const std::shared_ptr<MirrorNode>& node, const AtomPro
       wrapping = Wrapping::Framed;
       return std::make_unique<ControlBox>(node, measurer_);
     case AtomName::ProtectedPanel:
-      // TODO: a protected panel shown by its own host takes the host's size;
-      // until the panel hosts exist it lays its own members.
-      return layers(kTopLeading);
+      return std::make_unique<ProtectedPanelBox>(
+          node, std::make_unique<LayerBox>(members(node, std::nullopt), kTopLeading), measurer_);
     case AtomName::ReorderStack:
     case AtomName::SystemSheet:
       return std::make_unique<LinearStackBox>(members(node, LayoutAxis::Vertical), 0, LayoutAxis::Vertical,

@@ -33,8 +33,11 @@ class CharacterMeasurer final : public ILayoutMeasurer {
   std::int32_t clock_line_number(const MirrorNode&, const TextProps&) override { return 0; }
   std::optional<PictureMeasure> measure_picture(const MirrorNode&, const ImageProps&) override { return std::nullopt; }
   LayoutSize measure_control(const MirrorNode&, const ProposedSize&) override { return {200, 32}; }
-  LayoutSize measure_host_content(const MirrorNode&, std::optional<double>) override { return {}; }
+  LayoutSize measure_host_content(const MirrorNode&, std::optional<double> w) override {
+    return {w.value_or(0), host_height};
+  }
   int texts = 0;
+  double host_height = 0;
 };
 
 // The core's modal answers as the local placements give them, with the
@@ -185,6 +188,83 @@ TEST_F(LayoutPassTest, TextInputsNoteTheirFieldAsAControl) {
   const LayoutResult r = pass.region(mirror, {400, 300}, 0);
   EXPECT_EQ(frame(r, 1, FrameTableName::ControlFrames), (LayoutFrame{100, 134, 200, 32}));
   EXPECT_TRUE(r.record().anchored_lists.empty());
+}
+
+TEST_F(LayoutPassTest, ChatRoomsCentreTheirReadingColumn) {
+  struct Case {
+    double width, inset, host;
+    LayoutFrame column, list;
+    bool foot;
+  } cases[] = {
+      {1000, 0, 0, {150, 0, 700, 552}, {0, 0, 1000, 552}, false},
+      {500, 20, 30, {20, 20, 460, 502}, {0, 20, 500, 502}, true},
+      {30, 0, 0, {15, 0, 0, 552}, {0, 0, 30, 552}, false},
+      // An inset past the room above the dock leaves a list of no height at
+      // the dock's top.
+      {500, 900, 0, {20, 552, 460, 0}, {0, 552, 500, 0}, false},
+  };
+  for (const Case& c : cases) {
+    measurer.host_height = c.host;
+    const C null_local = C::arr({C::u(8), C::null()});
+    tree({item({1, "chat_room",
+                {{"search_focus", C::arr({C::u(0), C::b(false)})}, {"calendar_local", null_local},
+                 {"content_inset_top", num(c.inset)}, {"activity_kind_local", null_local},
+                 {"activity_label_local", null_local}},
+                {item(sized(2, 100, 48))}})});
+    const LayoutResult r = pass.region(mirror, {c.width, 600}, 0);
+    const auto parts = r.parts<ChatRoomLayout>(RenderNodeId{1});
+    ASSERT_TRUE(parts) << c.width;
+    // The dock holds the 48-high part and the host's composer below it.
+    EXPECT_EQ(parts->column.x, c.column.x) << c.width;
+    EXPECT_EQ(parts->column.width, c.column.width) << c.width;
+    EXPECT_EQ(parts->list, c.list) << c.width;
+    EXPECT_EQ(parts->foot.has_value(), c.foot) << c.width;
+    EXPECT_EQ(frame(r, 2)->y, 600 - 48 - c.host) << c.width;
+    EXPECT_EQ(r.rows(RenderNodeId{1})->cut, (LayoutFrame{0, 0, c.width, 600})) << c.width;
+  }
+}
+
+TEST_F(LayoutPassTest, OpenListsHangBelowTheirAnchor) {
+  // An attached list hangs from the anchor's leading edge, a popover under
+  // its centre; both 6 below it.
+  const C list = C::arr({C::u(20), item(sized(9, 60, 30))});
+  struct Case {
+    Spec anchor;
+    double list_x;
+  } cases[] = {
+      {{1, "attached_list", {{"content", list}, {"presented_key", str("k")}, {"presented_key_local", C::arr({C::u(8), C::t("k")})}},
+        {item(sized(2, 200, 40))}},
+       100},
+      {{1, "popover", {{"content", list}, {"presented_local", C::arr({C::u(8), C::b(true)})}}, {item(sized(2, 200, 40))}},
+       170},
+  };
+  for (const Case& c : cases) {
+    tree({item(c.anchor)});
+    const LayoutResult r = pass.region(mirror, {400, 300}, 0);
+    const AnchoredList* open = r.anchored_list_of(RenderNodeId{1});
+    ASSERT_TRUE(open) << c.anchor.atom;
+    EXPECT_EQ(open->field, (LayoutFrame{100, 130, 200, 40})) << c.anchor.atom;
+    EXPECT_EQ(open->rest, (LayoutFrame{c.list_x, 176, 60, 30})) << c.anchor.atom;
+    EXPECT_EQ(frame(r, 9), open->rest) << c.anchor.atom;
+    EXPECT_TRUE(open->lowering) << c.anchor.atom;
+  }
+  // An empty presented key never stands, whatever its local value.
+  tree({item({1, "attached_list", {{"content", list}, {"presented_key", str("")}, {"presented_key_local", C::arr({C::u(8), C::t("")})}},
+              {item(sized(2, 200, 40))}})});
+  EXPECT_FALSE(pass.region(mirror, {400, 300}, 0).anchored_list_of(RenderNodeId{1}));
+}
+
+TEST_F(LayoutPassTest, ProtectedPanelsShownByTheirHostTakeTheHostsSize) {
+  tree({item({1, "protected_panel", {{"place", str("card")}}, {item(sized(2, 50, 50))}})});
+  measurer.host_height = 0;  // the host shows nothing: the panel lays its own members
+  const LayoutResult own = pass.subtree(node(1), ProposedSize{});
+  EXPECT_EQ(own.size(), (LayoutSize{50, 50}));
+  EXPECT_TRUE(frame(own, 2));
+  EXPECT_TRUE(own.record().sized_by_its_host.contains(RenderNodeId{1}));
+  measurer.host_height = 120;
+  const LayoutResult shown = pass.subtree(node(1), {ProposedLength::of(300), {}});
+  EXPECT_EQ(shown.size(), (LayoutSize{300, 120}));
+  EXPECT_FALSE(frame(shown, 2));
 }
 
 TEST(LayoutTurns, PassesRepeatWhileAHostAsksAgain) {

@@ -65,9 +65,17 @@ struct AnchoredList {
 
 enum class ScreenBackground : std::uint8_t { None = 0, Painted = 1 };
 
-// The per-node parts a box writes; the chat room's layout parts join this
-// when its box is built.
-using LayoutPart = std::variant<ScreenBackground>;
+// The parts of a chat room the drawings read.
+struct ChatRoomLayout {
+  LayoutFrame list, dock;
+  std::optional<LayoutFrame> foot;
+  LayoutFrame column;
+  std::optional<LayoutFrame> tail;
+  friend bool operator==(const ChatRoomLayout&, const ChatRoomLayout&) = default;
+};
+
+// The per-node parts a box writes.
+using LayoutPart = std::variant<ScreenBackground, ChatRoomLayout>;
 
 class LayoutRecord {
  public:
