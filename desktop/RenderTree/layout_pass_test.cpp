@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
 
 #include "desktop/RenderTree/layout_tree_builder.h"
+#include "tests/support/test_paths.h"
 
 namespace tavrin::desktop::render_tree {
 namespace {
@@ -369,6 +373,102 @@ TEST(LayoutDepth, NodesNestedPastTheLimitAreNotLaid) {
   EXPECT_TRUE(r.found(FrameTableName::Frames, RenderNodeId{512}));
   EXPECT_FALSE(r.found(FrameTableName::Frames, RenderNodeId{513}));
   EXPECT_EQ(r.record().faults, std::vector<std::string>{"a node nested deeper than 512 levels was not laid"});
+}
+
+}  // namespace
+}  // namespace tavrin::desktop::render_tree
+
+namespace tavrin::desktop::render_tree {
+namespace {
+
+using namespace testing;
+
+struct ModelNode {
+  std::uint64_t parent = 0;
+  std::string kind;
+  std::vector<std::string> args;
+  std::vector<std::uint64_t> kids;
+};
+
+C model_node(std::uint64_t id, std::map<std::uint64_t, ModelNode>& nodes) {
+  const ModelNode& n = nodes.at(id);
+  std::vector<C> kids;
+  for (std::uint64_t k : n.kids) kids.push_back(C::arr({C::u(0), model_node(k, nodes)}));
+  if (n.kind == "box") {
+    return build({id, "stack", {{"axis", str("z")}}, {}, {{kWidth, C::f(std::stod(n.args[0]))}, {kHeight, C::f(std::stod(n.args[1]))}}});
+  }
+  if (n.kind == "text") {
+    return build({id, "text", {{"content", C::arr({C::u(3), C::t(std::string(std::stoul(n.args[0]), 'a'))})}}});
+  }
+  if (n.kind == "spacer") {
+    std::vector<std::pair<std::string, C>> props{{"min_length", num(std::stod(n.args[0]))}};
+    if (std::stod(n.args[1]) >= 0) props.push_back({"weight", num(std::stod(n.args[1]))});
+    return build({id, "spacer", props});
+  }
+  std::vector<std::pair<std::string, C>> props{{"axis", C::arr({C::u(3), C::t(n.args[0])})},
+                                               {"spacing", num(std::stod(n.args[1]))}};
+  if (n.args[2] != "-") props.push_back({"align", C::arr({C::u(3), C::t(n.args[2])})});
+  std::vector<std::pair<std::uint64_t, C>> style;
+  if (const double pad = std::stod(n.args[3]); pad > 0) {
+    style = {{0, C::f(pad)}, {1, C::f(pad)}, {2, C::f(pad)}, {3, C::f(pad)}};
+  }
+  return build({id, "stack", props, kids, style});
+}
+
+// Random trees laid by an independent model of the layout rules, frame by
+// frame against the pass.
+TEST(LayoutModel, RandomTreesMatchTheModelFrameByFrame) {
+  const std::string script = test_support::source_path("desktop/RenderTree/testdata/layout_model.py");
+  std::FILE* out = ::popen(("/usr/bin/python3 '" + script + "' 11 300").c_str(), "r");
+  ASSERT_TRUE(out);
+  char buffer[512];
+  std::map<std::uint64_t, ModelNode> nodes;
+  std::vector<std::pair<std::uint64_t, LayoutFrame>> expected;
+  LayoutSize region;
+  int trees = 0;
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    std::istringstream line(buffer);
+    std::string tag;
+    line >> tag;
+    if (tag == "T") {
+      line >> region.width >> region.height;
+      nodes.clear();
+      expected.clear();
+    } else if (tag == "N") {
+      std::uint64_t id = 0;
+      ModelNode n;
+      line >> id >> n.parent >> n.kind;
+      for (std::string a; line >> a;) n.args.push_back(a);
+      nodes[id] = n;
+      if (n.parent) nodes.at(n.parent).kids.push_back(id);
+    } else if (tag == "F") {
+      std::uint64_t id = 0;
+      LayoutFrame f;
+      line >> id >> f.x >> f.y >> f.width >> f.height;
+      expected.push_back({id, f});
+    } else if (tag == "E") {
+      ++trees;
+      RenderMirror mirror;
+      const auto outcome = mirror.apply(whole({C::arr({C::u(0), model_node(1, nodes)})}).bytes());
+      ASSERT_TRUE(outcome.faults.empty()) << to_string(outcome.faults.front());
+      CharacterMeasurer measurer;
+      LocalPlacements placements;
+      LayoutPass pass(measurer, placements, PixelGrid(1));
+      const LayoutResult r = pass.region(mirror, region, 0);
+      for (const auto& [id, f] : expected) {
+        const auto got = r.found(FrameTableName::Frames, RenderNodeId{id});
+        ASSERT_TRUE(got) << "tree " << trees << " node " << id;
+        EXPECT_NEAR(got->x, f.x, 1e-6) << "tree " << trees << " node " << id;
+        EXPECT_NEAR(got->y, f.y, 1e-6) << "tree " << trees << " node " << id;
+        EXPECT_NEAR(got->width, f.width, 1e-6) << "tree " << trees << " node " << id;
+        EXPECT_NEAR(got->height, f.height, 1e-6) << "tree " << trees << " node " << id;
+      }
+      EXPECT_EQ(r.record().frames.size(), expected.size()) << "tree " << trees;
+      if (HasFailure()) break;
+    }
+  }
+  EXPECT_EQ(::pclose(out), 0);
+  EXPECT_EQ(trees, 300);
 }
 
 }  // namespace

@@ -36,8 +36,13 @@ struct Spec {
 inline C build(const Spec& s) {
   std::vector<std::pair<std::uint64_t, C>> entries{{0, C::u(s.id)}, {1, C::t(s.atom)}};
   if (!s.props.empty()) {
-    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(0xA0 + s.props.size())};
-    for (const auto& [k, v] : s.props) {
+    // Text keys go in the order of their encoded bytes: shorter first.
+    auto props = s.props;
+    std::sort(props.begin(), props.end(), [](const auto& a, const auto& b) {
+      return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+    });
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(0xA0 + props.size())};
+    for (const auto& [k, v] : props) {
       const auto kb = C::t(k).bytes();
       bytes.insert(bytes.end(), kb.begin(), kb.end());
       const auto vb = v.bytes();
