@@ -59,8 +59,10 @@ class RecordingPlacements final : public IKernelPlacements {
   }
   double centered_column_fitting_height(const ProposedFrameWidth& w, const ColumnPart& h, LayoutSize c,
                                         const ColumnPart& ft, const ColumnNumbers& n) override {
+    ++fitting_heights;
     return local.centered_column_fitting_height(w, h, c, ft, n);
   }
+  int fitting_heights = 0;
   LocalPlacements local;
   std::vector<ModalCardBody> bodies;
 };
@@ -256,6 +258,40 @@ TEST_F(LayoutPassTest, OpenListsHangBelowTheirAnchor) {
   tree({item({1, "attached_list", {{"content", list}, {"presented_key", str("")}, {"presented_key_local", C::arr({C::u(8), C::t("")})}},
               {item(sized(2, 200, 40))}})});
   EXPECT_FALSE(pass.region(mirror, {400, 300}, 0).anchored_list_of(RenderNodeId{1}));
+}
+
+TEST_F(LayoutPassTest, ScreensReachIntoTheEdgesTheyExtendTo) {
+  // A painted screen extending into the top edge, laid below a top inset of
+  // 44: it paints from the region's top and lays its header there.
+  const C header = C::arr({C::u(20), item(sized(2, 400, 30))});
+  tree({item({1, "screen", {{"header", header}}, {item(sized(3, 100, 50))},
+              {{kBackground, colour(1)}, {52, C::arr({C::u(0)})}}})});
+  const LayoutResult r = pass.region(mirror, {400, 300}, 44);
+  EXPECT_EQ(frame(r, 1), (LayoutFrame{0, 44, 400, 256}));
+  EXPECT_EQ(frame(r, 1, FrameTableName::PaintedFrames), (LayoutFrame{0, 0, 400, 300}));
+  EXPECT_EQ(frame(r, 1, FrameTableName::ContentFrames), (LayoutFrame{0, 30, 400, 270}));
+  EXPECT_EQ(frame(r, 2), (LayoutFrame{0, 0, 400, 30}));
+  EXPECT_EQ(frame(r, 3), (LayoutFrame{150, 140, 100, 50}));
+  EXPECT_EQ(r.parts<ScreenBackground>(RenderNodeId{1}), ScreenBackground::Painted);
+  // Under an open proposal a painted screen is at least 10 × 10; an unpainted
+  // one is its body's size.
+  EXPECT_EQ(pass.subtree(node(1), ProposedSize{}).size(), (LayoutSize{100, 80}));
+  tree({item({1, "screen", {}, {}, {{kBackground, colour(1)}}})});
+  EXPECT_EQ(pass.subtree(node(1), ProposedSize{}).size(), (LayoutSize{10, 10}));
+  tree({item({1, "screen"})});
+  EXPECT_EQ(pass.subtree(node(1), ProposedSize{}).size(), (LayoutSize{0, 0}));
+}
+
+TEST_F(LayoutPassTest, CenteredColumnsAskTheCoreOnlyWhenTheyMustFit) {
+  tree({item({1, "centered_column", {}, {item(sized(2, 200, 120))}})});
+  EXPECT_EQ(pass.subtree(node(1), ProposedSize::of(300, 200)).size(), (LayoutSize{300, 200}));
+  EXPECT_EQ(placements.fitting_heights, 0);
+  EXPECT_EQ(pass.subtree(node(1), {ProposedLength::of(300), {}}).size(), (LayoutSize{300, 120}));
+  EXPECT_EQ(placements.fitting_heights, 1);
+  // Laid in a region, the content is centred and does not scroll.
+  const LayoutResult r = pass.region(mirror, {400, 300}, 0);
+  EXPECT_EQ(frame(r, 2), (LayoutFrame{100, 90, 200, 120}));
+  EXPECT_EQ(r.scroll(RenderNodeId{1})->cut, (LayoutFrame{0, 0, 400, 300}));
 }
 
 TEST_F(LayoutPassTest, ProtectedPanelsShownByTheirHostTakeTheHostsSize) {
