@@ -219,6 +219,26 @@ TEST(TextFace, ComposesStylesAndRuns) {
   coloured.color = render_wire::RenderColor{};
   EXPECT_TRUE(text_face::measures_alike(style, props, coloured, other));
   EXPECT_FALSE(text_face::has_a_string(TextProps{}, std::nullopt));
+
+  // A clock format shows its kept line: a fixed-width one keeps its spaces
+  // and the width of its digits.
+  TextProps clock;
+  clock.format = render_wire::RenderFormat{};
+  EXPECT_FALSE(text_face::has_a_string(clock, std::nullopt));
+  EXPECT_EQ(text_face::composition(style, clock, 15, std::nullopt, std::nullopt).text, "");
+  const ClockLine fixed = FixedWidthClockLine{"12 05", " left"};
+  EXPECT_TRUE(text_face::has_a_string(clock, fixed));
+  const auto c2 = text_face::composition(render_wire::RenderStyle{}, clock, 15, std::nullopt, fixed);
+  EXPECT_EQ(c2.text, "12\u00A005 left");
+  ASSERT_EQ(c2.spans.size(), 1u);
+  EXPECT_TRUE(c2.spans[0].tabular_digits);
+  EXPECT_EQ(c2.spans[0].end, std::string("12\u00A005").size());
+  // Tabular digits of the first text keep one width whatever the digits.
+  const auto ones = text_face::compose(render_wire::RenderStyle{}, clock, 15, std::nullopt, std::nullopt,
+                                       ClockLine{FixedWidthClockLine{"11:11", ""}});
+  const auto eights = text_face::compose(render_wire::RenderStyle{}, clock, 15, std::nullopt, std::nullopt,
+                                         ClockLine{FixedWidthClockLine{"88:88", ""}});
+  EXPECT_NEAR(ones.size().x, eights.size().x, 1e-6);
 }
 
 }  // namespace

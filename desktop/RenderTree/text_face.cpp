@@ -58,7 +58,7 @@ int weight_of(const render_wire::RenderStyle& style) {
 }
 
 Composition composition(const render_wire::RenderStyle& style, const TextProps& props, double size,
-                        std::optional<Appearance> appearance, const std::optional<std::string>& clock_line) {
+                        std::optional<Appearance> appearance, const std::optional<ClockLine>& clock_line) {
   Composition out;
   platform::text::TextFormat& f = out.format;
   f.family = kTextFamily;
@@ -104,10 +104,24 @@ Composition composition(const render_wire::RenderStyle& style, const TextProps& 
       out.text = line.join(platform::text::valid_utf8(props.format->key2_text.value_or(""))) + "...";
       return out;
     }
-    // TODO: a fixed-width clock line keeps the width of its digits (tabular
-    // numerals and no-break spaces in its first text); until the text clocks
-    // hand over the two-part line, a kept line composes as one flowing text.
-    if (clock_line) out.text = line.join(platform::text::valid_utf8(*clock_line));
+    if (!clock_line) return out;
+    if (const auto* flowing = std::get_if<FlowingClockLine>(&*clock_line)) {
+      out.text = line.join(platform::text::valid_utf8(flowing->text));
+      return out;
+    }
+    // A fixed-width line keeps the width of its first text: its spaces do not
+    // break and its digits are tabular; the rest follows as plain text.
+    const auto& fixed = std::get<FixedWidthClockLine>(*clock_line);
+    std::string first = platform::text::valid_utf8(fixed.first);
+    for (std::size_t at = first.find(' '); at != std::string::npos; at = first.find(' ', at)) {
+      first.replace(at, 1, "\u00A0");
+    }
+    TextSpan digits;
+    out.text = line.join(first);
+    digits.end = out.text.size();
+    digits.tabular_digits = true;
+    out.spans.push_back(digits);
+    if (!fixed.rest.empty()) out.text += line.join(platform::text::valid_utf8(fixed.rest));
     return out;
   }
   out.text = line.join(platform::text::valid_utf8(props.content.value_or("")));
@@ -116,7 +130,7 @@ Composition composition(const render_wire::RenderStyle& style, const TextProps& 
 
 platform::text::TextLayout compose(const render_wire::RenderStyle& style, const TextProps& props, double size,
                                    std::optional<double> width, std::optional<Appearance> appearance,
-                                   const std::optional<std::string>& clock_line) {
+                                   const std::optional<ClockLine>& clock_line) {
   const Composition c = composition(style, props, size, appearance, clock_line);
   return platform::text::TextComposer::shared().compose(c.text, c.format, width.value_or(0), c.spans);
 }
@@ -145,11 +159,14 @@ bool measures_alike(const render_wire::RenderStyle& a, const TextProps& ap, cons
   return true;
 }
 
-bool has_a_string(const TextProps& props, const std::optional<std::string>& clock_line) {
+bool has_a_string(const TextProps& props, const std::optional<ClockLine>& clock_line) {
   if (props.runs) return !props.runs->empty();
   if (!props.format) return props.content && !props.content->empty();
   if (props.format->kind == render_wire::TextFormatKind::Ellipsis) return true;
-  return clock_line && !clock_line->empty();
+  if (!clock_line) return false;
+  if (const auto* flowing = std::get_if<FlowingClockLine>(&*clock_line)) return !flowing->text.empty();
+  const auto& fixed = std::get<FixedWidthClockLine>(*clock_line);
+  return !fixed.first.empty() || !fixed.rest.empty();
 }
 
 }  // namespace tavrin::desktop::render_tree::text_face

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/RenderTree/atom_prop_classes.h"
+#include "desktop/RenderTree/kept_clock_line.h"
 #include "platform/text/text_composer.h"
 
 namespace tavrin::desktop::render_tree {
@@ -40,18 +41,18 @@ struct Composition {
 // format composes its kept line; none gives the empty text.
 [[nodiscard]] Composition composition(const render_wire::RenderStyle& style, const TextProps& props, double size,
                                       std::optional<Appearance> appearance,
-                                      const std::optional<std::string>& clock_line);
+                                      const std::optional<ClockLine>& clock_line);
 
 [[nodiscard]] platform::text::TextLayout compose(const render_wire::RenderStyle& style, const TextProps& props,
                                                  double size, std::optional<double> width,
                                                  std::optional<Appearance> appearance = std::nullopt,
-                                                 const std::optional<std::string>& clock_line = std::nullopt);
+                                                 const std::optional<ClockLine>& clock_line = std::nullopt);
 
 // Whether two text nodes measure alike (colours, taps and clock lines aside).
 [[nodiscard]] bool measures_alike(const render_wire::RenderStyle& style, const TextProps& props,
                                   const render_wire::RenderStyle& other_style, const TextProps& other_props);
 
-[[nodiscard]] bool has_a_string(const TextProps& props, const std::optional<std::string>& clock_line);
+[[nodiscard]] bool has_a_string(const TextProps& props, const std::optional<ClockLine>& clock_line);
 
 }  // namespace text_face
 }  // namespace tavrin::desktop::render_tree
