@@ -35,11 +35,11 @@ class NoAtoms final : public IAtomPointerShapes {
 };
 
 // A box of a fixed size with a visible ground.
-Spec ground(std::uint64_t id, double w, double h, std::vector<C> children = {}) {
+NodeDraft ground(std::uint64_t id, double w, double h, std::vector<C> children = {}) {
   return {id, "stack", {{"axis", str("z")}}, std::move(children),
           {{kWidth, C::f(w)}, {kHeight, C::f(h)}, {kBackground, colour(1)}}};
 }
-Spec button(std::uint64_t id, double w, double h, std::vector<C> children = {},
+NodeDraft button(std::uint64_t id, double w, double h, std::vector<C> children = {},
             std::vector<std::pair<std::uint64_t, C>> extra = {}) {
   std::vector<std::pair<std::uint64_t, C>> style{{kWidth, C::f(w)}, {kHeight, C::f(h)}};
   for (auto& e : extra) style.push_back(std::move(e));

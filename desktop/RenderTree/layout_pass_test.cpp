@@ -235,7 +235,7 @@ TEST_F(LayoutPassTest, OpenListsHangBelowTheirAnchor) {
   // its centre; both 6 below it.
   const C list = C::arr({C::u(20), item(sized(9, 60, 30))});
   struct Case {
-    Spec anchor;
+    NodeDraft anchor;
     double list_x;
   } cases[] = {
       {{1, "attached_list", {{"content", list}, {"presented_key", str("k")}, {"presented_key_local", C::arr({C::u(8), C::t("k")})}},

@@ -24,7 +24,7 @@ inline C colour(double alpha) { return C::arr({C::u(0), C::arr({C::u(10), C::u(2
 inline C num(double v) { return C::arr({C::u(1), C::f(v)}); }
 inline C str(const char* s) { return C::arr({C::u(3), C::t(s)}); }
 
-struct Spec {
+struct NodeDraft {
   std::uint64_t id;
   const char* atom;
   std::vector<std::pair<std::string, C>> props = {};
@@ -33,7 +33,7 @@ struct Spec {
   std::vector<std::string> gestures = {};
 };
 
-inline C build(const Spec& s) {
+inline C build(const NodeDraft& s) {
   std::vector<std::pair<std::uint64_t, C>> entries{{0, C::u(s.id)}, {1, C::t(s.atom)}};
   if (!s.props.empty()) {
     // Text keys go in the order of their encoded bytes: shorter first.
@@ -92,10 +92,10 @@ inline C build(const Spec& s) {
   }
   return C::raw(bytes);
 }
-inline C item(const Spec& s) { return C::arr({C::u(0), build(s)}); }
+inline C item(const NodeDraft& s) { return C::arr({C::u(0), build(s)}); }
 inline C place_of(std::uint64_t id, std::uint64_t kind) { return C::arr({C::u(1), C::u(id), C::u(kind), C::null()}); }
 
-inline Spec sized(std::uint64_t id, double w, double h) {
+inline NodeDraft sized(std::uint64_t id, double w, double h) {
   return {id, "stack", {{"axis", str("v")}}, {}, {{kWidth, C::f(w)}, {kHeight, C::f(h)}}};
 }
 
