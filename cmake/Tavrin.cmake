@@ -51,9 +51,12 @@ macro(tavrin_setup_sanitizers)
                         -Wno-error=array-bounds)
   endif()
   if(TAVRIN_SANITIZE STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+    # GCC's undefined-behaviour set lets a NaN or out-of-range double cast to
+    # an integer pass; float-cast-overflow catches it (clang's set holds it
+    # already, so naming it changes nothing there).
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
                         -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   elseif(TAVRIN_SANITIZE STREQUAL "thread")
     # Asio's fences are outside what TSan models; GCC warns on each, and the
     # warning says only that.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace tavrin::platform::composition {
@@ -22,13 +23,22 @@ namespace tavrin::platform::composition {
   return v;
 }
 
-// A double clamped into the range of `int`, NaN as 0.
-[[nodiscard]] inline int saturating_int(double v) {
+// The one conversion of a double to a signed integer: NaN gives 0 and values
+// beyond the type's range its nearest end, so no cast is ever undefined.
+template <class Int>
+[[nodiscard]] Int saturating(double v) {
+  static_assert(std::is_integral_v<Int> && std::is_signed_v<Int>);
   if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
+  // max + 1 is a power of two and exact as a double; min is exact too.
+  constexpr double top = static_cast<double>(std::numeric_limits<Int>::max()) + 1.0;
+  constexpr double bottom = static_cast<double>(std::numeric_limits<Int>::min());
+  if (v >= top) return std::numeric_limits<Int>::max();
+  if (v <= bottom) return std::numeric_limits<Int>::min();
+  return static_cast<Int>(v);
 }
+
+// A double clamped into the range of `int`, NaN as 0.
+[[nodiscard]] inline int saturating_int(double v) { return saturating<int>(v); }
 
 // Max and min that carry a NaN through instead of hiding it.
 [[nodiscard]] inline double nan_max(double a, double b) {

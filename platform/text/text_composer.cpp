@@ -220,6 +220,7 @@ TextLayout TextComposer::compose(std::string_view text, const TextFormat& format
     }
     if (s.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (s.strikethrough) add(pango_attr_strikethrough_new(TRUE));
+    if (s.tabular_digits) add(pango_attr_font_features_new("tnum"));
   }
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);

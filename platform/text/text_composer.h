@@ -52,6 +52,7 @@ struct TextSpan {
   std::optional<Color> foreground;
   bool underline = false;
   bool strikethrough = false;
+  bool tabular_digits = false;  // digits of one width in this range
 };
 
 // The text as valid UTF-8: invalid bytes become replacement marks, as the
