@@ -9,6 +9,11 @@
 #include "core/client-protocol/os_root_store.h"
 #include "core/client-protocol/proxy_port.h"
 #include "core/client-protocol/server_trust.h"
+#include "core/client-protocol/keyed_values.h"
+#include "core/client-protocol/storage_paths.h"
+#include "core/client-protocol/telemetry.h"
+#include "core/runtime/block_on.h"
+#include "core/runtime/clock.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -201,12 +206,31 @@ std::variant<ComposedClient, CompositionFailure> compose_client_runtime(
   backend.http = *std::move(network);
 
   auto runtime = std::make_shared<ClientRuntime>();
+  // The core session's telemetry queue, on the core's clock.
+  // TODO: the telemetry uploader drains it once the account's uploads run
+  // in the client runtime; until then recorded events wait in the queue.
+  auto telemetry = std::make_shared<client_protocol::Telemetry>(
+      [clock = runtime_handle.clock()] { return std::chrono::nanoseconds(clock->now().time_since_epoch()); });
+  runtime->attach_telemetry(telemetry);
   client_protocol::client_runtime::RuntimeConfig config;
   config.data_folder = data_folder;
+  config.telemetry = std::move(telemetry);
   config.http = backend.http;
   config.environment = backend.environment;
   config.device_secrets = backend.device_secrets;
+  config.screen_data_target = std::move(ports.screen_data);
   runtime->attach(client_protocol::client_runtime::RuntimeHandle::start(std::move(config), runtime_handle));
+  // The device values, read once here on the runtime while this thread
+  // waits; without a data folder they stay in memory.
+  std::optional<std::filesystem::path> device_file;
+  if (!data_folder.empty()) {
+    device_file = client_protocol::storage::paths::device_values_file(
+        client_protocol::storage::paths::client_folder(data_folder));
+  }
+  auto device_values =
+      runtime::block_on(runtime_handle, client_protocol::storage::KeyedValues::open(std::move(device_file)));
+  runtime->attach_device_values(std::make_shared<const client_protocol::storage::KeyedValues>(
+      device_values ? *std::move(device_values) : client_protocol::storage::KeyedValues()));
   // No login session store exists yet: nobody can be signed in.
   runtime->login().send(app_binding::LoginState::signed_out);
   composed.runtime = std::move(runtime);

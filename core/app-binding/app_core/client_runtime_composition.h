@@ -16,6 +16,9 @@
 #include "core/app-binding/seed_key_store.h"
 #include "core/runtime/runtime.h"
 
+namespace tavrin::client_protocol::client_runtime {
+class ScreenDataTarget;
+}  // namespace tavrin::client_protocol::client_runtime
 namespace tavrin::client_protocol {
 class ActiveEnvironment;
 class DeviceOnlySecretsPort;
@@ -44,6 +47,8 @@ struct ClientCompositionPorts {
   std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> device_secrets;
   std::shared_ptr<client_protocol::OsRootsPort> roots;
   std::shared_ptr<client_protocol::ProxyPort> proxies;
+  // Where the accounts' changed screen-data keys go; none drops them.
+  std::shared_ptr<client_protocol::client_runtime::ScreenDataTarget> screen_data;
 };
 
 // The backend access the composition built, for the core's other backend
