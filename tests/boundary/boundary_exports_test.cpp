@@ -435,10 +435,10 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
       "tavrin core screen_data_waits started",
       "tavrin core picture_store started folder=images",
       "tavrin core root scope launch=no_account",
-      "tavrin core core started tasks=0",
+      "tavrin core core started tasks=2",
       "tavrin core push channel none",
       "tavrin core root scope released",
-      "tavrin core core stopping tasks=0 elapsed_ms=",
+      "tavrin core core stopping tasks=2 elapsed_ms=",
       "tavrin core kernel stopped threads_left=0 elapsed_ms=",
       "tavrin core core ends protocol=ended room=ended tasks=ended elapsed_ms=",
       "tavrin core secure write=ended joint=dropped elapsed_ms=",
@@ -463,7 +463,7 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   // The app core has stopped before the boundary says it stopped.
   EXPECT_LT(log.find("tavrin core core stopped tasks_left=0"), log.find("tavrin native stopped threads_left=0"));
   // The core started inside the start call, before its outcome was logged.
-  EXPECT_LT(log.find("tavrin core core started tasks=0"), log.find("tavrin native update none reason=no_package"));
+  EXPECT_LT(log.find("tavrin core core started tasks=2"), log.find("tavrin native update none reason=no_package"));
 }
 
 // The messages the desktop sends from its first window, in its order, are
@@ -520,7 +520,8 @@ TEST(BoundaryExports, TheDesktopsOpeningRunsThrough) {
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
   const std::string& log = outcome.error_output;
   for (const char* line :
-       {"tavrin core host window=1 visible=true", "tavrin core host app_active=false", "tavrin core link held", "tavrin core link unread",
+       {"tavrin core host presence away", "tavrin core host scene_phase background", "tavrin core link held",
+        "tavrin core link unread",
         "tavrin native capture_exclusion supported=false", "tavrin core kernel_gate stopped listeners=0",
         "tavrin native window_alerts answer not_waiting request=", "tavrin core os_ports optional_empty slots=46,48,49,51",
         "tavrin native stopped threads_left=0"}) {
@@ -559,7 +560,10 @@ TEST(BoundaryExports, HostReportsReachTheAppCoreAtTheTake) {
   });
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
   for (const char* line : {"tavrin native os_observation started session_bus=true system_bus=true",
-                           "tavrin native report will_sleep\n", "tavrin core host will_sleep\n"}) {
+                           "tavrin native report will_sleep\n", "tavrin core host will_sleep\n",
+                           // The client runtime prepared for the sleep: no call
+                           // to hang up, no uploader to flush.
+                           "tavrin core host sleep_prepared hang_up=settled files=left\n"}) {
     EXPECT_NE(outcome.error_output.find(line), std::string::npos) << line << "\n" << outcome.error_output;
   }
 }

@@ -403,6 +403,7 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   }
   const ClientBackend client_backend = std::get<ComposedClient>(composed).backend;
   running->client = std::get<ComposedClient>(composed).runtime;
+  spawn_diagnostics_watchers(*running->tasks, std::get<ComposedClient>(composed), log);
   running->reduced_motion = facts.reduced_motion;
   running->os_text_scale = facts.os_text_scale;
   // The kernel's first text scale and motion setting.

@@ -58,7 +58,7 @@ TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.25", "kernel_gate started",
                                                       "screen_data_waits started",
                                                       "picture_store started folder=images",
-                                                      "root scope launch=no_account", "core started tasks=0"}));
+                                                      "root scope launch=no_account", "core started tasks=2"}));
   EXPECT_TRUE(build_channel_unknown());
   s.log->clear();
   const auto before = s.clock->now();
@@ -66,7 +66,8 @@ TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
   // Nothing was hung, so the stop took no time of the core's clock.
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{
                                 "root scope released",
-                                "core stopping tasks=0 elapsed_ms=0",
+                                // The login and session watchers.
+                                "core stopping tasks=2 elapsed_ms=0",
                                 "kernel stopped threads_left=0 elapsed_ms=0",
                                 "core ends protocol=ended room=ended tasks=ended elapsed_ms=0",
                                 "secure write=ended joint=dropped elapsed_ms=0",

@@ -9,6 +9,7 @@
 #include "core/client-protocol/os_root_store.h"
 #include "core/client-protocol/proxy_port.h"
 #include "core/client-protocol/server_trust.h"
+#include "core/client-protocol/session_driver.h"
 #include "core/client-protocol/keyed_values.h"
 #include "core/client-protocol/storage_paths.h"
 #include "core/client-protocol/telemetry.h"
@@ -235,6 +236,54 @@ std::variant<ComposedClient, CompositionFailure> compose_client_runtime(
   runtime->login().send(app_binding::LoginState::signed_out);
   composed.runtime = std::move(runtime);
   return composed;
+}
+
+namespace {
+
+// Follows one watched state and writes "{label} {name}" whenever the name of
+// the state changes.
+template <class T, class Name>
+runtime::Async<void> follow_state_names(runtime::WatchReceiver<T> receiver, std::shared_ptr<CoreLogPort> log,
+                                        std::string label, Name name) {
+  std::string last(name(*receiver.borrow_and_update()));
+  while (co_await receiver.changed()) {
+    std::string now(name(*receiver.borrow_and_update()));
+    if (now == last) continue;
+    last = std::move(now);
+    log->write_line(label + " " + last);
+  }
+}
+
+std::string_view login_state_name(app_binding::LoginState state) {
+  switch (state) {
+    case app_binding::LoginState::signed_out: return "signed_out";
+    case app_binding::LoginState::signed_in: return "signed_in";
+    case app_binding::LoginState::not_known: break;
+  }
+  return "not_known";
+}
+
+}  // namespace
+
+std::string_view session_phase_name(std::uint8_t phase) {
+  static constexpr std::string_view kNames[] = {
+      "blocked_update_required", "blocked_onboarding_required", "idle",        "suspended",     "standby",
+      "waiting_for_network",     "requesting",                  "connecting",  "backing_off",   "awaiting_agent",
+      "established",             "awaiting_removal_reason",     "superseded",
+  };
+  return phase < std::size(kNames) ? kNames[phase] : "unknown";
+}
+
+void spawn_diagnostics_watchers(const app_binding::Tasks& tasks, const ComposedClient& composed,
+                                std::shared_ptr<CoreLogPort> log) {
+  if (!composed.runtime) return;
+  (void)tasks.spawn(follow_state_names(composed.runtime->login().subscribe(), log, "login", login_state_name));
+  if (const auto backend = composed.runtime->backend()) {
+    (void)tasks.spawn(follow_state_names(backend->watch_session_status(), log, "session",
+                                         [](const client_protocol::session::SessionStatus& status) {
+                                           return session_phase_name(static_cast<std::uint8_t>(status.phase));
+                                         }));
+  }
 }
 
 }  // namespace tavrin::app_core

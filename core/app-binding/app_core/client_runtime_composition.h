@@ -11,9 +11,11 @@
 #include <string>
 #include <variant>
 
+#include "core/app-binding/app_core/core_log_port.h"
 #include "core/app-binding/client_runtime_fwd.h"
 #include "core/app-binding/definition_delivery.h"
 #include "core/app-binding/seed_key_store.h"
+#include "core/app-binding/tasks.h"
 #include "core/runtime/runtime.h"
 
 namespace tavrin::client_protocol::client_runtime {
@@ -82,6 +84,20 @@ struct ComposedClient {
 // the secrets' failure text ("read:13 ..." gives "13"), else "unknown".
 [[nodiscard]] std::shared_ptr<const app_binding::ProtectedValueStore> protected_values_over(
     std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> secrets);
+
+// The diagnostics watchers: long-running tasks in `tasks`, each following
+// one state of the composed runtime and writing one line per change of the
+// state's name: "login {not_known|signed_out|signed_in}" and "session
+// {phase}" with the session driver's published phase ("idle",
+// "established", ...). A state that changes but keeps its name writes
+// nothing. They end when the runtime's state closes or the task set stops.
+// TODO: the "call {}" and "room {}" watchers of the call session and the
+// call controller's room join once the call stack is built.
+void spawn_diagnostics_watchers(const app_binding::Tasks& tasks, const ComposedClient& composed,
+                                std::shared_ptr<CoreLogPort> log);
+
+// The name of a published session phase.
+[[nodiscard]] std::string_view session_phase_name(std::uint8_t phase);
 
 // Composes the client runtime: checks the environment choice, builds the
 // core session's network (failure kind 1 when it cannot be built) and the

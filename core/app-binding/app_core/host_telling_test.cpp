@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/app-binding/app_core/app_core.h"
+#include "core/app-binding/app_core/client_runtime_composition.h"
 #include "core/app-binding/app_core/interpreter_kernel.h"
 #include "core/app-binding/app_core/test_support.h"
 #include "core/app-binding/client_runtime.h"
@@ -16,6 +17,7 @@
 #include "core/client-protocol/testing/temp_dir.h"
 #include "core/interpreter/src/runtime/kernel/kernel.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/testing/runtime_fixture.h"
 
 namespace tavrin::app_core {
 namespace {
@@ -260,6 +262,38 @@ TEST(HostTelling, APaneWidthOutlivesTheCore) {
   HostCore again(record);
   ASSERT_EQ(again.core->open_window(4, {800, 600, {}, {}}, nullptr).kind, WindowReport::Kind::taken);
   EXPECT_EQ(again.core->kernel()->pane_width(4), 333);
+}
+
+// The diagnostics watchers write one line per change of a state's name and
+// nothing while the name stays.
+TEST(HostTelling, TheLoginWatcherLogsEachNewState) {
+  HostCore h;
+  h.log->clear();
+  auto& login = h.core->client_runtime()->login();
+  auto logged = [&](std::string_view line) {
+    runtime::testing::spin_until([&] {
+      const auto lines = h.log->lines();
+      return !lines.empty() && lines.back() == line;
+    });
+  };
+  login.send(app_binding::LoginState::signed_in);
+  logged("login signed_in");
+  login.send(app_binding::LoginState::signed_in);
+  login.send(app_binding::LoginState::signed_out);
+  logged("login signed_out");
+  std::vector<std::string> login_lines;
+  for (const auto& line : h.log->lines()) {
+    if (line.starts_with("login ")) login_lines.push_back(line);
+  }
+  // The second signed_in is a change of the watch but not of the name.
+  EXPECT_EQ(login_lines, (std::vector<std::string>{"login signed_in", "login signed_out"}));
+}
+
+TEST(HostTelling, SessionPhaseNames) {
+  const std::vector<std::pair<std::uint8_t, std::string_view>> names = {
+      {0, "blocked_update_required"}, {2, "idle"}, {7, "connecting"}, {10, "established"}, {12, "superseded"},
+      {13, "unknown"}, {255, "unknown"}};
+  for (const auto& [phase, name] : names) EXPECT_EQ(session_phase_name(phase), name) << int(phase);
 }
 
 // An earlier run's report is recorded in the client runtime's telemetry.
