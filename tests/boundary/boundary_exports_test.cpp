@@ -437,8 +437,17 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
       "tavrin core root scope launch=no_account",
       "tavrin core core started tasks=2",
       "tavrin core push channel none",
+      // Each open and close of window 5 changes the facts told to the
+      // client runtime.
+      "tavrin core host ScreenFacts { app_active: true, open_windows: 1, visible_windows: 0, session_locked: false, "
+      "displays_asleep: false }",
+      "tavrin core host ScreenFacts { app_active: true, open_windows: 0, visible_windows: 0, session_locked: false, "
+      "displays_asleep: false }",
+      "tavrin core host ScreenFacts { app_active: true, open_windows: 1, visible_windows: 0, session_locked: false, "
+      "displays_asleep: false }",
       "tavrin core root scope released",
-      "tavrin core core stopping tasks=2 elapsed_ms=",
+      // The two state watchers, and the pane width's save while it runs.
+      "tavrin core core stopping tasks=",
       "tavrin core kernel stopped threads_left=0 elapsed_ms=",
       "tavrin core core ends protocol=ended room=ended tasks=ended elapsed_ms=",
       "tavrin core secure write=ended joint=dropped elapsed_ms=",
@@ -450,7 +459,15 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   const std::vector<std::string> core_lines = lines_starting(log, "tavrin core ");
   ASSERT_EQ(core_lines.size(), expected.size()) << log;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (expected[i].ends_with("elapsed_ms=")) {
+    if (expected[i].ends_with("tasks=")) {
+      // A task count that depends on how far a save got, then the duration.
+      EXPECT_TRUE(core_lines[i].starts_with(expected[i])) << core_lines[i];
+      const std::string rest = core_lines[i].substr(expected[i].size());
+      const auto gap = rest.find(" elapsed_ms=");
+      EXPECT_TRUE(gap != std::string::npos && gap > 0 &&
+                  rest.substr(0, gap).find_first_not_of("0123456789") == std::string::npos)
+          << core_lines[i];
+    } else if (expected[i].ends_with("elapsed_ms=")) {
       EXPECT_TRUE(core_lines[i].starts_with(expected[i])) << core_lines[i];
       const std::string ms = core_lines[i].substr(expected[i].size());
       EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << core_lines[i];

@@ -422,6 +422,7 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   running->client->set_app_locked(false);
   // The root owner and the sign-in capability beside it.
   auto root_owner = std::make_shared<RootOwner>(log, running->client, record.home_region, facts.launch_purpose);
+  root_owner->set_chosen_region(std::get<ComposedClient>(composed).chosen_region);
   auto sign_in = SignInCapability::start(root_owner, log, /*passkeys=*/false);
   root_owner->add_shell_listener(sign_in);
   // The desktop vocabulary; a document that does not parse stops what was

@@ -1,6 +1,7 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
 #include "core/app-binding/client_runtime.h"
+#include "core/base/json_text.h"
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/client_runtime.h"
 #include "core/client-protocol/device_secrets_port.h"
@@ -17,6 +18,9 @@
 #include "core/runtime/clock.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 
 namespace tavrin::app_core {
@@ -169,12 +173,39 @@ std::shared_ptr<const app_binding::SeedKeyAccess> ClientBackend::seed_keys(
   return std::make_shared<app_binding::SeedKeyStore>(environment_name, std::move(values), std::move(log));
 }
 
+std::optional<std::string> read_chosen_region(const std::string& data_folder) {
+  if (data_folder.empty()) return std::nullopt;
+  std::ifstream file(std::filesystem::path(data_folder) / "chosen-country.json", std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (!file.good() && !file.eof()) return std::nullopt;
+  const auto document = json::parse_text(text.str());
+  if (!document) return std::nullopt;
+  const json::JsonObject* object = document->as_object();
+  const json::JsonValue* country = object ? object->get("country") : nullptr;
+  const auto code = country ? country->as_str() : std::nullopt;
+  if (!code || code->size() != 2) return std::nullopt;
+  std::string region;
+  for (const char c : *code) {
+    if (c >= 'a' && c <= 'z') {
+      region += static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      region += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return region;
+}
+
 std::variant<ComposedClient, CompositionFailure> compose_client_runtime(
     const std::optional<std::string>& local_backend, const std::string& data_folder,
     const runtime::RuntimeHandle& runtime_handle, ClientCompositionPorts ports,
     std::optional<std::uint8_t> build_channel) {
   if (local_backend && !is_loopback_backend(*local_backend)) return CompositionFailure{2, "local_address"};
   ComposedClient composed;
+  composed.chosen_region = read_chosen_region(data_folder);
   ClientBackend& backend = composed.backend;
   backend.environment_name = environment_name_of(local_backend, build_channel);
   backend.device_secrets = std::move(ports.device_secrets);
