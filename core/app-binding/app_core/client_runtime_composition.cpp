@@ -1,7 +1,7 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
+#include "core/app-binding/app_core/chosen_region.h"
 #include "core/app-binding/client_runtime.h"
-#include "core/base/json_text.h"
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/client_runtime.h"
 #include "core/client-protocol/device_secrets_port.h"
@@ -19,8 +19,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <ctime>
 
 namespace tavrin::app_core {
@@ -171,32 +169,6 @@ std::shared_ptr<const app_binding::SeedKeyAccess> ClientBackend::seed_keys(
   auto values = protected_values_over(device_secrets);
   if (!values) return nullptr;
   return std::make_shared<app_binding::SeedKeyStore>(environment_name, std::move(values), std::move(log));
-}
-
-std::optional<std::string> read_chosen_region(const std::string& data_folder) {
-  if (data_folder.empty()) return std::nullopt;
-  std::ifstream file(std::filesystem::path(data_folder) / "chosen-country.json", std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file.good() && !file.eof()) return std::nullopt;
-  const auto document = json::parse_text(text.str());
-  if (!document) return std::nullopt;
-  const json::JsonObject* object = document->as_object();
-  const json::JsonValue* country = object ? object->get("country") : nullptr;
-  const auto code = country ? country->as_str() : std::nullopt;
-  if (!code || code->size() != 2) return std::nullopt;
-  std::string region;
-  for (const char c : *code) {
-    if (c >= 'a' && c <= 'z') {
-      region += static_cast<char>(c - 'a' + 'A');
-    } else if (c >= 'A' && c <= 'Z') {
-      region += c;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return region;
 }
 
 std::variant<ComposedClient, CompositionFailure> compose_client_runtime(

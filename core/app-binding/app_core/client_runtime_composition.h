@@ -77,15 +77,10 @@ struct ClientBackend {
 struct ComposedClient {
   std::shared_ptr<ClientRuntime> runtime;
   ClientBackend backend;
-  // The region the user chose, from "chosen-country.json" of the data folder.
+  // The region the user chose (`read_chosen_region`).
   std::optional<std::string> chosen_region;
 };
 
-// The chosen region kept in "chosen-country.json" of `data_folder`: its
-// member "country" when that is two ASCII letters (answered in upper case);
-// none for no file, a read failure, no JSON object, no such member or any
-// other value. Nothing is reported.
-[[nodiscard]] std::optional<std::string> read_chosen_region(const std::string& data_folder);
 
 // The device-only secrets as the app core's protected value store: one call
 // per operation; a failure's message is the signed number after the step of

@@ -1,5 +1,7 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
+#include "core/app-binding/app_core/chosen_region.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
