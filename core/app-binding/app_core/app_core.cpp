@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <sstream>
 
 #include "core/app-binding/app_core/client_runtime_composition.h"
