@@ -1,20 +1,39 @@
 #include "core/app-binding/client_runtime.h"
 
+#include <cmath>
+
 #include "core/client-protocol/client_runtime.h"
+#include "core/client-protocol/device_preferences.h"
+#include "core/client-protocol/keyed_values.h"
 
 namespace tavrin::app_binding {
 
 ClientRuntime::ClientRuntime()
-    : login_(LoginState::not_known), root_state_(nullptr), session_(0), one_flag_(1) {}
+    : login_(LoginState::not_known),
+      root_state_(nullptr),
+      session_(0),
+      one_flag_(1),
+      device_values_(std::make_shared<const client_protocol::storage::KeyedValues>()) {}
 
-std::optional<double> ClientRuntime::pane_width() const {
+void ClientRuntime::attach_device_values(std::shared_ptr<const client_protocol::storage::KeyedValues> values) {
   std::lock_guard lock(mutex_);
-  return pane_width_;
+  device_values_ = std::move(values);
 }
 
-void ClientRuntime::set_pane_width(double width) {
+std::shared_ptr<const client_protocol::storage::KeyedValues> ClientRuntime::device_values() const {
   std::lock_guard lock(mutex_);
-  pane_width_ = width;
+  return device_values_;
+}
+
+std::optional<double> ClientRuntime::pane_width() const {
+  return client_protocol::storage::device_preferences::pane_width(*device_values());
+}
+
+runtime::Async<void> ClientRuntime::set_pane_width(double width) {
+  // The value goes in at once (a width that is not finite as null), so the
+  // next window opened reads it; the returned work writes the file.
+  return device_values()->set("window.pane_width",
+                              std::isfinite(width) ? json::JsonValue::from_number(width) : json::JsonValue());
 }
 
 void ClientRuntime::set_app_locked(bool locked) {
@@ -35,6 +54,16 @@ void ClientRuntime::attach(std::shared_ptr<client_protocol::client_runtime::Runt
 std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> ClientRuntime::backend() const {
   std::lock_guard lock(mutex_);
   return backend_;
+}
+
+void ClientRuntime::attach_telemetry(std::shared_ptr<client_protocol::Telemetry> telemetry) {
+  std::lock_guard lock(mutex_);
+  telemetry_ = std::move(telemetry);
+}
+
+std::shared_ptr<client_protocol::Telemetry> ClientRuntime::telemetry() const {
+  std::lock_guard lock(mutex_);
+  return telemetry_;
 }
 
 bool ClientRuntime::app_locked() const {

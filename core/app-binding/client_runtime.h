@@ -24,6 +24,12 @@
 #include "core/runtime/async.h"
 #include "core/runtime/watch.h"
 
+namespace tavrin::client_protocol {
+class Telemetry;
+}  // namespace tavrin::client_protocol
+namespace tavrin::client_protocol::storage {
+class KeyedValues;
+}  // namespace tavrin::client_protocol::storage
 namespace tavrin::client_protocol::client_runtime {
 class RuntimeHandle;
 }  // namespace tavrin::client_protocol::client_runtime
@@ -90,9 +96,15 @@ class ClientRuntime {
   runtime::WatchSender<std::uint8_t>& session() { return session_; }
   runtime::WatchSender<std::uint8_t>& one_flag() { return one_flag_; }
 
+  // The device values ("device.json" of the client folder), set once by the
+  // composition; an empty store kept in memory until then.
+  void attach_device_values(std::shared_ptr<const client_protocol::storage::KeyedValues> values);
+  [[nodiscard]] std::shared_ptr<const client_protocol::storage::KeyedValues> device_values() const;
   // The device value `window.pane_width`.
   [[nodiscard]] std::optional<double> pane_width() const;
-  void set_pane_width(double width);
+  // Stores the width in the device values at once; the work returned saves
+  // them.
+  [[nodiscard]] runtime::Async<void> set_pane_width(double width);
   void set_app_locked(bool locked);
   [[nodiscard]] bool app_locked() const;
   // The orderly stop: the number of chat withdrawals still unsettled.
@@ -101,15 +113,20 @@ class ClientRuntime {
   // The backend client's runtime, set once by the composition.
   void attach(std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend);
   [[nodiscard]] std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend() const;
+  // The telemetry queue the backend client records into, set once by the
+  // composition; none while no backend client runs.
+  void attach_telemetry(std::shared_ptr<client_protocol::Telemetry> telemetry);
+  [[nodiscard]] std::shared_ptr<client_protocol::Telemetry> telemetry() const;
 
  private:
   std::shared_ptr<client_protocol::client_runtime::RuntimeHandle> backend_;
+  std::shared_ptr<client_protocol::Telemetry> telemetry_;
   runtime::WatchSender<LoginState> login_;
   runtime::WatchSender<RootState> root_state_;
   runtime::WatchSender<std::uint8_t> session_;
   runtime::WatchSender<std::uint8_t> one_flag_;
   mutable std::mutex mutex_;
-  std::optional<double> pane_width_;
+  std::shared_ptr<const client_protocol::storage::KeyedValues> device_values_;
   bool app_locked_ = false;
 };
 

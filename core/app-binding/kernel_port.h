@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,12 @@ class KernelPort {
   virtual void screen_data_answer(std::uint64_t key, std::unique_ptr<ScreenDataAnswer> answer) = 0;
   // Passes the changed picture references (ordered) to the running program.
   virtual void pictures_changed(std::vector<PictureReference> changes) = 0;
+  // Tells the running program that screen data of these kinds changed;
+  // whether it took the change.
+  virtual bool screen_sources_changed(std::vector<std::string> kinds) = 0;
+  // Tells the running program that all its screen data may have changed;
+  // whether it took the refresh.
+  virtual bool refresh_screen_data() = 0;
 };
 
 class KernelLink {

@@ -435,10 +435,19 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
       "tavrin core screen_data_waits started",
       "tavrin core picture_store started folder=images",
       "tavrin core root scope launch=no_account",
-      "tavrin core core started tasks=0",
+      "tavrin core core started tasks=2",
       "tavrin core push channel none",
+      // Each open and close of window 5 changes the facts told to the
+      // client runtime.
+      "tavrin core host ScreenFacts { app_active: true, open_windows: 1, visible_windows: 0, session_locked: false, "
+      "displays_asleep: false }",
+      "tavrin core host ScreenFacts { app_active: true, open_windows: 0, visible_windows: 0, session_locked: false, "
+      "displays_asleep: false }",
+      "tavrin core host ScreenFacts { app_active: true, open_windows: 1, visible_windows: 0, session_locked: false, "
+      "displays_asleep: false }",
       "tavrin core root scope released",
-      "tavrin core core stopping tasks=0 elapsed_ms=",
+      // The two state watchers, and the pane width's save while it runs.
+      "tavrin core core stopping tasks=",
       "tavrin core kernel stopped threads_left=0 elapsed_ms=",
       "tavrin core core ends protocol=ended room=ended tasks=ended elapsed_ms=",
       "tavrin core secure write=ended joint=dropped elapsed_ms=",
@@ -450,7 +459,15 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   const std::vector<std::string> core_lines = lines_starting(log, "tavrin core ");
   ASSERT_EQ(core_lines.size(), expected.size()) << log;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (expected[i].ends_with("elapsed_ms=")) {
+    if (expected[i].ends_with("tasks=")) {
+      // A task count that depends on how far a save got, then the duration.
+      EXPECT_TRUE(core_lines[i].starts_with(expected[i])) << core_lines[i];
+      const std::string rest = core_lines[i].substr(expected[i].size());
+      const auto gap = rest.find(" elapsed_ms=");
+      EXPECT_TRUE(gap != std::string::npos && gap > 0 &&
+                  rest.substr(0, gap).find_first_not_of("0123456789") == std::string::npos)
+          << core_lines[i];
+    } else if (expected[i].ends_with("elapsed_ms=")) {
       EXPECT_TRUE(core_lines[i].starts_with(expected[i])) << core_lines[i];
       const std::string ms = core_lines[i].substr(expected[i].size());
       EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << core_lines[i];
@@ -463,7 +480,7 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   // The app core has stopped before the boundary says it stopped.
   EXPECT_LT(log.find("tavrin core core stopped tasks_left=0"), log.find("tavrin native stopped threads_left=0"));
   // The core started inside the start call, before its outcome was logged.
-  EXPECT_LT(log.find("tavrin core core started tasks=0"), log.find("tavrin native update none reason=no_package"));
+  EXPECT_LT(log.find("tavrin core core started tasks=2"), log.find("tavrin native update none reason=no_package"));
 }
 
 // The messages the desktop sends from its first window, in its order, are
@@ -520,7 +537,8 @@ TEST(BoundaryExports, TheDesktopsOpeningRunsThrough) {
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
   const std::string& log = outcome.error_output;
   for (const char* line :
-       {"tavrin core host window=1 visible=true", "tavrin core host app_active=false", "tavrin core link held", "tavrin core link unread",
+       {"tavrin core host presence away", "tavrin core host scene_phase background", "tavrin core link held",
+        "tavrin core link unread",
         "tavrin native capture_exclusion supported=false", "tavrin core kernel_gate stopped listeners=0",
         "tavrin native window_alerts answer not_waiting request=", "tavrin core os_ports optional_empty slots=46,48,49,51",
         "tavrin native stopped threads_left=0"}) {
@@ -559,7 +577,10 @@ TEST(BoundaryExports, HostReportsReachTheAppCoreAtTheTake) {
   });
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
   for (const char* line : {"tavrin native os_observation started session_bus=true system_bus=true",
-                           "tavrin native report will_sleep\n", "tavrin core host will_sleep\n"}) {
+                           "tavrin native report will_sleep\n", "tavrin core host will_sleep\n",
+                           // The client runtime prepared for the sleep: no call
+                           // to hang up, no uploader to flush.
+                           "tavrin core host sleep_prepared hang_up=settled files=left\n"}) {
     EXPECT_NE(outcome.error_output.find(line), std::string::npos) << line << "\n" << outcome.error_output;
   }
 }

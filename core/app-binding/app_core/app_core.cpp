@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <sstream>
 
 #include "core/app-binding/app_core/client_runtime_composition.h"
@@ -13,6 +13,7 @@
 #include "core/app-binding/app_core/desktop_vocabulary.h"
 #include "core/app-binding/app_core/internal/binding_parts.h"
 #include "core/app-binding/app_core/internal/core_stop.h"
+#include "core/app-binding/app_core/screen_data_bridge.h"
 #include "core/app-binding/app_core/sign_in_steps.h"
 #include "core/app-binding/app_core/interpreter_kernel.h"
 #include "core/app-binding/app_diagnostic_fields.h"
@@ -20,7 +21,12 @@
 #include "core/app-binding/link_slot.h"
 #include "core/app-binding/tasks.h"
 #include "core/base/panic.h"
+#include "core/client-protocol/client_runtime.h"
 #include "core/client-protocol/deadline_stop.h"
+#include "core/client-protocol/device_preferences.h"
+#include "core/client-protocol/keyed_values.h"
+#include "core/client-protocol/sleep_preparation.h"
+#include "core/client-protocol/telemetry.h"
 #include "core/runtime/block_on.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/race.h"
@@ -30,6 +36,13 @@ namespace tavrin::app_core {
 
 static_assert(std::is_same_v<SteadyTime, std::chrono::steady_clock::time_point>,
               "the core's clock counts in the steady clock's instants");
+
+// The kernel's view of the windows at one moment.
+struct WindowSample {
+  std::uint8_t state = 2;  // 0 active, 1 inactive, 2 no program
+  std::vector<std::uint64_t> open;
+  std::vector<std::uint64_t> visible;
+};
 
 // The host facts the presence reads.
 struct PresenceFacts {
@@ -58,11 +71,7 @@ struct RunningCore {
   std::optional<BindingParts> binding;
   // The UI-definition delivery.
   std::shared_ptr<DefinitionDeliveryRun> delivery;
-  // The host facts the desktop reported.
-  // TODO: the host-presence step (presence, scene phase, telemetry and the
-  // app lock) reads these once host telling is built.
-  std::set<std::uint64_t> visible_windows;
-  bool app_active = true;
+  // The window that last reported it has the keyboard.
   std::optional<std::uint64_t> key_window;
   // The host facts of the OS observation.
   bool reduced_motion = false;
@@ -147,6 +156,157 @@ void shut_down(CoreLogPort& log, const ShutdownClock& clock, std::unique_ptr<Run
   core.reset();
 }
 
+
+std::string_view flag_text(bool flag) { return flag ? "true" : "false"; }
+
+WindowSample window_sample(const Kernel& kernel) {
+  return {kernel.window_state_byte(), kernel.window_ids(), kernel.flagged_window_ids()};
+}
+
+PresenceFacts presence_facts(const RunningCore& running) {
+  return {running.session_locked, running.displays_asleep, running.sleeping};
+}
+
+// The app's text scale: the OS scale when the device values say the text
+// size follows the system, else the level the user chose.
+double app_text_scale(const RunningCore& running) {
+  return client_protocol::storage::device_preferences::text_scale(*running.client->device_values(),
+                                                                  running.os_text_scale);
+}
+
+// Away, or present with the app active or not.
+struct Presence {
+  bool away = true;
+  bool app_active = false;
+  friend bool operator==(const Presence&, const Presence&) = default;
+};
+
+bool is_visible(const WindowSample& sample, std::uint64_t window) {
+  return std::find(sample.visible.begin(), sample.visible.end(), window) != sample.visible.end();
+}
+
+// A window counts as shown when the kernel lists it as visible.
+// TODO: the shown overrides of the protected panels and artifact mounts
+// decide first once those are built; nothing writes one yet.
+std::vector<std::pair<std::uint64_t, bool>> shown_pairs(const WindowSample& sample) {
+  std::vector<std::pair<std::uint64_t, bool>> pairs;
+  pairs.reserve(sample.open.size());
+  for (const std::uint64_t window : sample.open) pairs.emplace_back(window, is_visible(sample, window));
+  return pairs;
+}
+
+Presence presence_of(const WindowSample& sample, const PresenceFacts& facts) {
+  if (facts.session_locked || facts.displays_asleep || facts.sleeping) return {true, false};
+  for (const auto& [window, shown] : shown_pairs(sample)) {
+    (void)window;
+    if (shown) return {false, sample.state == 0};
+  }
+  return {true, false};
+}
+
+std::string_view scene_phase(const Presence& presence) {
+  if (presence.away) return "background";
+  return presence.app_active ? "active" : "inactive";
+}
+
+std::uint32_t saturated_count(std::size_t count) {
+  return count > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(count);
+}
+
+client_protocol::client_runtime::ScreenFacts screen_facts_of(const WindowSample& sample, const PresenceFacts& facts) {
+  client_protocol::client_runtime::ScreenFacts screen;
+  screen.app_active = sample.state == 0;
+  screen.open_windows = saturated_count(sample.open.size());
+  screen.visible_windows = saturated_count(sample.visible.size());
+  screen.session_locked = facts.session_locked;
+  screen.displays_asleep = facts.displays_asleep ? 1 : 0;
+  return screen;
+}
+
+std::string screen_facts_text(const client_protocol::client_runtime::ScreenFacts& facts) {
+  return "ScreenFacts { app_active: " + std::string(flag_text(facts.app_active)) +
+         ", open_windows: " + std::to_string(facts.open_windows) +
+         ", visible_windows: " + std::to_string(facts.visible_windows) +
+         ", session_locked: " + std::string(flag_text(facts.session_locked)) +
+         ", displays_asleep: " + std::string(flag_text(facts.displays_asleep == 1)) + " }";
+}
+
+// Records one telemetry event of text fields in the client runtime's queue.
+void record_host_event(const RunningCore& running, const std::string& name, const std::string& key,
+                       std::string value) {
+  if (const auto backend = running.client->backend()) backend->shared()->record_event(name, {{key, std::move(value)}});
+}
+
+// What the host-presence step leaves for the kernel once the host lock is
+// released: each open window's shown flag, and whether the app is away.
+struct HostEffects {
+  std::vector<std::pair<std::uint64_t, bool>> shown;
+  bool app_away = true;
+};
+
+// The host-presence step over the samples and facts before and after a
+// change; runs under the host lock with the running core present. Changed
+// screen facts are logged and told to the client runtime; a changed presence
+// is logged, and a changed scene phase is logged and recorded. Answers the
+// effects for the kernel, or none when nothing changed.
+// TODO: the app lock's host transition, the figure's shown flag, the
+// protected panels and the live view's background command join the effects
+// once those subsystems are built; until then the app is away exactly when
+// its presence is.
+std::optional<HostEffects> presence_step(CoreLogPort& log, const RunningCore& running, const WindowSample& before,
+                                         const PresenceFacts& facts_before, const WindowSample& after,
+                                         const PresenceFacts& facts_after) {
+  const auto screen_before = screen_facts_of(before, facts_before);
+  const auto screen_after = screen_facts_of(after, facts_after);
+  if (screen_before != screen_after) {
+    log.write_line("host " + screen_facts_text(screen_after));
+    if (const auto backend = running.client->backend()) backend->shared()->tell_host(screen_after);
+  }
+  const Presence was = presence_of(before, facts_before);
+  const Presence is = presence_of(after, facts_after);
+  auto shown_after = shown_pairs(after);
+  if (screen_before == screen_after && was == is && shown_pairs(before) == shown_after) return std::nullopt;
+  if (was != is) {
+    if (is.away) {
+      log.write_line("host presence away");
+    } else {
+      log.write_line("host presence present active=" + std::string(flag_text(is.app_active)));
+    }
+  }
+  if (scene_phase(was) != scene_phase(is)) {
+    record_host_event(running, "scene_phase_transition", "phase", std::string(scene_phase(is)));
+    log.write_line("host scene_phase " + std::string(scene_phase(is)));
+  }
+  return HostEffects{std::move(shown_after), is.away};
+}
+
+// Gives the kernel the effects of a host-presence step; the host lock is
+// released.
+void apply_host_effects(Kernel& kernel, const std::optional<HostEffects>& effects) {
+  if (!effects) return;
+  for (const auto& [window, shown] : effects->shown) kernel.set_window_shown(window, shown);
+  kernel.set_app_away(effects->app_away);
+}
+
+// The name of an input/output failure kind from the error number the
+// telemetry uploader acknowledges with.
+std::string_view io_failure_kind(std::uint8_t code) {
+  switch (code) {
+    case ENOENT: return "NotFound";
+    case EACCES:
+    case EPERM: return "PermissionDenied";
+    case EEXIST: return "AlreadyExists";
+    case ENOSPC: return "StorageFull";
+    case EROFS: return "ReadOnlyFilesystem";
+    case ENOTDIR: return "NotADirectory";
+    case EISDIR: return "IsADirectory";
+    case EMFILE:
+    case ENFILE: return "TooManyOpenFiles";
+    case EIO: return "Io";
+    default: return "Other";
+  }
+}
+
 }  // namespace
 
 std::uint8_t running_build_channel() { return g_build_channel.load(); }
@@ -220,8 +380,14 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   std::shared_ptr<InterpreterKernel> interpreter = InterpreterKernel::start(std::move(kernel_parts));
   if (!interpreter) return AppStartFailure{3, "timers: the timer thread did not start"};
   std::shared_ptr<Kernel> kernel = interpreter;
-  // The client runtime.
+  // The binding's shared parts over the drawing-thread port.
+  running->binding.emplace(make_binding_parts(parts.drawing_thread,
+                                              std::weak_ptr<app_binding::KernelPort>(interpreter), clock,
+                                              record.data_folder, *log));
+  // The client runtime, with the binding's screen-data bridge.
   ClientCompositionPorts client_ports;
+  client_ports.screen_data = std::make_shared<ScreenDataBridge>(
+      running->binding->drawing_thread, running->binding->link, running->binding->waits.changes, clock, log);
   if (parts.os_ports) {
     client_ports.device_secrets = parts.os_ports->device_only_secrets;
     client_ports.roots = parts.os_ports->os_roots;
@@ -230,16 +396,18 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   auto composed = compose_client_runtime(record.local_backend, record.data_folder, running->runtime->handle(),
                                          std::move(client_ports), record.build_channel);
   if (auto* failure = std::get_if<CompositionFailure>(&composed)) {
+    stop_binding_parts(*std::move(running->binding), *log);
     (void)kernel->stop_timers();
     return AppStartFailure{failure->kind, failure->message};
   }
   const ClientBackend client_backend = std::get<ComposedClient>(composed).backend;
   running->client = std::get<ComposedClient>(composed).runtime;
-  // The binding's shared parts over the drawing-thread port.
-  running->binding.emplace(make_binding_parts(parts.drawing_thread,
-                                              std::weak_ptr<app_binding::KernelPort>(interpreter), clock,
-                                              record.data_folder, *log));
-  running->app_active = facts.app_activity == 0;
+  spawn_diagnostics_watchers(*running->tasks, std::get<ComposedClient>(composed), log);
+  running->reduced_motion = facts.reduced_motion;
+  running->os_text_scale = facts.os_text_scale;
+  // The kernel's first text scale and motion setting.
+  kernel->set_text_scale(app_text_scale(*running));
+  kernel->set_reduced_motion(facts.reduced_motion);
   // The launch account, waited for at most `launch_wait` on the core's clock.
   auto launch = runtime::block_on(running->runtime->handle(),
                                   wait_launch_account(running->client, clock, parts.launch_wait));
@@ -253,6 +421,7 @@ std::variant<std::shared_ptr<AppCore>, AppStartFailure> AppCore::start(CoreStart
   running->client->set_app_locked(false);
   // The root owner and the sign-in capability beside it.
   auto root_owner = std::make_shared<RootOwner>(log, running->client, record.home_region, facts.launch_purpose);
+  root_owner->set_chosen_region(std::get<ComposedClient>(composed).chosen_region);
   auto sign_in = SignInCapability::start(root_owner, log, /*passkeys=*/false);
   root_owner->add_shell_listener(sign_in);
   // The desktop vocabulary; a document that does not parse stops what was
@@ -357,6 +526,7 @@ WindowReport AppCore::open_window(std::uint64_t window, const WindowMetricsInput
   owner_.check("AppCore::open_window");
   auto converted = convert_metrics(metrics);
   if (auto* report = std::get_if<WindowReport>(&converted)) return *report;
+  const WindowSample before = window_sample(*kernel_);
   if (!kernel_->open_window(window, std::get<KernelWindowMetrics>(converted), std::move(output))) {
     return WindowReport{WindowReport::Kind::not_taken, 0, {}};
   }
@@ -366,8 +536,7 @@ WindowReport AppCore::open_window(std::uint64_t window, const WindowMetricsInput
     if (running_) pane_width = running_->client->pane_width();
   }
   if (pane_width) kernel_->set_pane_width(window, false, *pane_width);
-  // TODO: the host-presence step (presence, scene phase, telemetry, app
-  // lock) with the before and after samples, once host telling is built.
+  host_presence_step(before, window_sample(*kernel_));
   if (root_owner_->note_window_opened()) {
     std::shared_ptr<DefinitionDeliveryRun> delivery;
     {
@@ -392,17 +561,17 @@ WindowReport AppCore::set_window_metrics(std::uint64_t window, const WindowMetri
 
 void AppCore::close_window(std::uint64_t window) {
   owner_.check("AppCore::close_window");
+  const WindowSample before = window_sample(*kernel_);
   kernel_->close_window(window);
   root_owner_->forget_held_shell(window);
   {
     std::lock_guard lock(host_mutex_);
     if (running_) {
       if (running_->key_window == window) running_->key_window.reset();
-      running_->visible_windows.erase(window);
     }
   }
-  // TODO: the presence step and the artifact mounts, once host telling and
-  // the mounts are built.
+  host_presence_step(before, window_sample(*kernel_));
+  // TODO: the artifact mounts of the window close once the mounts are built.
 }
 
 bool AppCore::window_command(std::uint64_t window, std::uint8_t command, std::uint32_t argument) {
@@ -442,8 +611,7 @@ void AppCore::drag_pane_width(std::uint64_t window, double width, bool final) {
   const auto read_back = kernel_->pane_width(window);
   if (!read_back) return;
   std::lock_guard lock(host_mutex_);
-  // TODO: written by a task on the client runtime into the device values.
-  if (running_) running_->client->set_pane_width(*read_back);
+  if (running_) (void)running_->tasks->spawn(running_->client->set_pane_width(*read_back));
 }
 
 void AppCore::saved_shell_received(std::uint64_t window, std::vector<std::uint8_t> shell) {
@@ -465,6 +633,12 @@ std::shared_ptr<app_binding::KernelGate> AppCore::kernel_gate() const {
   std::lock_guard lock(host_mutex_);
   if (!running_ || !running_->binding) return nullptr;
   return running_->binding->gate;
+}
+
+std::shared_ptr<app_binding::ClientRuntime> AppCore::client_runtime() const {
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return nullptr;
+  return running_->client;
 }
 
 std::optional<std::uint64_t> AppCore::key_window() const {
@@ -507,10 +681,10 @@ void AppCore::app_diagnostic_received(AppDiagnostic diagnostic) {
   fields_of.app_build = diagnostic.app_build;
   fields_of.os_version = diagnostic.os_version;
   fields_of.call_stack = diagnostic.details;
-  const auto fields = app_binding::app_diagnostic::telemetry_fields(fields_of);
-  // TODO: record the event "app_diagnostic" with `fields` and the telemetry
-  // clock's seconds once the client runtime hands out its telemetry queue.
-  (void)fields;
+  if (const auto telemetry = running_->client->telemetry()) {
+    telemetry->record("app_diagnostic", app_binding::app_diagnostic::telemetry_fields(fields_of),
+                      telemetry->elapsed_seconds());
+  }
   log_->write_line("app_diagnostic kind=" + diagnostic.kind);
 }
 
@@ -534,91 +708,26 @@ void AppCore::push_service_registration_changed(PushChannelOutcome outcome) {
   }
 }
 
-namespace {
 
-std::string_view flag_text(bool flag) { return flag ? "true" : "false"; }
-
-// The kernel's view of the windows at one moment.
-struct WindowSample {
-  std::uint8_t state = 2;  // 0 active, 1 inactive, 2 no program
-  std::vector<std::uint64_t> open;
-  std::vector<std::uint64_t> visible;
-};
-
-WindowSample window_sample(const Kernel& kernel) {
-  return {kernel.window_state_byte(), kernel.window_ids(), kernel.flagged_window_ids()};
-}
-
-PresenceFacts presence_facts(const RunningCore& running) {
-  return {running.session_locked, running.displays_asleep, running.sleeping};
-}
-
-// Away, or present with the app active or not.
-struct Presence {
-  bool away = true;
-  bool app_active = false;
-  friend bool operator==(const Presence&, const Presence&) = default;
-};
-
-Presence presence_of(const WindowSample& sample, const PresenceFacts& facts) {
-  if (facts.session_locked || facts.displays_asleep || facts.sleeping || sample.visible.empty()) return {true, false};
-  return {false, sample.state == 0};
-}
-
-std::string_view scene_phase(const Presence& presence) {
-  if (presence.away) return "background";
-  return presence.app_active ? "active" : "inactive";
-}
-
-std::uint32_t saturated_count(std::size_t count) {
-  return count > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(count);
-}
-
-std::string screen_facts_text(const WindowSample& sample, const PresenceFacts& facts) {
-  return "ScreenFacts { app_active: " + std::string(flag_text(sample.state == 0)) +
-         ", open_windows: " + std::to_string(saturated_count(sample.open.size())) +
-         ", visible_windows: " + std::to_string(saturated_count(sample.visible.size())) +
-         ", session_locked: " + std::string(flag_text(facts.session_locked)) +
-         ", displays_asleep: " + std::string(flag_text(facts.displays_asleep)) + " }";
-}
-
-// The host-presence step over the samples and facts before and after a
-// change; runs under the host lock.
-// TODO: the screen facts go to the client runtime, the scene phase to its
-// telemetry, and the effects (app lock, figure, protected panels, live view,
-// the kernel's shown flags and app-away flag) follow once those are built.
-void presence_step(CoreLogPort& log, const WindowSample& before, const PresenceFacts& facts_before,
-                   const WindowSample& after, const PresenceFacts& facts_after) {
-  const std::string screen_before = screen_facts_text(before, facts_before);
-  const std::string screen_after = screen_facts_text(after, facts_after);
-  if (screen_before != screen_after) log.write_line("host " + screen_after);
-  const Presence was = presence_of(before, facts_before);
-  const Presence is = presence_of(after, facts_after);
-  if (was == is) return;
-  if (is.away) {
-    log.write_line("host presence away");
-  } else {
-    log.write_line("host presence present active=" + std::string(flag_text(is.app_active)));
+void AppCore::host_presence_step(const WindowSample& before, const WindowSample& after) {
+  std::optional<HostEffects> effects;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (!running_) return;
+    const PresenceFacts facts = presence_facts(*running_);
+    effects = presence_step(*log_, *running_, before, facts, after, facts);
   }
-  if (scene_phase(was) != scene_phase(is)) log.write_line("host scene_phase " + std::string(scene_phase(is)));
+  apply_host_effects(*kernel_, effects);
 }
-
-}  // namespace
 
 void AppCore::set_window_visible(std::uint64_t window, bool visible) {
   owner_.check("AppCore::set_window_visible");
   const WindowSample before = window_sample(*kernel_);
   kernel_->set_window_visible(window, visible);
   const WindowSample after = window_sample(*kernel_);
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  const bool changed = visible ? running_->visible_windows.insert(window).second
-                               : running_->visible_windows.erase(window) != 0;
-  if (changed) {
-    log_->write_line("host window=" + std::to_string(window) + " visible=" + (visible ? "true" : "false"));
-  }
-  const PresenceFacts facts = presence_facts(*running_);
-  presence_step(*log_, before, facts, after, facts);
+  host_presence_step(before, after);
+  // TODO: the artifact mounts are told the window's visibility and whether
+  // the first shell window is hidden, once the mounts are built.
 }
 
 void AppCore::set_app_activity(std::uint8_t activity) {
@@ -626,27 +735,25 @@ void AppCore::set_app_activity(std::uint8_t activity) {
   const WindowSample before = window_sample(*kernel_);
   kernel_->set_app_activity(activity);
   const WindowSample after = window_sample(*kernel_);
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  const PresenceFacts facts = presence_facts(*running_);
-  presence_step(*log_, before, facts, after, facts);
-  const bool active = activity == 0;
-  if (running_->app_active == active) return;
-  running_->app_active = active;
-  log_->write_line(std::string("host app_active=") + (active ? "true" : "false"));
+  host_presence_step(before, after);
+  // TODO: every artifact mount is told whether the app is inactive, once the
+  // mounts are built.
 }
 
 void AppCore::set_window_key(std::uint64_t window, bool key) {
   owner_.check("AppCore::set_window_key");
-  const auto open = kernel_->window_ids();
-  if (std::find(open.begin(), open.end(), window) == open.end()) return;
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  if (key) {
-    running_->key_window = window;
-  } else if (running_->key_window == window) {
-    running_->key_window.reset();
+  const WindowSample sample = window_sample(*kernel_);
+  if (std::find(sample.open.begin(), sample.open.end(), window) == sample.open.end()) return;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (!running_) return;
+    if (key) {
+      running_->key_window = window;
+    } else if (running_->key_window == window) {
+      running_->key_window.reset();
+    }
   }
+  host_presence_step(sample, sample);
 }
 
 void AppCore::unlock_app(std::uint64_t window) {
@@ -664,17 +771,30 @@ void AppCore::sign_out_from_app_lock() {
 
 void AppCore::set_reduced_motion(bool on) {
   owner_.check("AppCore::set_reduced_motion");
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  running_->reduced_motion = on;
-  log_->write_line("host reduced_motion " + std::string(flag_text(on)));
+  {
+    std::lock_guard lock(host_mutex_);
+    if (running_) {
+      running_->reduced_motion = on;
+      log_->write_line("host reduced_motion " + std::string(flag_text(on)));
+    }
+  }
+  // TODO: the companion figure is told first once it is built.
+  kernel_->set_reduced_motion(on);
 }
 
 void AppCore::set_os_text_scale(double scale) {
   owner_.check("AppCore::set_os_text_scale");
   log_->write_line("host os_text_scale " + float_text(scale));
-  std::lock_guard lock(host_mutex_);
-  if (running_) running_->os_text_scale = scale;
+  double current = scale;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (running_) {
+      running_->os_text_scale = scale;
+      current = app_text_scale(*running_);
+    }
+  }
+  // TODO: the protected-screen host gets the same scale once it is built.
+  kernel_->set_text_scale(current);
 }
 
 void AppCore::set_displays_asleep(bool asleep) {
@@ -687,61 +807,139 @@ void AppCore::set_session_locked(bool locked) {
   change_presence_fact([locked](PresenceFacts& facts) { facts.session_locked = locked; });
 }
 
+namespace {
+
+// "hang_up={settled|left} files={written|unopened:<kind>|left}".
+std::string sleep_preparation_text(const std::optional<client_protocol::client_runtime::SleepOutcome>& outcome) {
+  std::string text = "hang_up=";
+  text += outcome && outcome->call_settled ? "settled" : "left";
+  text += " files=";
+  if (!outcome || !outcome->flushed) {
+    text += "left";
+  } else if (*outcome->flushed == client_protocol::telemetry_uploader::kFolderUsable) {
+    text += "written";
+  } else {
+    text += "unopened:" + std::string(io_failure_kind(*outcome->flushed));
+  }
+  return text;
+}
+
+}  // namespace
+
 void AppCore::will_sleep() {
   owner_.check("AppCore::will_sleep");
   log_->write_line("host will_sleep");
   change_presence_fact([](PresenceFacts& facts) { facts.sleeping = true; });
-  // TODO: the client runtime's sleep preparation (at most 1.5 s), once the
-  // runtime offers it.
+  // The client runtime's sleep preparation, driven to its end on this thread
+  // under the host lock; it keeps its own 1.5 s deadline.
+  std::lock_guard lock(host_mutex_);
+  if (!running_) return;
+  const auto backend = running_->client->backend();
+  if (!backend) return;
+  client_protocol::client_runtime::SleepPorts ports;
+  // TODO: the call stack's hang-up and its settling wait, and the telemetry
+  // uploader's commands, once the call audio path and the uploader run in
+  // the client runtime; without them no call runs and nothing is flushed.
+  auto outcome = runtime::block_on(running_->runtime->handle(),
+                                   client_protocol::client_runtime::prepare_for_sleep(backend->shared(), std::move(ports)));
+  log_->write_line("host sleep_prepared " + sleep_preparation_text(outcome));
 }
 
 void AppCore::did_wake() {
   owner_.check("AppCore::did_wake");
   log_->write_line("host did_wake");
+  {
+    std::lock_guard lock(host_mutex_);
+    if (running_) {
+      if (const auto backend = running_->client->backend()) backend->did_wake();
+    }
+  }
   change_presence_fact([](PresenceFacts& facts) { facts.sleeping = false; });
   log_->write_line("host calendar_changed");
+  kernel_->calendar_changed();
 }
 
 // A host fact that changes no window: both samples are the one taken before
 // the change, and the host-presence step runs under the host lock.
 void AppCore::change_presence_fact(const std::function<void(PresenceFacts&)>& change) {
   const WindowSample sample = window_sample(*kernel_);
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  const PresenceFacts before = presence_facts(*running_);
-  PresenceFacts after = before;
-  change(after);
-  running_->session_locked = after.session_locked;
-  running_->displays_asleep = after.displays_asleep;
-  running_->sleeping = after.sleeping;
-  presence_step(*log_, sample, before, sample, after);
+  std::optional<HostEffects> effects;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (!running_) return;
+    const PresenceFacts before = presence_facts(*running_);
+    PresenceFacts after = before;
+    change(after);
+    running_->session_locked = after.session_locked;
+    running_->displays_asleep = after.displays_asleep;
+    running_->sleeping = after.sleeping;
+    effects = presence_step(*log_, *running_, sample, before, sample, after);
+  }
+  apply_host_effects(*kernel_, effects);
 }
 
 void AppCore::network_path_changed(bool satisfied) {
   owner_.check("AppCore::network_path_changed");
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  running_->network_unsatisfied = !satisfied;
-  ++running_->network_generation;
-  log_->write_line("host NetworkPath { satisfied: " + std::string(flag_text(satisfied)) +
-                   ", generation: " + std::to_string(running_->network_generation) + " }");
+  bool was_unsatisfied = false;
+  std::shared_ptr<DefinitionDeliveryRun> delivery;
+  {
+    std::lock_guard lock(host_mutex_);
+    if (!running_) return;
+    was_unsatisfied = running_->network_unsatisfied;
+    running_->network_unsatisfied = !satisfied;
+    const std::uint64_t generation = ++running_->network_generation;
+    log_->write_line("host NetworkPath { satisfied: " + std::string(flag_text(satisfied)) +
+                     ", generation: " + std::to_string(generation) + " }");
+    if (const auto backend = running_->client->backend()) {
+      // The generation is the path's identifier; it stays far below the
+      // signed range.
+      backend->network_path_changed(static_cast<std::int64_t>(generation & INT64_MAX), satisfied ? 1 : 0);
+    }
+    delivery = running_->delivery;
+  }
+  // Only a change between satisfied and not satisfied reaches the delivery;
+  // the first report counts from a satisfied path.
+  if (delivery && satisfied == was_unsatisfied) {
+    if (satisfied) {
+      delivery->network_regained();
+    } else {
+      delivery->network_lost();
+    }
+  }
 }
 
 void AppCore::calendar_changed() {
   owner_.check("AppCore::calendar_changed");
+  {
+    std::lock_guard lock(host_mutex_);
+    if (running_) {
+      if (const auto backend = running_->client->backend()) backend->calendar_changed();
+    }
+  }
+  // TODO: the screen-data sources' calendar update, once they are built.
   log_->write_line("host calendar_changed");
+  kernel_->calendar_changed();
 }
 
 void AppCore::memory_pressure_received(std::uint8_t level) {
   owner_.check("AppCore::memory_pressure_received");
-  std::lock_guard lock(host_mutex_);
-  if (!running_) return;
-  log_->write_line(std::string("host memory_pressure ") + (level == 0 ? "warning" : "critical"));
+  {
+    std::lock_guard lock(host_mutex_);
+    if (!running_) return;
+    const std::string name = level == 0 ? "warning" : "critical";
+    record_host_event(*running_, "memory_warning", "level", name);
+    log_->write_line("host memory_pressure " + name);
+    // TODO: the open browser live view goes to the background once it is
+    // built.
+  }
+  kernel_->memory_pressure();
 }
 
 void AppCore::location_level_changed(std::uint8_t level) {
   owner_.check("AppCore::location_level_changed");
   std::lock_guard lock(host_mutex_);
+  // TODO: the screen-data sources receive the location level once they are
+  // built; the running core keeps it until then.
   if (running_) running_->location_level = level;
 }
 

@@ -36,6 +36,7 @@ namespace tavrin::runtime {
 class Clock;
 }  // namespace tavrin::runtime
 namespace tavrin::app_binding {
+class ClientRuntime;
 class DrawingThreadPort;
 class KernelGate;
 class LinkSlot;
@@ -49,6 +50,7 @@ namespace tavrin::app_core {
 class SignInCapability;
 struct RunningCore;
 struct PresenceFacts;
+struct WindowSample;
 
 // What the native host knows at start.
 struct CoreStartRecord {
@@ -179,10 +181,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // 0 the app is the active one, 1 it is not.
   void set_app_activity(std::uint8_t activity);
   void set_window_key(std::uint64_t window, bool key);
-  // Host reports of the OS observation, handed over by the take.
-  // TODO: the host-presence step (presence, scene phase, the client
-  // runtime's screen facts, the app lock) follows these facts once host
-  // telling is built; until then they are kept and logged.
+  // Host reports of the OS observation, handed over by the take. Each runs
+  // the host-presence step: changed screen facts are logged and told to the
+  // client runtime, a changed presence and scene phase are logged and the
+  // phase is recorded as telemetry.
   void set_reduced_motion(bool on);
   void set_os_text_scale(double scale);
   void set_displays_asleep(bool asleep);
@@ -219,12 +221,16 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   [[nodiscard]] std::shared_ptr<app_binding::KernelGate> kernel_gate() const;
   // The key window the desktop reported, or none.
   [[nodiscard]] std::optional<std::uint64_t> key_window() const;
+  // The client runtime of the running core, or none after its stop.
+  [[nodiscard]] std::shared_ptr<app_binding::ClientRuntime> client_runtime() const;
   // The OS ports record start was given, or none.
   [[nodiscard]] const std::shared_ptr<OsPorts>& os_ports() const { return os_ports_; }
 
  private:
   AppCore() = default;
   void change_presence_fact(const std::function<void(PresenceFacts&)>& change);
+  // The host-presence step over two window samples with unchanged host facts.
+  void host_presence_step(const WindowSample& before, const WindowSample& after);
 
   std::shared_ptr<CoreLogPort> log_;
   std::shared_ptr<runtime::Clock> clock_;  // the task runtime's

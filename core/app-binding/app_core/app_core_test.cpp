@@ -58,7 +58,7 @@ TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.25", "kernel_gate started",
                                                       "screen_data_waits started",
                                                       "picture_store started folder=images",
-                                                      "root scope launch=no_account", "core started tasks=0"}));
+                                                      "root scope launch=no_account", "core started tasks=2"}));
   EXPECT_TRUE(build_channel_unknown());
   s.log->clear();
   const auto before = s.clock->now();
@@ -66,7 +66,8 @@ TEST(AppCoreStart, StartsWithoutAnAccountAndStopsOnTheCoresClock) {
   // Nothing was hung, so the stop took no time of the core's clock.
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{
                                 "root scope released",
-                                "core stopping tasks=0 elapsed_ms=0",
+                                // The login and session watchers.
+                                "core stopping tasks=2 elapsed_ms=0",
                                 "kernel stopped threads_left=0 elapsed_ms=0",
                                 "core ends protocol=ended room=ended tasks=ended elapsed_ms=0",
                                 "secure write=ended joint=dropped elapsed_ms=0",
@@ -259,8 +260,8 @@ TEST(AppCoreWindowModel, DismissalsTheKernelDidNotTakeReachTheGate) {
   (void)core->shutdown_keeping(250ms);
 }
 
-// The host facts: visibility and activity are logged when they change; the
-// key window follows only windows the kernel lists as open.
+// The host facts: a change of visibility or activity is a host-presence
+// step; the key window follows only windows the kernel lists as open.
 TEST(AppCoreHostFacts, VisibilityActivityAndKey) {
   auto s = start_core();
   auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
@@ -279,14 +280,12 @@ TEST(AppCoreHostFacts, VisibilityActivityAndKey) {
   // hidden away.
   EXPECT_EQ(s.log->lines(),
             (std::vector<std::string>{
-                "host window=2 visible=true",
                 "host ScreenFacts { app_active: true, open_windows: 1, visible_windows: 1, session_locked: false, "
                 "displays_asleep: false }",
                 "host presence present active=true", "host scene_phase active",
                 "host ScreenFacts { app_active: false, open_windows: 1, visible_windows: 1, session_locked: false, "
                 "displays_asleep: false }",
-                "host presence present active=false", "host scene_phase inactive", "host app_active=false",
-                "host window=2 visible=false",
+                "host presence present active=false", "host scene_phase inactive",
                 "host ScreenFacts { app_active: false, open_windows: 1, visible_windows: 0, session_locked: false, "
                 "displays_asleep: false }",
                 "host presence away", "host scene_phase background"}));
@@ -326,7 +325,9 @@ TEST(AppCoreHostFacts, HostReportsOfTheObservation) {
   EXPECT_EQ(s.log->lines(), (std::vector<std::string>{"host os_text_scale 1.5",
                                                       "host ScreenFacts { app_active: true, open_windows: 0, "
                                                       "visible_windows: 0, session_locked: true, displays_asleep: false }",
-                                                      "host will_sleep", "host did_wake",
+                                                      "host will_sleep",
+                                                      "host sleep_prepared hang_up=settled files=left",
+                                                      "host did_wake",
                                                       "host calendar_changed",
                                                       "host NetworkPath { satisfied: false, generation: 1 }",
                                                       "host NetworkPath { satisfied: true, generation: 2 }",

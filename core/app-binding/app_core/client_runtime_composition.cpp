@@ -1,5 +1,6 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
+#include "core/app-binding/app_core/chosen_region.h"
 #include "core/app-binding/client_runtime.h"
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/client_runtime.h"
@@ -9,8 +10,15 @@
 #include "core/client-protocol/os_root_store.h"
 #include "core/client-protocol/proxy_port.h"
 #include "core/client-protocol/server_trust.h"
+#include "core/client-protocol/session_driver.h"
+#include "core/client-protocol/keyed_values.h"
+#include "core/client-protocol/storage_paths.h"
+#include "core/client-protocol/telemetry.h"
+#include "core/runtime/block_on.h"
+#include "core/runtime/clock.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 
 namespace tavrin::app_core {
@@ -169,6 +177,7 @@ std::variant<ComposedClient, CompositionFailure> compose_client_runtime(
     std::optional<std::uint8_t> build_channel) {
   if (local_backend && !is_loopback_backend(*local_backend)) return CompositionFailure{2, "local_address"};
   ComposedClient composed;
+  composed.chosen_region = read_chosen_region(data_folder);
   ClientBackend& backend = composed.backend;
   backend.environment_name = environment_name_of(local_backend, build_channel);
   backend.device_secrets = std::move(ports.device_secrets);
@@ -201,16 +210,83 @@ std::variant<ComposedClient, CompositionFailure> compose_client_runtime(
   backend.http = *std::move(network);
 
   auto runtime = std::make_shared<ClientRuntime>();
+  // The core session's telemetry queue, on the core's clock.
+  // TODO: the telemetry uploader drains it once the account's uploads run
+  // in the client runtime; until then recorded events wait in the queue.
+  auto telemetry = std::make_shared<client_protocol::Telemetry>(
+      [clock = runtime_handle.clock()] { return std::chrono::nanoseconds(clock->now().time_since_epoch()); });
+  runtime->attach_telemetry(telemetry);
   client_protocol::client_runtime::RuntimeConfig config;
   config.data_folder = data_folder;
+  config.telemetry = std::move(telemetry);
   config.http = backend.http;
   config.environment = backend.environment;
   config.device_secrets = backend.device_secrets;
+  config.screen_data_target = std::move(ports.screen_data);
   runtime->attach(client_protocol::client_runtime::RuntimeHandle::start(std::move(config), runtime_handle));
+  // The device values, read once here on the runtime while this thread
+  // waits; without a data folder they stay in memory.
+  std::optional<std::filesystem::path> device_file;
+  if (!data_folder.empty()) {
+    device_file = client_protocol::storage::paths::device_values_file(
+        client_protocol::storage::paths::client_folder(data_folder));
+  }
+  auto device_values =
+      runtime::block_on(runtime_handle, client_protocol::storage::KeyedValues::open(std::move(device_file)));
+  runtime->attach_device_values(std::make_shared<const client_protocol::storage::KeyedValues>(
+      device_values ? *std::move(device_values) : client_protocol::storage::KeyedValues()));
   // No login session store exists yet: nobody can be signed in.
   runtime->login().send(app_binding::LoginState::signed_out);
   composed.runtime = std::move(runtime);
   return composed;
+}
+
+namespace {
+
+// Follows one watched state and writes "{label} {name}" whenever the name of
+// the state changes.
+template <class T, class Name>
+runtime::Async<void> follow_state_names(runtime::WatchReceiver<T> receiver, std::shared_ptr<CoreLogPort> log,
+                                        std::string label, Name name) {
+  std::string last(name(*receiver.borrow_and_update()));
+  while (co_await receiver.changed()) {
+    std::string now(name(*receiver.borrow_and_update()));
+    if (now == last) continue;
+    last = std::move(now);
+    log->write_line(label + " " + last);
+  }
+}
+
+std::string_view login_state_name(app_binding::LoginState state) {
+  switch (state) {
+    case app_binding::LoginState::signed_out: return "signed_out";
+    case app_binding::LoginState::signed_in: return "signed_in";
+    case app_binding::LoginState::not_known: break;
+  }
+  return "not_known";
+}
+
+}  // namespace
+
+std::string_view session_phase_name(std::uint8_t phase) {
+  static constexpr std::string_view kNames[] = {
+      "blocked_update_required", "blocked_onboarding_required", "idle",        "suspended",     "standby",
+      "waiting_for_network",     "requesting",                  "connecting",  "backing_off",   "awaiting_agent",
+      "established",             "awaiting_removal_reason",     "superseded",
+  };
+  return phase < std::size(kNames) ? kNames[phase] : "unknown";
+}
+
+void spawn_diagnostics_watchers(const app_binding::Tasks& tasks, const ComposedClient& composed,
+                                std::shared_ptr<CoreLogPort> log) {
+  if (!composed.runtime) return;
+  (void)tasks.spawn(follow_state_names(composed.runtime->login().subscribe(), log, "login", login_state_name));
+  if (const auto backend = composed.runtime->backend()) {
+    (void)tasks.spawn(follow_state_names(backend->watch_session_status(), log, "session",
+                                         [](const client_protocol::session::SessionStatus& status) {
+                                           return session_phase_name(static_cast<std::uint8_t>(status.phase));
+                                         }));
+  }
 }
 
 }  // namespace tavrin::app_core

@@ -11,11 +11,16 @@
 #include <string>
 #include <variant>
 
+#include "core/app-binding/app_core/core_log_port.h"
 #include "core/app-binding/client_runtime_fwd.h"
 #include "core/app-binding/definition_delivery.h"
 #include "core/app-binding/seed_key_store.h"
+#include "core/app-binding/tasks.h"
 #include "core/runtime/runtime.h"
 
+namespace tavrin::client_protocol::client_runtime {
+class ScreenDataTarget;
+}  // namespace tavrin::client_protocol::client_runtime
 namespace tavrin::client_protocol {
 class ActiveEnvironment;
 class DeviceOnlySecretsPort;
@@ -44,6 +49,8 @@ struct ClientCompositionPorts {
   std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> device_secrets;
   std::shared_ptr<client_protocol::OsRootsPort> roots;
   std::shared_ptr<client_protocol::ProxyPort> proxies;
+  // Where the accounts' changed screen-data keys go; none drops them.
+  std::shared_ptr<client_protocol::client_runtime::ScreenDataTarget> screen_data;
 };
 
 // The backend access the composition built, for the core's other backend
@@ -70,13 +77,30 @@ struct ClientBackend {
 struct ComposedClient {
   std::shared_ptr<ClientRuntime> runtime;
   ClientBackend backend;
+  // The region the user chose (`read_chosen_region`).
+  std::optional<std::string> chosen_region;
 };
+
 
 // The device-only secrets as the app core's protected value store: one call
 // per operation; a failure's message is the signed number after the step of
 // the secrets' failure text ("read:13 ..." gives "13"), else "unknown".
 [[nodiscard]] std::shared_ptr<const app_binding::ProtectedValueStore> protected_values_over(
     std::shared_ptr<const client_protocol::DeviceOnlySecretsPort> secrets);
+
+// The diagnostics watchers: long-running tasks in `tasks`, each following
+// one state of the composed runtime and writing one line per change of the
+// state's name: "login {not_known|signed_out|signed_in}" and "session
+// {phase}" with the session driver's published phase ("idle",
+// "established", ...). A state that changes but keeps its name writes
+// nothing. They end when the runtime's state closes or the task set stops.
+// TODO: the "call {}" and "room {}" watchers of the call session and the
+// call controller's room join once the call stack is built.
+void spawn_diagnostics_watchers(const app_binding::Tasks& tasks, const ComposedClient& composed,
+                                std::shared_ptr<CoreLogPort> log);
+
+// The name of a published session phase.
+[[nodiscard]] std::string_view session_phase_name(std::uint8_t phase);
 
 // Composes the client runtime: checks the environment choice, builds the
 // core session's network (failure kind 1 when it cannot be built) and the

@@ -1,6 +1,11 @@
 #include "core/app-binding/app_core/client_runtime_composition.h"
 
+#include "core/app-binding/app_core/chosen_region.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "core/app-binding/client_runtime.h"
 #include "core/app-binding/testing/binding_fakes.h"
@@ -31,6 +36,48 @@ struct Composed {
   }
   ~Composed() { (void)rt.run(client.runtime->stop()); }
 };
+
+// The chosen region read at the composition: only a "country" of two ASCII
+// letters counts; anything else is no choice, and nothing fails.
+TEST(ClientComposition, TheChosenRegionComesFromItsFile) {
+  struct Case {
+    const char* content;  // none: no file
+    std::optional<std::string> region;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, std::nullopt},
+      {R"({"country": "kr"})", "KR"},
+      {R"({"country": "Us", "other": 1})", "US"},
+      {R"({"country": "KOR"})", std::nullopt},
+      {R"({"country": "k"})", std::nullopt},
+      {R"({"country": "k1"})", std::nullopt},
+      {"{\"country\": \"\u00e9s\"}", std::nullopt},
+      {R"({"country": 82})", std::nullopt},
+      {R"({"country": null})", std::nullopt},
+      {R"({"region": "KR"})", std::nullopt},
+      {R"(["KR"])", std::nullopt},
+      {R"({"country": "KR")", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    client_protocol::testing::TempDir dir;
+    if (c.content) std::ofstream(dir.path() / "chosen-country.json") << c.content;
+    EXPECT_EQ(read_chosen_region(dir.path().string()), c.region) << (c.content ? c.content : "no file");
+  }
+  // A folder in the file's place reads as no choice.
+  client_protocol::testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "chosen-country.json");
+  EXPECT_EQ(read_chosen_region(dir.path().string()), std::nullopt);
+  EXPECT_EQ(read_chosen_region(""), std::nullopt);
+  // The composition hands the choice on.
+  runtime::testing::TestRuntime rt;
+  client_protocol::testing::TempDir chosen;
+  std::ofstream(chosen.path() / "chosen-country.json") << R"({"country": "jp"})";
+  auto outcome = compose_client_runtime(std::nullopt, chosen.path().string(), rt.handle());
+  auto& composed = std::get<ComposedClient>(outcome);
+  EXPECT_EQ(composed.chosen_region, "JP");
+  (void)rt.run(composed.runtime->stop());
+}
 
 TEST(ClientComposition, ALocalBackendIsTheEnvironmentTheDeliveryAsks) {
   auto peer = tests::loopback::start_backend("127.0.0.46");

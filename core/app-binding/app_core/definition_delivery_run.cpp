@@ -162,6 +162,14 @@ void DefinitionDeliveryRun::window_opened() {
   if (driver_) driver_->take_event(delivery::event::WindowOpened{});
 }
 
+void DefinitionDeliveryRun::network_lost() {
+  if (driver_) driver_->take_event(delivery::event::NetworkLost{});
+}
+
+void DefinitionDeliveryRun::network_regained() {
+  if (driver_) driver_->take_event(delivery::event::NetworkUsable{});
+}
+
 std::shared_ptr<ThreadEnding> DefinitionDeliveryRun::stop() {
   if (!driver_) return nullptr;
   driver_->shut_down();

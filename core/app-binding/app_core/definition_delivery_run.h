@@ -91,6 +91,9 @@ class DefinitionDeliveryRun {
 
   // A window of the app opened.
   void window_opened();
+  // The network path stopped or started being satisfied.
+  void network_lost();
+  void network_regained();
   // Shuts the driver down (the worker's queue closes); the worker's ending.
   [[nodiscard]] std::shared_ptr<ThreadEnding> stop();
 

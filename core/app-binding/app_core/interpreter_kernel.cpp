@@ -114,6 +114,28 @@ void InterpreterKernel::set_window_visible(std::uint64_t window, bool visible) {
 
 void InterpreterKernel::set_app_activity(std::uint8_t activity) { (void)kernel_->set_app_activity(activity); }
 
+void InterpreterKernel::set_text_scale(double scale) { (void)kernel_->set_text_scale(scale); }
+
+void InterpreterKernel::set_reduced_motion(bool on) { (void)kernel_->set_reduced_motion(on ? 1 : 0); }
+
+void InterpreterKernel::set_window_shown(std::uint64_t window, bool shown) {
+  (void)kernel_->take_input(false, interpreter::kernel::KernelInput{
+                                       interpreter::kernel::in::SetWindowFlag{window, static_cast<std::uint8_t>(shown ? 1 : 0)}});
+}
+
+void InterpreterKernel::set_app_away(bool away) {
+  (void)kernel_->take_input(
+      false, interpreter::kernel::KernelInput{interpreter::kernel::in::SetAppState{static_cast<std::uint8_t>(away ? 1 : 0)}});
+}
+
+void InterpreterKernel::calendar_changed() {
+  (void)kernel_->take_input(false, interpreter::kernel::KernelInput{interpreter::kernel::in::CalendarChanged{}});
+}
+
+void InterpreterKernel::memory_pressure() {
+  (void)kernel_->take_input(false, interpreter::kernel::KernelInput{interpreter::kernel::in::MemoryPressure{}});
+}
+
 std::optional<std::vector<std::uint8_t>> InterpreterKernel::window_shell(std::uint64_t) const {
   // TODO: the window's saved shell, once the navigation shell keeps one.
   return std::nullopt;
@@ -190,6 +212,14 @@ void InterpreterKernel::pictures_changed(std::vector<app_binding::PictureReferen
     update.items.push_back(std::make_shared<const app_binding::PictureReference>(std::move(change)));
   }
   (void)kernel_->take_input(false, ik::KernelInput{std::move(update)});
+}
+
+bool InterpreterKernel::screen_sources_changed(std::vector<std::string> kinds) {
+  return kernel_->take_input(false, ik::KernelInput{ik::in::ScreenSourcesChanged{std::move(kinds), false, 0}}) == 1;
+}
+
+bool InterpreterKernel::refresh_screen_data() {
+  return kernel_->take_input(false, ik::KernelInput{ik::in::RefreshScreenData{}}) == 1;
 }
 
 }  // namespace tavrin::app_core

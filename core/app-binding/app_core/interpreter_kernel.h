@@ -50,6 +50,12 @@ class InterpreterKernel final : public Kernel, public app_binding::KernelPort {
   void set_window_metrics(std::uint64_t window, const KernelWindowMetrics& metrics) override;
   void set_window_visible(std::uint64_t window, bool visible) override;
   void set_app_activity(std::uint8_t activity) override;
+  void set_text_scale(double scale) override;
+  void set_reduced_motion(bool on) override;
+  void set_window_shown(std::uint64_t window, bool shown) override;
+  void set_app_away(bool away) override;
+  void calendar_changed() override;
+  void memory_pressure() override;
   std::optional<std::vector<std::uint8_t>> window_shell(std::uint64_t window) const override;
   void set_pane_width(std::uint64_t window, bool from_drag, double width) override;
   std::optional<double> pane_width(std::uint64_t window) const override;
@@ -75,6 +81,8 @@ class InterpreterKernel final : public Kernel, public app_binding::KernelPort {
   // The binding's kernel port.
   void screen_data_answer(std::uint64_t key, std::unique_ptr<app_binding::ScreenDataAnswer> answer) override;
   void pictures_changed(std::vector<app_binding::PictureReference> changes) override;
+  bool screen_sources_changed(std::vector<std::string> kinds) override;
+  bool refresh_screen_data() override;
 
   [[nodiscard]] const std::shared_ptr<interpreter::kernel::Kernel>& program() const { return kernel_; }
 

@@ -70,6 +70,15 @@ class Kernel {
   virtual void set_window_visible(std::uint64_t window, bool visible) = 0;
   // 0 the app is the active one, 1 it is not.
   virtual void set_app_activity(std::uint8_t activity) = 0;
+  // The scale of the app's drawn texts.
+  virtual void set_text_scale(double scale) = 0;
+  virtual void set_reduced_motion(bool on) = 0;
+  // Whether the window counts as shown (the host's presence effects).
+  virtual void set_window_shown(std::uint64_t window, bool shown) = 0;
+  // Whether the app is away from the user.
+  virtual void set_app_away(bool away) = 0;
+  virtual void calendar_changed() = 0;
+  virtual void memory_pressure() = 0;
   // The window's current shell in its byte form, or none.
   [[nodiscard]] virtual std::optional<std::vector<std::uint8_t>> window_shell(std::uint64_t window) const = 0;
   virtual void set_pane_width(std::uint64_t window, bool from_drag, double width) = 0;

@@ -49,6 +49,12 @@ class ScriptedKernel final : public Kernel {
   void set_pane_width(std::uint64_t, bool, double) override {}
   void set_window_visible(std::uint64_t, bool) override {}
   void set_app_activity(std::uint8_t) override {}
+  void set_text_scale(double scale) override { text_scales.push_back(scale); }
+  void set_reduced_motion(bool on) override { reduced_motion = on; }
+  void set_window_shown(std::uint64_t, bool) override {}
+  void set_app_away(bool) override {}
+  void calendar_changed() override {}
+  void memory_pressure() override {}
   std::optional<std::vector<std::uint8_t>> window_shell(std::uint64_t) const override { return std::nullopt; }
   std::optional<double> pane_width(std::uint64_t) const override { return std::nullopt; }
   bool window_command(std::uint64_t, std::uint8_t, std::uint32_t) override { return false; }
@@ -88,6 +94,8 @@ class ScriptedKernel final : public Kernel {
   std::vector<std::string> presented;
   std::vector<std::pair<std::uint64_t, ActionOutcome>> finished;
   bool stands = true;
+  std::vector<double> text_scales;
+  bool reduced_motion = false;
 };
 
 }  // namespace tavrin::app_core::testing

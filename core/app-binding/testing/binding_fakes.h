@@ -77,10 +77,21 @@ class FakeKernel final : public KernelPort {
   void pictures_changed(std::vector<PictureReference> changes) override {
     picture_inputs.push_back(std::move(changes));
   }
+  bool screen_sources_changed(std::vector<std::string> kinds) override {
+    changed_kinds.push_back(std::move(kinds));
+    return takes_changes;
+  }
+  bool refresh_screen_data() override {
+    ++refreshes;
+    return true;
+  }
 
   bool closed = false;
   std::vector<std::pair<std::uint64_t, ScreenDataAnswer>> answers;
   std::vector<std::vector<PictureReference>> picture_inputs;
+  std::vector<std::vector<std::string>> changed_kinds;
+  bool takes_changes = false;
+  int refreshes = 0;
 };
 
 class RecordingLog final : public LogSink {
