@@ -485,6 +485,50 @@ TEST(ScreenDataSession, LookupsFollowTheirConditionsAndFillTheirSlots) {
   EXPECT_EQ(s.session.bindings().size(), 0U) << "the lookup closed again";
 }
 
+TEST(ScreenDataSession, RevisitsLoadOnlyWhenTheLedgersCopyIsNoLongerCurrent) {
+  Session s;
+  SessionOutputs out;
+  const std::uint64_t id = s.mount(screen_of(declared("feed")), out, at_ms(0));
+  out = s.session.documents_arrived(all<so::FetchRequest>(out).at(0).fetch.request_id, body_of(R"({"n":1})"),
+                                    at_ms(100));
+  EXPECT_EQ(letters(s.session.revisit_instance(id, at_ms(30'000))), "") << "the answer is fresh for 60 s";
+  out = s.session.revisit_instance(id, at_ms(61'000));
+  ASSERT_EQ(all<so::FetchRequest>(out).size(), 1U) << "a stale copy is fetched again";
+  EXPECT_EQ(all<so::FetchRequest>(out).at(0).fetch.etag, std::optional<std::string>("e1"))
+      << "revalidated with its entity tag";
+  EXPECT_EQ(shown_text(s.data(id)), R"({"n":1})") << "the document stays while it is revalidated";
+
+  // A screen refetched only on demand is left alone by revisits while it
+  // shows its document.
+  ScreenDataMount manual = screen_of(declared("people"));
+  manual.data->refetch_manual = true;
+  const std::uint64_t other = s.mount(std::move(manual), out, at_ms(62'000));
+  out = s.session.documents_arrived(all<so::FetchRequest>(out).at(0).fetch.request_id, body_of("[]"), at_ms(62'100));
+  EXPECT_TRUE(all<so::FetchRequest>(s.session.revisit_instance(other, at_ms(200'000))).empty());
+  EXPECT_EQ(letters(s.session.revisit_instance(999, at_ms(200'000))), "") << "an unknown instance";
+}
+
+TEST(ScreenDataSession, TheDocumentsOutliveTheSessionThatFetchedThem) {
+  Session s;
+  SessionOutputs out;
+  s.mount(screen_of(declared("feed")), out, at_ms(0));
+  out = s.session.documents_arrived(all<so::FetchRequest>(out).at(0).fetch.request_id, body_of(R"({"n":1})"),
+                                    at_ms(10));
+  s.mount(screen_of(declared("people")), out, at_ms(20));
+  const std::uint64_t flying = all<so::FetchRequest>(out).at(0).fetch.request_id;
+
+  SessionOutputs released;
+  SessionDocuments documents = std::move(s.session).take_documents(at_ms(30), released);
+  ASSERT_EQ(all<so::FetchTakeBack>(released).size(), 1U) << "the load in flight is released";
+  EXPECT_EQ(all<so::FetchTakeBack>(released).at(0).request_id, flying);
+
+  ScreenDataSession next(test_sources(), "account-1", "en", std::move(documents));
+  auto [id, mounted] = next.mount_instance(screen_of(declared("feed")), s.owner, at_ms(40));
+  EXPECT_EQ(letters(mounted), "LF") << "shown from the handed-on cache, then revalidated";
+  ASSERT_TRUE(next.instance_view(id)->data);
+  EXPECT_EQ(shown_text(*next.instance_view(id)->data), R"({"n":1})");
+}
+
 // Random scripts of mounts, updates, reloads, answers, timers and unmounts:
 // every ticket and every hold completes exactly once, and nothing is left
 // in flight when every instance is gone.
