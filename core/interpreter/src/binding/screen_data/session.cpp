@@ -378,11 +378,16 @@ std::pair<std::uint64_t, SessionOutputs> ScreenDataSession::reload_sources(const
     return std::find(names.begin(), names.end(), source) != names.end();
   };
   std::vector<std::uint64_t> collected;
+  // The loads in flight that no longer count: their answers are for the old
+  // data.
+  std::map<std::uint64_t, std::uint64_t> superseded;
   for (auto& [id, binding] : bindings_) {
     if (!named(binding.source)) continue;
     collected.push_back(id);
-    // The load in flight no longer counts: its answer is for the old data.
-    if (const auto* flying = std::get_if<load_slot::InFlight>(&binding.slot)) cancel_load(flying->key, now, out);
+    if (const auto* flying = std::get_if<load_slot::InFlight>(&binding.slot)) {
+      superseded.emplace(id, flying->key);
+      cancel_load(flying->key, now, out);
+    }
   }
   std::uint64_t generation = documents_.ledger.generation_clock();
   if (!names.empty()) {
@@ -396,6 +401,20 @@ std::pair<std::uint64_t, SessionOutputs> ScreenDataSession::reload_sources(const
   }
   for (const std::uint64_t id : collected) {
     if (bindings_.contains(id)) refresh_binding(id, RefreshCause::reloaded, now, out);
+  }
+  // A binding whose refresh started nothing (its stamp did not change) still
+  // waits for the load cancelled above: it fetches again, or it would wait
+  // for an answer that never comes.
+  for (const auto& [id, key] : superseded) {
+    const auto found = bindings_.find(id);
+    if (found == bindings_.end()) continue;
+    const auto* flying = std::get_if<load_slot::InFlight>(&found->second.slot);
+    if (!flying || flying->key != key) continue;
+    RequestState state = flying->state;
+    state.cause = RefreshCause::reloaded;
+    state.ledger_generation = generation;
+    found->second.slot = std::monostate{};
+    start_fetch(id, state, now, out);
   }
   settle(now, out);
   return {generation, std::move(out)};

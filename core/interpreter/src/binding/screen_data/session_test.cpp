@@ -368,6 +368,26 @@ TEST(ScreenDataSession, ReloadingNamedSourcesTicksTheLedger) {
   EXPECT_EQ(fetches[0].fetch.source, "feed");
 }
 
+TEST(ScreenDataSession, ALookupLoadingWhileItsSourceChangesFetchesAgain) {
+  Session s;
+  ScreenDataMount mount;
+  compile::LookupDeclaration lookup;
+  lookup.body = declared("people");
+  mount.lookups.insert("friends", lookup);
+  SessionOutputs out;
+  const std::uint64_t id = s.mount(std::move(mount), out);
+  const std::uint64_t first = all<so::FetchRequest>(out).at(0).fetch.request_id;
+
+  auto [generation, reloaded] = s.session.reload_sources({"people"}, at_ms(10));
+  ASSERT_EQ(all<so::FetchTakeBack>(reloaded).size(), 1U);
+  EXPECT_EQ(all<so::FetchTakeBack>(reloaded).at(0).request_id, first);
+  const auto fetches = all<so::FetchRequest>(reloaded);
+  ASSERT_EQ(fetches.size(), 1U) << "the lookup's stamp did not change, yet its cancelled load is replaced";
+  out = s.session.documents_arrived(fetches[0].fetch.request_id, body_of(R"(["ann"])"), at_ms(20));
+  EXPECT_EQ(json::to_text(s.session.instance_view(id)->slots.at(0).second), R"(["ann"])");
+  EXPECT_EQ(s.session.loads_in_flight(), 0U);
+}
+
 TEST(ScreenDataSession, NextPagesMergeOnlyIntoTheDocumentTheyWereAskedFor) {
   Session s;
   SessionOutputs out;
