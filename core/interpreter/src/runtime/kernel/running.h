@@ -446,7 +446,9 @@ class Running {
   [[nodiscard]] static screen_data::Instant session_instant(const InputContext& context);
   // Mounts the screen data a mounted instance declares; its parameters and
   // lookups are evaluated against `owner`. 0 when the instance is not
-  // mounted.
+  // mounted. TODO: the screen-instance binding calls it for the compiled
+  // screen's data declaration once the instance is stored; the mount port's
+  // stand-in declares none, so until then no mounted instance loads.
   std::uint8_t mount_screen_data(std::uint64_t instance, screen_data::ScreenDataMount mount,
                                  const expression::EvaluationScope& owner, const InputContext& context,
                                  InputEffects& effects);
