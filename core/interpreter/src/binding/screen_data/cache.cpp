@@ -68,6 +68,14 @@ void ScreenDataCache::trim(const std::function<bool(std::string_view key)>& is_f
   }
 }
 
+void ScreenDataCache::drop_sources(const std::vector<std::string>& sources) {
+  std::vector<std::string> dropped;
+  for (const auto& [key, entry] : values_) {
+    if (std::find(sources.begin(), sources.end(), entry.source) != sources.end()) dropped.push_back(key);
+  }
+  for (const std::string& key : dropped) values_.remove(key);
+}
+
 std::vector<SourceOverlay> ScreenDataCache::overlays_after(std::string_view source, std::uint64_t version) const {
   std::vector<SourceOverlay> found;
   for (const SourceOverlay& overlay : overlays_) {

@@ -74,6 +74,8 @@ class ScreenDataCache {
   // (`is_free_key`) while more than the limit are held; keys in use stay,
   // so the cache may stay above its limit.
   void trim(const std::function<bool(std::string_view key)>& is_free_key);
+  // Forgets the values of the named sources (their documents changed).
+  void drop_sources(const std::vector<std::string>& sources);
   // The overlays of the source newer than `version`, in list order, expired
   // or not.
   [[nodiscard]] std::vector<SourceOverlay> overlays_after(std::string_view source, std::uint64_t version) const;

@@ -32,11 +32,10 @@ std::uint8_t KernelInstanceAccess::take_input(instance::KernelInput input) {
 std::optional<bool> KernelInstanceAccess::holds_node(std::uint64_t instance, std::uint64_t render_id) {
   return kernel_->read([&](const Running* running) -> std::optional<bool> {
     if (!running) return std::nullopt;
-    // TODO: the mounted instance's tree answers for its render ids; a kernel
-    // instance without a tree holds none.
-    (void)render_id;
-    (void)instance;
-    return false;
+    // An instance not planned yet holds no node.
+    const auto found = running->instances.find(instance);
+    if (found == running->instances.end() || !found->second.tree) return false;
+    return found->second.tree->holds(render_id);
   });
 }
 

@@ -16,34 +16,38 @@ std::uint8_t taken(std::uint8_t delivered) { return delivered == 3 ? 0 : 1; }
 
 std::uint8_t KernelInstanceAccess::deliver_event(std::uint64_t instance, std::uint64_t word, instance::Carried event,
                                                  std::uint32_t number) {
-  // TODO: the event's number (its count on the desktop) reaches the
-  // screen-instance binding's handlers once they take it.
-  (void)number;
   const auto record = std::static_pointer_cast<const InstanceEvent>(std::move(event));
   return kernel_->run_direct(255, [&](Running& running, const InputContext&, InputEffects& effects) -> std::uint8_t {
     if (running.refuses_target(instance, word)) return 2;
     if (!record) return 0;
     InstanceEvent delivered = *record;
     delivered.word = word;
+    delivered.number = number;
     return taken(running.deliver_instance_event(delivered, instance, effects));
   });
 }
 
 std::uint8_t KernelInstanceAccess::next_page(std::uint64_t instance, std::uint64_t render_id, double first,
                                              double second, std::uint32_t number) {
+  // `number` says the scroll is at rest; a page is asked for while it moves
+  // as well, so nothing waits for the rest.
   (void)number;
-  return kernel_->run_direct(255, [&](Running& running, const InputContext&, InputEffects&) -> std::uint8_t {
-    if (!running.instances.contains(instance)) return 0;
-    // A page is worth asking for only while less than two visible lengths
-    // are left below the visible end.
-    if (!(second > 0) || !(first < 2 * second)) return 0;
-    // TODO: the screen-data binding's paging entry of the node's list (its
-    // route, flags and cursor check) decides whether a page is asked for,
-    // then input 24 asks it; until the binding keeps paging entries no list
-    // has a next page.
-    (void)render_id;
-    return 0;
-  });
+  const std::uint8_t wanted =
+      kernel_->run_direct(255, [&](Running& running, const InputContext&, InputEffects&) -> std::uint8_t {
+        const auto found = running.instances.find(instance);
+        if (found == running.instances.end()) return 0;
+        // A page is worth asking for only while less than two visible lengths
+        // are left below the visible end.
+        if (!(second > 0) || !(first < 2 * second)) return 0;
+        // The node must be one the instance holds, once its tree is planned.
+        if (found->second.tree && !found->second.tree->holds(render_id)) return 0;
+        // TODO: lists with paging entries of their own (their route and
+        // flags) page by those once the render tree keeps them; until then
+        // the instance's screen data is the one paged list.
+        return running.screen_data_pages(instance) ? 1 : 0;
+      });
+  if (wanted != 1) return wanted;
+  return kernel_->take_input(false, KernelInput{in::NextPage{instance, {}}});
 }
 
 bool KernelInstanceAccess::runtime_path_check(std::uint64_t instance, std::uint64_t render_id, std::uint8_t slot,

@@ -153,6 +153,9 @@ struct InstanceEvent {
   std::optional<std::uint64_t> action;
   // The action executor's request, when the event carries one.
   std::shared_ptr<const action::ExecutorRequest> request = nullptr;
+  // The number the desktop attached to the event (its meaning is the
+  // instance's); 0 when none.
+  std::uint32_t number = 0;
 };
 
 // Where an instance stands: its window (place kinds 0 and 1), or a host of

@@ -196,8 +196,7 @@ std::uint8_t Running::timer_fired(std::uint64_t timer_id, const InputContext& co
             ShellEvent event{24, refresh.value};
             return bit(send_shell_event(refresh.window, event, context, effects, budget) != 255);
           },
-          // TODO: the screen-data session's timers.
-          [](timer::ScreenData&) -> std::uint8_t { return 1; },
+          [&](timer::ScreenData& timer) -> std::uint8_t { return screen_data_timer(timer, context, effects); },
           // The hold is over: the window is told with the hold index.
           [&](timer::WindowHold& hold) -> std::uint8_t {
             if (!windows.contains(hold.window)) return 0;
@@ -221,6 +220,7 @@ std::uint8_t Running::timer_fired(std::uint64_t timer_id, const InputContext& co
 
 std::uint8_t Running::apply_input(KernelInput input, const InputContext& context, InputEffects& effects) {
   const bool loaded = definition != nullptr;
+  screen_data_moment = session_instant(context);
   PassBudget budget;
   auto mounted = [&](std::uint64_t id) { return instances.find(id); };
   auto touch = [&](std::uint64_t id) {
@@ -241,15 +241,19 @@ std::uint8_t Running::apply_input(KernelInput input, const InputContext& context
 
   return std::visit(
       Overload{
-          // Screen data. TODO: the screen-data session takes answers, source
-          // changes, waiter loads, refreshes and scope sources; until it
-          // exists the payloads are released.
-          [](in::ScreenDataAnswer&) -> std::uint8_t { return 1; },
-          [](in::ScreenSourcesChanged&) -> std::uint8_t { return 0; },
+          // Screen data. TODO: waiter loads and the scope's sources reach the
+          // session once the account scope names its sources and waiters.
+          [&](in::ScreenDataAnswer& answer) -> std::uint8_t { return screen_data_answer(answer, context, effects); },
+          [&](in::ScreenSourcesChanged& changed) -> std::uint8_t {
+            return screen_sources_changed(changed, context, effects);
+          },
           [](in::LoadForWaiter&) -> std::uint8_t { return 0; },
-          [](in::RefreshScreenData&) -> std::uint8_t { return 1; },
+          [&](in::RefreshScreenData&) -> std::uint8_t { return refresh_screen_data(context, effects); },
           [](in::StartScopeSources&) -> std::uint8_t { return 1; },
-          [](in::SetScreenDataLanguage&) -> std::uint8_t { return 0; },
+          [&](in::SetScreenDataLanguage& language) -> std::uint8_t {
+            screen_data->set_language(std::move(language.language));
+            return 1;
+          },
 
           // Instances.
           [&](in::MountInstance& mount) -> std::uint8_t {
@@ -310,8 +314,7 @@ std::uint8_t Running::apply_input(KernelInput input, const InputContext& context
             effects.touched_instances.insert(seen.instance);
             return 1;
           },
-          // TODO: paging of list nodes.
-          [](in::NextPage&) -> std::uint8_t { return 0; },
+          [&](in::NextPage& page) -> std::uint8_t { return screen_data_next_page(page, context, effects); },
           [&](in::SetInstanceParams& params) -> std::uint8_t {
             auto it = mounted(params.instance);
             if (it == instances.end()) return 0;
@@ -568,6 +571,8 @@ void Running::unmount_instance(std::uint64_t instance, InputEffects& effects) {
   it = instances.find(instance);
   if (it == instances.end()) return;
   if (!it->second.pictures.empty()) effects.pictures_changed = true;
+  unmount_screen_data(instance, effects);
+  it = instances.find(instance);
   instances.erase(it);
   for (auto pending = pending_actions.begin(); pending != pending_actions.end();) {
     pending = pending->second == instance ? pending_actions.erase(pending) : std::next(pending);

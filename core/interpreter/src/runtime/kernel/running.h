@@ -27,6 +27,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/interpreter/src/binding/screen_data/session.h"
+#include "core/interpreter/src/runtime/instance/mounted_tree.h"
 #include "core/interpreter/src/runtime/kernel/kernel_types.h"
 
 namespace tavrin::interpreter::render::wire {
@@ -212,6 +214,13 @@ struct MountedScreen {
   std::uint64_t next_source = 1;
   // The action executor's state: its parked chains and mount generation.
   std::shared_ptr<action::InstanceActions> actions = nullptr;
+  // Its instance in the program's screen-data session, when it declared
+  // screen data.
+  std::optional<std::uint64_t> screen_data;
+  // Set once its screen data first arrived.
+  bool data_loaded = false;
+  // The mounted tree its render ids live in; none before it is planned.
+  std::shared_ptr<const instance::MountedInstance> tree;
 };
 
 struct WindowState {
@@ -433,6 +442,31 @@ class Running {
   // leaves the definition announcement as the input's headline.
   std::uint8_t definition_delivered(DeliveredDefinition delivered, const InputContext& context,
                                     InputEffects& effects);
+  // The screen-data session's clock reading of the input's moment.
+  [[nodiscard]] static screen_data::Instant session_instant(const InputContext& context);
+  // Mounts the screen data a mounted instance declares; its parameters and
+  // lookups are evaluated against `owner`. 0 when the instance is not
+  // mounted. TODO: the screen-instance binding calls it for the compiled
+  // screen's data declaration once the instance is stored; the mount port's
+  // stand-in declares none, so until then no mounted instance loads.
+  std::uint8_t mount_screen_data(std::uint64_t instance, screen_data::ScreenDataMount mount,
+                                 const expression::EvaluationScope& owner, const InputContext& context,
+                                 InputEffects& effects);
+  // Whether the instance's screen data has a next page to ask for.
+  [[nodiscard]] bool screen_data_pages(std::uint64_t instance) const;
+  // Carries out the session's outputs in order: requests for the host,
+  // timers, changed and loaded instances.
+  void apply_session_outputs(screen_data::SessionOutputs outputs, InputEffects& effects);
+  // The screen-data inputs (answers, changed sources, refreshes, language,
+  // next page) and the session's timers.
+  std::uint8_t screen_data_answer(in::ScreenDataAnswer& answer, const InputContext& context, InputEffects& effects);
+  std::uint8_t screen_sources_changed(in::ScreenSourcesChanged& changed, const InputContext& context,
+                                      InputEffects& effects);
+  std::uint8_t refresh_screen_data(const InputContext& context, InputEffects& effects);
+  std::uint8_t screen_data_next_page(const in::NextPage& page, const InputContext& context, InputEffects& effects);
+  std::uint8_t screen_data_timer(const timer::ScreenData& timer, const InputContext& context, InputEffects& effects);
+  // At the moment of the input being applied.
+  void unmount_screen_data(std::uint64_t instance, InputEffects& effects);
   // Stores a planned render in the window and queues its window change.
   void store_render(std::uint64_t window, WindowRender& render, bool late, InputEffects& effects);
 
@@ -458,6 +492,15 @@ class Running {
   Boxed account;
   Boxed session;
   std::optional<std::vector<std::string>> page_order;
+  // The screen-data sources requests are routed to, and the session that
+  // loads the mounted instances' screen data.
+  std::shared_ptr<screen_data::RegisteredSources> screen_sources = std::make_shared<screen_data::RegisteredSources>();
+  // TODO: the account scope's account name reaches the session's router once
+  // the account moments carry it; until then requests carry none.
+  std::unique_ptr<screen_data::ScreenDataSession> screen_data =
+      std::make_unique<screen_data::ScreenDataSession>(screen_sources, std::string(), std::string("en"));
+  // The monotonic moment of the input being applied, as the session reads it.
+  screen_data::Instant screen_data_moment{};
 
   // Kept between inputs by output building.
   std::vector<std::pair<Boxed, std::uint32_t>> pictures;
