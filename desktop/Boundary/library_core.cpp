@@ -40,6 +40,8 @@ std::unique_ptr<ICoreChannel> LibraryCore::start(const CoreBoundary::LaunchWrite
   return std::make_unique<LibraryChannel>(std::move(boundary));
 }
 
+std::optional<std::string> LibraryCore::missing_library() { return NativeLibrary::missing_library(); }
+
 void LibraryCore::ask(BatchBytes question, const CoreBoundary::BatchDecoder& reader) {
   PureQuestion::ask(question, reader);
 }

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "desktop/Boundary/core_boundary.h"
 
@@ -29,6 +31,9 @@ class ICoreChannel {
 class ICoreStarter {
  public:
   virtual ~ICoreStarter() = default;
+  // The library file's full path when it is missing (the start then refuses
+  // with a text, not a fault).
+  virtual std::optional<std::string> missing_library() = 0;
   virtual std::unique_ptr<ICoreChannel> start(const CoreBoundary::LaunchWriter& launch,
                                               const CoreBoundary::StartDecoder& started,
                                               std::function<void()> woken) = 0;
@@ -40,6 +45,7 @@ class LibraryCore final : public ICoreStarter {
  public:
   // Wakes are watched on `context`, the drawing thread's.
   explicit LibraryCore(GMainContext* context) : context_(context) {}
+  std::optional<std::string> missing_library() override;
   std::unique_ptr<ICoreChannel> start(const CoreBoundary::LaunchWriter& launch,
                                       const CoreBoundary::StartDecoder& started,
                                       std::function<void()> woken) override;

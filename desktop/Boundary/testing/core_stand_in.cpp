@@ -144,7 +144,8 @@ TavrinSlice* tavrin_start(TavrinSlice* out, const uint8_t* launch, size_t len) {
   std::uint64_t fd = 0;
   std::uint64_t wake_message = 0;
   // [3, 0, [1, {0: fd, 1: message, ...}]]
-  for (int i = 0; i < 6; ++i) read_head(launch, len, at, major, value);
+  // The heads up to the record's first key, 0.
+  for (int i = 0; i < 7; ++i) read_head(launch, len, at, major, value);
   read_head(launch, len, at, major, fd);
   read_head(launch, len, at, major, value);
   read_head(launch, len, at, major, wake_message);
