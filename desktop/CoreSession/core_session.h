@@ -205,8 +205,8 @@ class CoreSession {
   template <class T>
   void ask_then(const dw::AskedMessage<T>& message, std::function<void(T)> then) {
     if (!then) throw std::invalid_argument("then");
-    auto [answer, messages] = send_asked(message.bytes, message.answer);
-    receive({std::move(messages), [then = std::move(then), answer = std::move(answer)]() mutable {
+    auto [got, messages] = send_asked(message.bytes, message.answer);
+    receive({std::move(messages), [then = std::move(then), answer = std::move(got)]() mutable {
                then(std::move(answer));
              }});
   }
