@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <thread>
 #include <variant>
 
 #include "desktop/Boundary/library_core.h"
 #include "desktop/Boundary/native_library.h"
+#include "desktop/DrawingThread/process_ending.h"
 #include "desktop/DrawingWire/to_core_writer.h"
 #include "tests/support/test_paths.h"
 
@@ -157,6 +159,37 @@ TEST(CoreBoundary, ALibraryLackingAnExportIsRefusedAndStillCountsAsTheStart) {
     CoreBoundary::start_at_the_push_service(ProcessStart::PushService);
     return {};
   });
+}
+
+TEST(LibraryCore, AFaultAfterTheStartIsRecordedInTheCoreThenItsLogIsWaitedFor) {
+  // The death test's child runs this body again: the name must be the same in both.
+  const std::string record = ::testing::TempDir() + "/tavrin-boundary-fault-record";
+  if (!::testing::internal::InDeathTestChild()) std::remove(record.c_str());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TAVRIN_STAND_IN_LOG", record.c_str(), 1);
+        NativeLibrary::look_in(stand_in_folder());
+        LibraryCore core(g_main_context_default());
+        dw::ToCoreWriter writer;
+        auto channel = core.start(
+            [&](const WakeAddress& address) {
+              auto launch = writer.launch(address.window, address.message, dw::LaunchPurpose::PresentsScreen,
+                                          dw::AppActivity::Inactive, std::nullopt, std::nullopt, std::nullopt);
+              return std::vector<std::uint8_t>(launch.bytes.begin(), launch.bytes.end());
+            },
+            [](BatchBytes) { return StartedCore{true, 7}; }, [] {});
+        ProcessEnding::on_fault("work posted to the drawing thread",
+                                std::make_exception_ptr(std::runtime_error("broken")));
+      },
+      ::testing::ExitedWithCode(kFailFastStatus), "work posted to the drawing thread: std::runtime_error");
+  std::ifstream file(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "fault_record entry: work posted to the drawing thread|std::runtime_error|broken");
+  EXPECT_EQ(lines[2], "log_wait");
+  std::remove(record.c_str());
 }
 
 TEST(CoreBoundary, AMissingLibraryIsNamedByItsFullPath) {

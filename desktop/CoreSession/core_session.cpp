@@ -116,6 +116,18 @@ void StandingInstance::end() {
   surface.reset();
 }
 
+std::optional<std::string> ask_running_version(boundary::ICoreStarter& questions) {
+  dw::ToCoreWriter writer;
+  const auto question = writer.running_version();
+  std::optional<std::string> version;
+  questions.ask(question.bytes, [&](boundary::BatchBytes batch) {
+    auto answer = dw::DrawingWireDecoder::pure_answer(batch, question.answer);
+    if (!answer) throw SessionWireFault(dw::to_string(answer.error()));
+    version = std::move(*answer);
+  });
+  return version;
+}
+
 // ---------------------------------------------------------------------------
 // Figures
 

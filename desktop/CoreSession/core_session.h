@@ -154,6 +154,9 @@ class VeskCalls {
   std::function<void()> behind_;
 };
 
+// The running version of the core: a pure question, asked again each time.
+std::optional<std::string> ask_running_version(boundary::ICoreStarter& questions);
+
 class CoreSession {
  public:
   using Work = std::function<void()>;

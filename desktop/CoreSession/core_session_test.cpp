@@ -320,6 +320,13 @@ TEST_F(CoreSessionTest, AMissingLibraryStartsNothingAndARefusedLaunchAppliesNoth
   EXPECT_TRUE(log_.empty()) << "the refused start's account-ended message was applied";
 }
 
+TEST(PureQuestions, TheRunningVersionIsAskedWithoutASession) {
+  boundary::NativeLibrary::look_in(test_support::required_environment("TAVRIN_CORE_STAND_IN"));
+  boundary::LibraryCore core(g_main_context_default());
+  EXPECT_EQ(ask_running_version(core), "stand-in 1");
+  EXPECT_EQ(ask_running_version(core), "stand-in 1");
+}
+
 // The real wake road: a stand-in library posts figure changes from its own
 // thread as fast as it can; every one reaches the drawing thread, in order.
 TEST(CoreSessionWithALibrary, EveryPostedBatchArrivesInOrder) {
