@@ -16,7 +16,10 @@ ProductStand::ProductStand(GtkApplication* application, DrawingThread& drawing_t
       core_(drawing_thread.context()),
       windows_(application, [this] { no_window_is_left(); }) {
   MainInstance::register_then_read(start, arguments, [this, &drawing_thread](ActivationCarried carried) {
-    drawing_thread.post([this, carried = std::move(carried)] { windows_.receive(carried); });
+    // Runs after the start below has decided: a refused core takes no links.
+    drawing_thread.post([this, carried = std::move(carried)] {
+      if (exit_code_ == kExitStood && !ended_) windows_.receive(carried);
+    });
   });
   // TODO: the program's picture catalog is read first and a missing one
   // refuses the start with `StartRefusalText::of_no_pictures`.
@@ -65,7 +68,8 @@ void ProductStand::refuse(const std::string& text) {
 
 void ProductStand::picked_again(const ActivationCarried& carried) {
   if (ended_) return;
-  windows_.receive(carried);
+  // A core that refused its launch takes no links or shares.
+  if (exit_code_ == kExitStood) windows_.receive(carried);
   if (session_ && !session_->disposed()) session_->bring_app_forward();
 }
 

@@ -180,12 +180,16 @@ TEST(TavrinWindowsProgram, TheProductStandsTakesAHandOverAndEndsWithItsWindow) {
   lay_out(folder.path, true);
   CallRecord record(folder.path / "record");
   const std::map<std::string, std::string> environment = {{"TAVRIN_STAND_IN_LOG", record.path().string()}};
-  const Launched first = launch(folder.path, {}, environment, /*close_standard_input=*/true);
+  const Launched first = launch(folder.path, {"tavrin://first"}, environment, /*close_standard_input=*/true);
 
   const std::string start = record.wait_for("start ");
   const int wake_fd = std::stoi(start.substr(start.find("fd=") + 3));
   EXPECT_GE(wake_fd, 3) << "the wake took a standard descriptor's number: " << start;
   EXPECT_NE(start.find("message=32769"), std::string::npos) << start;
+
+  // The main instance reads its own link once, after registering at the push service.
+  EXPECT_EQ(record.wait_for("push_start "), "push_start 0");
+  EXPECT_EQ(record.wait_for("send kind=13 text=tavrin://first"), "send kind=13 text=tavrin://first");
 
   const unsigned long window = tavrin_window();
   const std::string geometry = run_tool("xdotool getwindowgeometry " + std::to_string(window));
@@ -195,7 +199,7 @@ TEST(TavrinWindowsProgram, TheProductStandsTakesAHandOverAndEndsWithItsWindow) {
   const std::string said = read_all(second.standard_error);
   EXPECT_EQ(exit_status(second.pid), 0);
   EXPECT_EQ(said.substr(0, said.find('\n')), "second_launch_yielded") << said;
-  EXPECT_EQ(record.wait_for("send kind=13"), "send kind=13 text=tavrin://pair?code=7");
+  EXPECT_EQ(record.wait_for("send kind=13 text=tavrin://pair"), "send kind=13 text=tavrin://pair?code=7");
 
   close_window(window);
   EXPECT_EQ(exit_status(first.pid), 0);
