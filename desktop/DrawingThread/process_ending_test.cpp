@@ -1,5 +1,6 @@
 #include "desktop/DrawingThread/process_ending.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "desktop/DrawingThread/call_bound.h"
+#include "desktop/DrawingThread/glib_faults.h"
 
 namespace tavrin::desktop {
 namespace {
@@ -124,6 +126,33 @@ TEST(CallBoundDeathTest, APassedBoundEndsTheProcessWithItsRecord) {
         std::condition_variable().wait(lock, [] { return false; });
       },
       ::testing::ExitedWithCode(kFailFastStatus), "the core's stop did not return within 15 s\n$");
+}
+
+}  // namespace
+}  // namespace tavrin::desktop
+
+namespace tavrin::desktop {
+namespace {
+
+TEST(GlibFaults, ACriticalIsHandedOnAsOneLine) {
+  std::vector<std::string> lines;
+  route_glib_faults([&](const std::string& line) { lines.push_back(line); });
+  g_log("Gtk", G_LOG_LEVEL_CRITICAL, "gtk_widget_show: assertion '%s' failed", "GTK_IS_WIDGET (widget)");
+  route_glib_faults(nullptr);
+  g_log("Gtk", G_LOG_LEVEL_CRITICAL, "no receiver");
+  EXPECT_EQ(lines, (std::vector<std::string>{"Gtk critical: gtk_widget_show: assertion 'GTK_IS_WIDGET (widget)' failed"}));
+}
+
+TEST(GlibFaultsDeathTest, AnErrorEndsTheProcessInOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        route_glib_faults(nullptr);
+        g_error("the display went away");
+      },
+      ::testing::ExitedWithCode(kFailFastStatus),
+      "an exception left a handler the UI framework called: std::runtime_error\n  std::runtime_error\n  "
+      "the display went away");
 }
 
 }  // namespace

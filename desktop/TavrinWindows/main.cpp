@@ -18,6 +18,7 @@
 
 #include "desktop/Boundary/core_boundary.h"
 #include "desktop/DrawingThread/drawing_thread.h"
+#include "desktop/DrawingThread/glib_faults.h"
 #include "desktop/DrawingThread/process_ending.h"
 #include "desktop/TavrinWindows/launch_mode.h"
 #include "desktop/TavrinWindows/main_instance.h"
@@ -132,6 +133,13 @@ int run_the_product(ProcessStart start, const tw::LaunchArguments& arguments, in
     tw::MainInstance::hand_the_launch_over(G_APPLICATION(run.application), arguments);
     return tw::kExitStood;
   }
+  // GTK's criticals reach the core as drawing faults, told on the drawing thread.
+  tavrin::desktop::route_glib_faults([](const std::string& line) {
+    if (!run.drawing_thread) return;
+    run.drawing_thread->post([line] {
+      if (run.stand) run.stand->tell_drawing_fault(line);
+    });
+  });
   g_unix_signal_add(SIGTERM, on_end_asked, &run);
   g_unix_signal_add(SIGINT, on_end_asked, &run);
   // The main instance reads its own activation from the arguments once; GTK

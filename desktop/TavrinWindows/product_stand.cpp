@@ -73,6 +73,10 @@ void ProductStand::picked_again(const ActivationCarried& carried) {
   if (session_ && !session_->disposed()) session_->bring_app_forward();
 }
 
+void ProductStand::tell_drawing_fault(const std::string& line) {
+  if (session_ && !session_->disposed()) session_->tell(session_->writer().drawing_fault(line));
+}
+
 void ProductStand::no_window_is_left() {
   // TODO: with a session, the update staged to install as the app quits is
   // asked for first, and an update window may hold the product.

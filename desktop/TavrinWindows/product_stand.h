@@ -37,6 +37,8 @@ class ProductStand {
   void picked_again(const ActivationCarried& carried);
   // Ends the product: windows closed, core stopped, application quit.
   void end();
+  // Tells the core a line about something the desktop met and went on from.
+  void tell_drawing_fault(const std::string& line);
 
  private:
   void stand(session::CoreSession::Started& started);
