@@ -219,6 +219,22 @@ TEST(TavrinWindowsProgram, TheOsAskingTheProgramToEndEndsItInOrder) {
   read_all(run.standard_error);
 }
 
+TEST(TavrinWindowsProgram, ACoreStopThatNeverReturnsEndsTheProcessAfterItsBound) {
+  Folder folder;
+  lay_out(folder.path, true);
+  CallRecord record(folder.path / "record");
+  const Launched run =
+      launch(folder.path, {}, {{"TAVRIN_STAND_IN_LOG", record.path().string()}, {"TAVRIN_STAND_IN_STOP", "hangs"}});
+  tavrin_window();
+  kill(run.pid, SIGTERM);
+  EXPECT_EQ(exit_status(run.pid), 7);
+  EXPECT_EQ(record.wait_for("stop "), "stop hangs");
+  // The core heard the fault before its log was waited for.
+  EXPECT_EQ(record.wait_for("fault_record "), "fault_record entry: the core's stop did not return within 15 s");
+  record.wait_for("log_wait");
+  EXPECT_EQ(read_all(run.standard_error), "the core's stop did not return within 15 s\n");
+}
+
 TEST(TavrinWindowsProgram, ARefusedStartSaysWhyInWordsAndEndsWithOne) {
   struct Case {
     bool with_library;

@@ -6,13 +6,15 @@
 //
 // TAVRIN_STAND_IN_START=refused answers the launch with a refusal;
 // TAVRIN_STAND_IN_POSTS=N queues the figure changes 1..N after the start,
-// each as a message of its own, as fast as the thread can.
+// each as a message of its own, as fast as the thread can;
+// TAVRIN_STAND_IN_STOP=hangs makes the stop never return.
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +216,12 @@ TavrinSlice* tavrin_take(TavrinSlice* out, uint64_t) {
 
 void tavrin_stop(uint64_t handle) {
   StandIn& s = stand_in();
+  if (const char* stop = std::getenv("TAVRIN_STAND_IN_STOP"); stop != nullptr && std::strcmp(stop, "hangs") == 0) {
+    record("stop hangs");
+    std::mutex never;
+    std::unique_lock lock(never);
+    std::condition_variable().wait(lock, [] { return false; });
+  }
   if (s.poster.joinable()) s.poster.join();
   record("stop " + std::to_string(handle));
 }
