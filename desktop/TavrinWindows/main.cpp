@@ -1,114 +1,178 @@
-// The product's entry. Loads libtavrin_native.so from the program's own folder
-// only, checks that all eight exports resolve by name, and binds them.
+// The product's entry. Reads the launch mode from the raw arguments, then
+// runs it: a refusal of unknown arguments, a start by the push service, or
+// the product as the one main instance (a later launch hands itself over).
 //
-// It then makes the wake eventfd, starts the core, asks the running version,
-// takes once, stops the core and prints what happened.
-// TODO: the windows, the drawing thread's main loop and the batch decoders
-// come with the desktop shell.
+// The program loads libtavrin_native.so from its own folder only and calls
+// nothing of it but the eight exports.
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/eventfd.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "desktop/TavrinWindows/launch_message.h"
-#include "native/tavrin_native.h"
+#include "desktop/Boundary/core_boundary.h"
+#include "desktop/DrawingThread/drawing_thread.h"
+#include "desktop/DrawingThread/glib_faults.h"
+#include "desktop/DrawingThread/process_ending.h"
+#include "desktop/TavrinWindows/launch_mode.h"
+#include "desktop/TavrinWindows/main_instance.h"
+#include "desktop/TavrinWindows/product_stand.h"
+#include "desktop/WireBytes/overloaded.h"
 
 namespace {
 
-constexpr std::array<const char*, 8> export_names = {
-    "tavrin_start",      "tavrin_send",   "tavrin_take",     "tavrin_stop",
-    "tavrin_push_start", "tavrin_frame_place_wait", "tavrin_log_wait",
-    "tavrin_fault_record",
-};
+namespace tw = tavrin::desktop::windows;
+using tavrin::desktop::DrawingThread;
+using tavrin::desktop::boundary::CoreBoundary;
+using tavrin::desktop::boundary::ProcessStart;
 
-// The folder that holds the running program, with a trailing slash.
-std::string program_folder() {
-  std::array<char, 4096> path{};
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return {};
-  std::string text(path.data(), static_cast<std::size_t>(length));
-  return text.substr(0, text.rfind('/') + 1);
+// Opens /dev/null on any closed standard descriptor, so that no file this
+// process opens later (the wake eventfd above all) takes one of their numbers.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
-// Prints a batch's bytes in hexadecimal.
-void print_batch(const char* what, const TavrinSlice& slice) {
-  std::printf("TavrinWindows: %s batch (%zu bytes):", what, slice.len);
-  for (std::size_t i = 0; i < slice.len; ++i) std::printf(" %02x", slice.ptr[i]);
-  std::printf("\n");
+// Ends the process with the code once standard error is written; static
+// destructors never race the threads that may still run.
+[[noreturn]] void exit_with(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(code);
+}
+
+struct MainRun {
+  GtkApplication* application = nullptr;
+  ProcessStart start = ProcessStart::ProductLaunch;
+  tw::LaunchArguments arguments{{}};
+  std::unique_ptr<DrawingThread> drawing_thread;
+  std::unique_ptr<tw::ProductStand> stand;
+};
+
+void make_the_stand(MainRun& run) {
+  if (!run.stand) run.stand = std::make_unique<tw::ProductStand>(run.application, *run.drawing_thread, run.start, run.arguments);
+}
+
+void on_startup(GApplication* application, gpointer data) {
+  auto& run = *static_cast<MainRun*>(data);
+  DrawingThread::run("the start of the UI framework's application", [&] {
+    run.drawing_thread = DrawingThread::of_calling_thread();
+    // The application ends only when the product ends, not with its last window.
+    g_application_hold(application);
+  });
+}
+
+void on_activate(GApplication*, gpointer data) {
+  auto& run = *static_cast<MainRun*>(data);
+  if (!run.stand) {
+    DrawingThread::run("the launch of the UI framework's application", [&] { make_the_stand(run); });
+    return;
+  }
+  DrawingThread::run("an activation another launch handed over", [&] {
+    run.drawing_thread->post([&run] { run.stand->picked_again(tw::carried::Nothing{}); });
+  });
+}
+
+void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
+  auto& run = *static_cast<MainRun*>(data);
+  std::vector<std::string> uris;
+  for (gint i = 0; i < count; ++i) {
+    g_autofree char* uri = g_file_get_uri(files[i]);
+    if (uri != nullptr) uris.emplace_back(uri);
+  }
+  DrawingThread::run("an activation another launch handed over", [&] {
+    make_the_stand(run);
+    run.drawing_thread->post(
+        [&run, carried = tw::carried_by_uris(uris)] { run.stand->picked_again(carried); });
+  });
+}
+
+gboolean on_end_asked(gpointer data) {
+  auto& run = *static_cast<MainRun*>(data);
+  DrawingThread::run("the OS asked the program to end", [&] {
+    if (run.stand) {
+      run.stand->end();
+    } else {
+      g_application_quit(G_APPLICATION(run.application));
+    }
+  });
+  return G_SOURCE_CONTINUE;
+}
+
+int run_the_product(ProcessStart start, const tw::LaunchArguments& arguments, int argc, char** argv) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "The app cannot open a window: no display answered (DISPLAY=%s).\n",
+                 g_getenv("DISPLAY") != nullptr ? g_getenv("DISPLAY") : "");
+    return tw::kExitStartRefused;
+  }
+  static MainRun run;
+  run.start = start;
+  run.arguments = arguments;
+  run.application = gtk_application_new(tw::MainInstance::kApplicationId, G_APPLICATION_HANDLES_OPEN);
+  g_signal_connect(run.application, "startup", G_CALLBACK(on_startup), &run);
+  g_signal_connect(run.application, "activate", G_CALLBACK(on_activate), &run);
+  g_signal_connect(run.application, "open", G_CALLBACK(on_open), &run);
+
+  if (!tw::MainInstance::claim(G_APPLICATION(run.application))) {
+    if (start == ProcessStart::AnswerStart) {
+      std::fprintf(stderr, "answer_start_yielded\n");
+      return tw::kExitStood;
+    }
+    tw::MainInstance::hand_the_launch_over(G_APPLICATION(run.application), arguments);
+    return tw::kExitStood;
+  }
+  // GTK's criticals reach the core as drawing faults, told on the drawing thread.
+  tavrin::desktop::route_glib_faults([](const std::string& line) {
+    if (!run.drawing_thread) return;
+    run.drawing_thread->post([line] {
+      if (run.stand) run.stand->tell_drawing_fault(line);
+    });
+  });
+  g_unix_signal_add(SIGTERM, on_end_asked, &run);
+  g_unix_signal_add(SIGINT, on_end_asked, &run);
+  // The main instance reads its own activation from the arguments once; GTK
+  // sees only the program's name.
+  (void)argc;
+  g_application_run(G_APPLICATION(run.application), 1, argv);
+  return run.stand ? run.stand->exit_code() : tw::kExitStartRefused;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = program_folder();
-  if (folder.empty()) {
-    std::fprintf(stderr, "the program's own folder could not be read\n");
-    return 1;
-  }
-  const std::string library_path = folder + "libtavrin_native.so";
-  if (access(library_path.c_str(), R_OK) != 0) {
-    std::fprintf(stderr, "the core library is missing: %s\n", library_path.c_str());
-    return 1;
-  }
-  void* library = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "the core library could not be loaded: %s\n", dlerror());
-    return 1;
-  }
-  for (const char* name : export_names) {
-    if (dlsym(library, name) == nullptr) {
-      std::fprintf(stderr, "the core library lacks the export %s\n", name);
-      return 7;
-    }
-  }
-  std::printf("TavrinWindows: core library loaded from %s with its eight exports\n",
-              library_path.c_str());
-
-  const auto start = reinterpret_cast<decltype(&tavrin_start)>(dlsym(library, "tavrin_start"));
-  const auto send = reinterpret_cast<decltype(&tavrin_send)>(dlsym(library, "tavrin_send"));
-  const auto take = reinterpret_cast<decltype(&tavrin_take)>(dlsym(library, "tavrin_take"));
-  const auto stop = reinterpret_cast<decltype(&tavrin_stop)>(dlsym(library, "tavrin_stop"));
-
-  // The wake window: an eventfd this program owns and keeps open until stop
-  // returns. Descriptor 0 cannot travel (the wire's wake window is nonzero),
-  // so an eventfd that landed there is moved up first.
-  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake == 0) {
-    const int moved = fcntl(wake, F_DUPFD_CLOEXEC, 1);
-    close(wake);
-    wake = moved;
-  }
-  if (wake < 0) {
-    std::fprintf(stderr, "no eventfd for the wake\n");
-    return 1;
-  }
-  const auto launch = tavrin::desktop::encode_launch(wake);
-  if (!launch) {
-    std::fprintf(stderr, "the wake eventfd %d cannot travel in the launch\n", wake);
-    return 1;
-  }
-
-  TavrinSlice slice{};
-  start(&slice, launch->data(), launch->size());
-  print_batch("start", slice);
-  // [3, 1, [[1, [0, handle, ...]], ...]]: byte 7 is the outcome's case.
-  if (slice.len < 9 || slice.ptr[7] != 0x00) {
-    std::printf("TavrinWindows: the core refused to start\n");
-    return 1;
-  }
-  const std::uint64_t handle = slice.ptr[8];
-  const std::vector<std::uint8_t> running_version = {0x83, 0x03, 0x00, 0x81, 0x18, 0xCC};
-  send(&slice, 0, running_version.data(), running_version.size());
-  print_batch("running version", slice);
-  take(&slice, handle);
-  print_batch("take", slice);
-  stop(handle);
-  std::printf("TavrinWindows: the core stopped\n");
-  return 0;
+  open_standard_descriptors();
+  tavrin::desktop::watch_uncaught_faults();
+  const tw::LaunchArguments arguments = tw::LaunchArguments::of_main(argc, argv);
+  const tw::LaunchMode mode = tw::read_launch_mode(arguments);
+  const int code = std::visit(
+      tavrin::desktop::Overloaded{
+          [](const tw::launch_mode::Refused& refused) {
+            std::fprintf(stderr, "%s\n", refused.complaint.c_str());
+            return tw::kExitArgumentsRefused;
+          },
+          [](const tw::launch_mode::PushStart&) {
+            CoreBoundary::start_at_the_push_service(ProcessStart::PushService);
+            return tw::kExitStood;
+          },
+          [&](const tw::launch_mode::Product&) {
+            return run_the_product(ProcessStart::ProductLaunch, arguments, argc, argv);
+          },
+          [&](const tw::launch_mode::AnswerStart&) {
+            return run_the_product(ProcessStart::AnswerStart, arguments, argc, argv);
+          },
+      },
+      mode);
+  exit_with(code);
 }
