@@ -346,6 +346,12 @@ std::uint8_t data_list_kind(const expression::Expression& path) {
   return 2;
 }
 
+void apply_lazy_mode(std::uint8_t lazy_mode, bool suppress, wire::Props& props) {
+  if (lazy_mode == 0) return;
+  std::erase_if(props, [](const auto& prop) { return prop.first == "lazy"; });
+  if (lazy_mode == 2 && !suppress) props.emplace_back("lazy", wire::WireValue{RenderValue{true}});
+}
+
 bool is_sensitive(const CompiledNode& node) {
   if (node.atom != "text_input") return false;
   if (literal_true(node, "secure")) return true;

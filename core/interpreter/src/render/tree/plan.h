@@ -26,6 +26,7 @@
 
 #include "core/interpreter/src/compile/compiler/compiled_node.h"
 #include "core/interpreter/src/render/tree/dependencies.h"
+#include "core/interpreter/src/render/wire/wire_records.h"
 
 namespace tavrin::interpreter::render::tree {
 
@@ -236,6 +237,11 @@ struct PlanRoot {
 [[nodiscard]] AccessibilityGroup accessibility_group(
     const compile::CompiledNode& node, const std::vector<PlannedBox>& children,
     const std::vector<std::pair<std::string, PlannedBox>>& slot_nodes);
+
+// At emission: a lazy stack (mode 2) gets the prop "lazy" true unless the
+// emission suppresses it; mode 1, or 2 suppressed, removes the prop; mode 0
+// leaves the props alone.
+void apply_lazy_mode(std::uint8_t lazy_mode, bool suppress, wire::Props& props);
 
 // A "text_input" holding secret content by its literal props.
 [[nodiscard]] bool is_sensitive(const compile::CompiledNode& node);

@@ -392,6 +392,34 @@ TEST(RenderTreePlanning, LazyStacksAndMarkdownModes) {
   EXPECT_EQ(plan_root(make("text"), context)->markdown_mode, 255);
 }
 
+TEST(RenderTreePlanning, LazyModesAtEmission) {
+  namespace rw = tavrin::interpreter::render::wire;
+  namespace ir = tavrin::interpreter::render;
+  auto lazy_value = [](const rw::Props& props) -> std::optional<bool> {
+    for (const auto& [name, value] : props) {
+      if (name == "lazy") return std::get<bool>(std::get<ir::RenderValue>(value.value).value);
+    }
+    return std::nullopt;
+  };
+  const rw::Props written = {{"lazy", rw::WireValue{ir::RenderValue{false}}},
+                             {"axis", rw::WireValue{ir::RenderValue{std::string("v")}}}};
+  const struct {
+    std::uint8_t mode;
+    bool suppress;
+    std::optional<bool> lazy;
+    std::size_t count;
+  } cases[] = {
+      {0, false, false, 2}, {0, true, false, 2}, {1, false, std::nullopt, 1},
+      {2, false, true, 2},  {2, true, std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    auto props = written;
+    tree::apply_lazy_mode(c.mode, c.suppress, props);
+    EXPECT_EQ(lazy_value(props), c.lazy) << int{c.mode} << c.suppress;
+    EXPECT_EQ(props.size(), c.count) << int{c.mode} << c.suppress;
+  }
+}
+
 TEST(RenderTreePlanning, AccessibilityGroups) {
   auto tappable = [](std::string atom, std::function<void(CompiledNode&)> more = {}) {
     return make(std::move(atom), [more](CompiledNode& n) {
