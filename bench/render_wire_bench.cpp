@@ -3,7 +3,9 @@
 // streaming encoders writing the same records, counts known ahead. Both give
 // the same bytes (checked before the runs). After the runs the program
 // prints libcbor's time over ours (above 1 means ours is faster) and our
-// time per node.
+// time per node. Beside it, planning a compiled screen of the same 1,000
+// nodes (each row with a visible condition and a bound text) is timed per
+// node.
 
 #include <benchmark/benchmark.h>
 #include <cbor.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "core/interpreter/src/render/tree/plan.h"
 #include "core/interpreter/src/render/wire/render_wire.h"
 
 namespace {
@@ -157,6 +160,34 @@ void BM_RenderWireLibcbor(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderWireLibcbor);
 
+compile::NodeBox make_compiled_screen() {
+  auto root = std::make_shared<compile::CompiledNode>();
+  root->atom = "screen";
+  for (int i = 0; i < kRows; ++i) {
+    auto row = std::make_shared<compile::CompiledNode>();
+    row->atom = "text";
+    row->visible = *tavrin::interpreter::expression::parse("data.rows[" + std::to_string(i) + "].shown");
+    row->props.insert("content",
+                      compile::CompiledProp{compile::CompiledProp::Template{
+                          *tavrin::interpreter::expression::parse("data.rows[" + std::to_string(i) + "].text")}});
+    row->props.insert("lines", compile::CompiledProp{2.0});
+    root->children.push_back(row);
+  }
+  return root;
+}
+
+void BM_PlanScreen(benchmark::State& state) {
+  namespace tree = tavrin::interpreter::render::tree;
+  const auto screen = make_compiled_screen();
+  for (auto _ : state) {
+    tree::PlanContext context;
+    auto planned = tree::plan_node(screen, context, tree::instance_root_flags(*screen));
+    benchmark::DoNotOptimize(planned.get());
+  }
+  state.SetItemsProcessed(state.iterations() * (kRows + 1));
+}
+BENCHMARK(BM_PlanScreen);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +205,9 @@ int main(int argc, char** argv) {
     if (mine && peer) {
       std::printf("render wire encode, libcbor/ours: %.2f\n", *peer / *mine);
       std::printf("render wire encode, ours per node: %.3f us\n", *mine / 1000.0 / (kRows + 1));
+    }
+    if (const auto planning = reporter.time_of("BM_PlanScreen")) {
+      std::printf("render tree planning, per node: %.3f us\n", *planning / 1000.0 / (kRows + 1));
     }
   });
 }

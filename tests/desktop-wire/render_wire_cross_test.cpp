@@ -129,6 +129,85 @@ TEST(RenderWireCross, TransactionsWithEveryChangeKind) {
   EXPECT_TRUE(std::holds_alternative<dr::AnimationDisabled>(std::get<dr::message::Transaction>(quiet).value.animation));
 }
 
+// Every fixed use, the whole chat room style and a calendar of two months go
+// through the desktop's decoder member for member, in a node and in an update.
+TEST(RenderWireCross, FixedLooksOfNodesAndUpdates) {
+  auto node = std::make_shared<rw::EmittedNode>();
+  node->id = 1;
+  node->atom = "chat_room";
+  node->fixed_uses = every_fixed_use();
+  rw::WholeTree tree;
+  tree.region_roots = {rw::NodeRef(node)};
+  const auto message = through_the_desktop(cbor::whole_tree_message(tree));
+  const auto& whole = std::get<dr::message::WholeTree>(message);
+  const auto& read = *std::get<std::shared_ptr<const dr::RenderNode>>(whole.value.region_roots.at(0));
+  ASSERT_EQ(read.fixed_uses.size(), 7u);
+  EXPECT_EQ(std::get<dr::FixedShapeSweep>(read.fixed_uses[0]).cycle,
+            (dr::RenderCycle{1.5, dr::RenderPerpetualPlayback::Stopped}));
+  EXPECT_TRUE(std::holds_alternative<dr::FixedNumericTransition>(read.fixed_uses[1]));
+  EXPECT_EQ(std::get<dr::FixedFormatEllipsis>(read.fixed_uses[2]).cycle.period, 0.8);
+  const auto& skeleton = std::get<dr::FixedSkeleton>(read.fixed_uses[3]).skeleton;
+  EXPECT_EQ(skeleton.corner_radius, 6);
+  EXPECT_EQ(skeleton.band.width, 0.4);
+  EXPECT_EQ(std::get<dr::FixedProgressSpinnerTurn>(read.fixed_uses[4]).playback,
+            dr::RenderPerpetualPlayback::CanonicalFrame);
+
+  const auto& style = *std::get<dr::FixedChatRoomStyle>(read.fixed_uses[5]).style;
+  // Every key the writer has, and none of the unused ones.
+  std::vector<std::uint8_t> keys;
+  for (const auto& [key, value] : style.members) keys.push_back(key);
+  std::vector<std::uint8_t> expected;
+  for (std::uint8_t key = 0; key <= 53; ++key) {
+    if (key != 14 && key != 42 && key != 43) expected.push_back(key);
+  }
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(style.text_scale(), 1.25);
+  EXPECT_EQ(style.busy_rings(), dr::RenderPerpetualPlayback::Stopped);
+  EXPECT_EQ(style.get<dr::RenderChatCurvesAndNumbers>(18)->numbers, (std::vector<double>{4, 2}));
+  EXPECT_EQ(style.get<dr::RenderChatCurvesAndNumbers>(20)->curves.size(), 2u);
+  EXPECT_EQ(style.get<dr::RenderTypingBounce>(19)->amplitude, 3);
+  const auto* mark = style.get<dr::RenderChatFileMark>(32);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->width, 18.72);
+  EXPECT_EQ(mark->label_weight, dr::FontWeight::Medium);
+  EXPECT_EQ(mark->label_shrink, 0.7);
+  const auto* arc = style.get<dr::RenderChatDictationArc>(37);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->diameter, 28);
+  EXPECT_EQ(arc->line_end, dr::RenderLineEnd::Round);
+  EXPECT_EQ(style.get<dr::RenderChatDictationWave>(40)->highest_bar, 24);
+  EXPECT_EQ(style.get<dr::RenderChatDictationMorph>(36)->numbers[1], 90);
+  EXPECT_EQ(style.get<dr::RenderChatPhotoQrChip>(44)->numbers[7], 0.9);
+  EXPECT_FALSE(style.get<dr::RenderHostControlPress>(38)->colour);
+  EXPECT_TRUE(style.get<dr::RenderHostControlPress>(47)->colour);
+  EXPECT_EQ(style.get<dr::RenderChatCardElevatedFace>(49)->shadow.size(), 1u);
+
+  const auto& calendar = *std::get<dr::FixedBubblesCalendar>(read.fixed_uses[6]).calendar;
+  ASSERT_EQ(calendar.months.size(), 2u);
+  EXPECT_EQ(calendar.months[1].key, "2027-01");
+  EXPECT_EQ(calendar.months[1].title, "January 2027");
+  EXPECT_FALSE(calendar.months[0].weeks[0][0]);
+  EXPECT_EQ(calendar.months[0].weeks[0][3]->count, 3u);
+  EXPECT_EQ(calendar.aligned_month, 1u);
+  EXPECT_EQ(calendar.marked_day_key, "2027-01-03");
+  EXPECT_FALSE(calendar.selected_day_key);
+  EXPECT_TRUE(calendar.press_visual);
+
+  rw::NodeUpdate cleared;
+  cleared.fixed_uses = std::vector<rw::FixedUse>{};
+  rw::NodeUpdate spinner;
+  spinner.fixed_uses = std::vector<rw::FixedUse>{rw::FixedSpinnerTurn{rw::Playback::Running}};
+  rw::Transaction transaction;
+  transaction.changes = {rw::ChangeUpdate{1, cleared}, rw::ChangeUpdate{1, spinner}, rw::ChangeUpdate{1, {}}};
+  const auto changed = through_the_desktop(cbor::transaction_message(transaction));
+  const auto& changes = std::get<dr::message::Transaction>(changed).value.changes;
+  ASSERT_EQ(changes.size(), 3u);
+  ASSERT_TRUE(std::get<dr::ChangeUpdate>(changes[0]).fixed_uses);
+  EXPECT_TRUE(std::get<dr::ChangeUpdate>(changes[0]).fixed_uses->empty());
+  EXPECT_EQ(std::get<dr::ChangeUpdate>(changes[1]).fixed_uses->size(), 1u);
+  EXPECT_FALSE(std::get<dr::ChangeUpdate>(changes[2]).fixed_uses);
+}
+
 // The node declares exactly what its style carries: the desktop reads the
 // full style under all 46 members, and refuses it when any one member is
 // left undeclared, so the member of every field agrees on both sides.

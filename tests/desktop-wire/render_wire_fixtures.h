@@ -100,6 +100,90 @@ inline rw::WireStyle full_style() {
   return s;
 }
 
+// A chat room style setting every member it has.
+inline rw::ChatRoomStyle full_chat_room_style() {
+  const rw::ColorValue ink = compile::Rgba{10, 20, 30, 1};
+  const rw::ColorValue pair = compile::ColorPair{compile::Rgba{255, 255, 255, 1}, compile::Rgba{0, 0, 0, 0.5}};
+  const rw::PressVisual visual{press_atom(), ink, 0.4};
+  rw::ChatRoomStyle style;
+  style.colors = {ink, pair, ink, ink, ink, ink, ink, compile::AdaptiveColor{0.2}, ink};
+  style.carried = 1.25;
+  style.composer_glass = compile::GlassVariant{};
+  style.press_text = ink;
+  style.action_primary = ink;
+  style.text_inverse = pair;
+  style.bubble_in = rw::CurveAndNumber{spring(), 0.9};
+  style.send_rise = 12;
+  style.receive_rise = 8;
+  style.label_fade = rw::LabelFade{spring(), spring(), 4, 2};
+  style.typing = rw::TypingBounce{rw::Cycle{1.2, rw::Playback::Running}, 0.15, 3};
+  style.press_scale = rw::TwoCurves{spring(), spring()};
+  style.action_press = rw::HostControlPress{visual, ink};
+  style.fill_soft = ink;
+  style.dictation_screen = ink;
+  style.motion_mode = rw::Playback::Stopped;
+  style.system_glass = compile::GlassVariant{};
+  style.menu_shadow = {compile::ShadowLayer{ink, 8, 0, 4, 0}};
+  style.danger = ink;
+  style.context_pop = rw::ContextPop{spring(), spring(), 0.8};
+  style.palette_wave = rw::PaletteWave{spring(), 0.7, 0.05};
+  style.reaction_pop = rw::CurveAndNumber{spring(), 0.5};
+  style.text_on_accent = ink;
+  style.file_mark = rw::standard_file_mark();
+  style.dictation_fill_soft = ink;
+  style.dictation_bar_entered = ink;
+  style.dictation_bar_pending = ink;
+  style.dictation_morph = rw::DictationMorph{spring(), 0.5, 90, 0.8, 0.6};
+  style.dictation_arc = rw::DictationArc{28, 0.7, 2, rw::Cycle{1, rw::Playback::CanonicalFrame}, 1, 0};
+  style.fill_soft_press = rw::HostControlPress{visual, std::nullopt};
+  style.dimmed_opacity = 0.4;
+  style.dictation_wave = rw::DictationWave{3, 2, 4, 24, 1.5};
+  style.photo_arrive = spring();
+  style.photo_qr_chip = rw::PhotoQrChip{8, 0.3, 14, 12, 6, 10, 6, 0.9};
+  style.photo_card_shadow = {compile::ShadowLayer{compile::Rgba{0, 0, 0, 0.2}, 12, 0, 4, 0}};
+  style.gallery_settle = spring();
+  style.press_response = rw::HostControlPress{visual, pair};
+  style.bubble_lift_hold = 0.25;
+  style.card_elevation = rw::CardElevation{ink, pair, {compile::ShadowLayer{ink, 2, 0, 1, 0}}};
+  style.card_answer = spring();
+  style.screen_surface = ink;
+  style.blue_accent = ink;
+  style.end_call_accent = ink;
+  return style;
+}
+
+inline rw::BubblesCalendar two_month_calendar() {
+  rw::BubblesCalendar calendar;
+  rw::CalendarWeek first;
+  first[2] = rw::CalendarDay{"2026-12-01", 1, 0};
+  first[3] = rw::CalendarDay{"2026-12-02", 2, 3};
+  rw::CalendarWeek next;
+  next[0] = rw::CalendarDay{"2027-01-03", 3, 1};
+  calendar.months = {rw::CalendarMonth{"2026-12", "December 2026", {first}},
+                     rw::CalendarMonth{"2027-01", "January 2027", {next, rw::CalendarWeek{}}}};
+  calendar.weekdays = {"S", "M", "T", "W", "T", "F", "S"};
+  calendar.shown_month = 1;
+  calendar.today_key = "2027-01-03";
+  calendar.colors = {compile::Rgba{1, 1, 1, 1}, compile::Rgba{2, 2, 2, 1}, compile::Rgba{3, 3, 3, 1},
+                     compile::Rgba{4, 4, 4, 1}, compile::AdaptiveColor{0.1}};
+  calendar.press = rw::PressVisual{press_atom(), std::nullopt, std::nullopt};
+  return calendar;
+}
+
+// Every case of fixed use once.
+inline std::vector<rw::FixedUse> every_fixed_use() {
+  const rw::ColorValue grey = compile::Rgba{200, 200, 200, 1};
+  return {
+      rw::FixedShapeSweep{rw::Cycle{1.5, rw::Playback::Stopped}},
+      rw::FixedNumericTransition{spring()},
+      rw::FixedFormatEllipsis{rw::Cycle{0.8, rw::Playback::Running}},
+      rw::FixedSkeleton{rw::Skeleton{grey, 6, rw::SkeletonBand{grey, 0.4, rw::Cycle{1.6, rw::Playback::Running}}}},
+      rw::FixedSpinnerTurn{rw::Playback::CanonicalFrame},
+      rw::FixedChatRoomStyle{std::make_shared<const rw::ChatRoomStyle>(full_chat_room_style())},
+      rw::FixedBubblesCalendar{std::make_shared<const rw::BubblesCalendar>(two_month_calendar())},
+  };
+}
+
 inline rw::NodeRef leaf(std::uint64_t id, std::string atom) {
   auto node = std::make_shared<rw::EmittedNode>();
   node->id = id;
@@ -191,6 +275,7 @@ inline rw::NodeRef full_tree() {
   root->motion = node_motion;
   root->gesture = rw::GestureReorder{43, 12.5, 1.05};
   root->loading = {true, true, true};
+  root->fixed_uses = every_fixed_use();
   root->entrance.play = play(0);
   root->entrance.more = {play(std::nullopt), play(2)};
   auto gated = leaf(44, "text");
@@ -224,6 +309,7 @@ inline std::vector<std::pair<std::string, tavrin::render::wire::cbor::Output>> s
   update.motion = std::optional<rw::WireMotion>{};
   update.gesture = std::optional<rw::Gesture>{rw::GestureDragDismiss{0.5}};
   update.loading = rw::Loading{};
+  update.fixed_uses = std::vector<rw::FixedUse>{rw::FixedSpinnerTurn{rw::Playback::Stopped}};
   update.element = std::optional<rw::AccessibilityElement>{rw::AccessibilityElement{0, 1, std::string("x")}};
   rw::Transaction transaction;
   transaction.changes = {
@@ -233,6 +319,8 @@ inline std::vector<std::pair<std::string, tavrin::render::wire::cbor::Output>> s
       rw::ChangeInsert{rw::ParentNode{1}, 2, leaf(100, "text")},
       rw::ChangeInsert{rw::ParentRegion{}, 0, rw::Gate{101, 1, leaf(102, "x")}},
       rw::ChangeUpdate{102, rw::NodeUpdate{}},
+      // Clearing a node's fixed looks writes an empty list.
+      rw::ChangeUpdate{100, rw::NodeUpdate{{}, {}, {}, {}, {}, std::vector<rw::FixedUse>{}, {}}},
   };
   transaction.scroll = rw::ScrollToTop{100};
   transaction.scopes = {{1, spring()}};

@@ -425,13 +425,135 @@ class Check:
             raise Fault("%s: style members %s not declared" % (path, sorted(carried - declared)))
         self.node_depth -= 1
 
-    def fixed_uses(self, v, path):
-        # The fixed looks' records are checked by their own readers' tests;
-        # here only their outer form.
-        self.array(v, path, at_least=1)
+    # -- fixed looks
+    def cycle(self, v, path):
+        self.array(v, path, 2)
+        self.f64(v[0], path)
+        self.uint(v[1], path, 2)
+
+    def fixed_uses(self, v, path, allow_empty=False):
+        self.array(v, path, at_least=0 if allow_empty else 1)
+        cases = []
         for use in v:
             self.array(use, path, 2)
-            self.uint(use[0], path, 7)
+            case = self.uint(use[0], path, 7)
+            p = "%s<%d>" % (path, case)
+            if case == 4:
+                raise Fault("%s: fixed use 4 is not used" % path)
+            if case in cases:
+                raise Fault("%s: fixed use %d listed twice" % (path, case))
+            cases.append(case)
+            if case in (0, 2):
+                self.cycle(use[1], p)
+            elif case == 1:
+                self.curve(use[1], p)
+            elif case == 3:
+                self.skeleton(use[1], p)
+            elif case == 5:
+                self.uint(use[1], p, 2)
+            elif case == 6:
+                self.chat_room_style(use[1], p)
+            else:
+                self.calendar(use[1], p)
+
+    def skeleton(self, v, path):
+        def band(b, p):
+            self.array(b, p, 3)
+            self.colour(b[0], p)
+            self.f64(b[1], p)
+            self.cycle(b[2], p)
+        self.record(v, path, {0: self.colour, 1: self.f64, 2: band}, required=(0, 1, 2))
+
+    def calendar(self, v, path):
+        def day(d, p):
+            if d is None:
+                return
+            self.array(d, p, 3)
+            self.text(d[0], p)
+            self.uint(d[1], p, 0xFFFFFFFF)
+            self.uint(d[2], p)
+
+        def month(m, p):
+            self.array(m, p, 3)
+            self.text(m[0], p)
+            self.text(m[1], p)
+            for week in self.array(m[2], p):
+                for slot in self.array(week, p, 7):
+                    day(slot, p)
+
+        def months(ms, p):
+            for m in self.array(ms, p, at_least=1):
+                month(m, p)
+
+        def weekdays(w, p):
+            for name in self.array(w, p, 7):
+                self.text(name, p)
+        fields = {0: months, 1: weekdays, 2: lambda x, p: self.uint(x, p, 0xFFFFFFFF), 3: self.text,
+                  4: self.text, 10: self.press_visual}
+        for key in range(5, 10):
+            fields[key] = self.colour
+        seen = self.record(v, path, fields, required=(0, 1, 2, 5, 6, 7, 8, 9))
+        if seen[2] >= len(seen[0]):
+            raise Fault("%s: the shown month is not one of the months" % path)
+
+    def chat_room_style(self, v, path):
+        def positional(curves, numbers):
+            def check(x, p):
+                self.array(x, p, curves + numbers)
+                for c in x[:curves]:
+                    self.curve(c, p)
+                for n in x[curves:]:
+                    self.f64(n, p)
+            return check
+
+        def floats(keys, first_curve=False):
+            def check(x, p):
+                fields = {k: self.f64 for k in keys}
+                if first_curve:
+                    fields[0] = self.curve
+                self.record(x, p, fields, required=tuple(fields))
+            return check
+
+        def host_press(x, p):
+            self.record(x, p, {0: self.press_visual, 1: self.colour}, required=(0,))
+
+        def typing(x, p):
+            self.record(x, p, {0: self.cycle, 1: self.f64, 2: self.f64}, required=(0, 1, 2))
+
+        def file_mark(x, p):
+            def fills(f, q):
+                self.record(f, q, {k: self.colour for k in range(10)}, required=tuple(range(10)))
+            self.record(x, p, {0: self.pair, 1: self.f64, 2: lambda y, q: self.uint(y, q, 3), 3: self.f64,
+                               4: self.f64, 5: self.f64, 6: self.f64, 7: fills}, required=tuple(range(8)))
+
+        def arc(x, p):
+            self.record(x, p, {2: self.f64, 3: self.f64, 4: self.f64, 5: self.cycle,
+                               6: lambda y, q: self.uint(y, q, 1), 7: self.f64}, required=(2, 3, 4, 5, 6, 7))
+
+        def non_empty_shadows(x, p):
+            self.array(x, p, at_least=1)
+            self.shadows(x, p)
+
+        def elevated(x, p):
+            self.array(x, p, 3)
+            self.colour(x[0], p)
+            self.colour(x[1], p)
+            self.shadows(x[2], p)
+
+        def running_not_written(x, p):
+            if self.uint(x, p, 2) == 0:
+                raise Fault("%s: a running playback is not written" % p)
+        fields = {k: self.colour for k in (0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 22, 23, 27, 31, 33, 34, 35,
+                                           51, 52, 53)}
+        fields.update({9: self.f64, 16: self.f64, 17: self.f64, 39: self.f64, 48: self.f64,
+                       10: self.glass, 25: self.glass, 15: positional(1, 1), 18: positional(2, 2),
+                       19: typing, 20: positional(2, 0), 21: host_press, 38: host_press, 47: host_press,
+                       24: running_not_written, 26: non_empty_shadows, 45: non_empty_shadows,
+                       28: positional(2, 1), 29: positional(1, 2), 30: positional(1, 1), 32: file_mark,
+                       36: floats(range(1, 5), first_curve=True), 37: arc, 40: floats(range(5)),
+                       41: positional(1, 0), 46: positional(1, 0), 50: positional(1, 0), 44: floats(range(8)),
+                       49: elevated})
+        self.record(v, path, fields, required=tuple(range(10)))
 
     def item(self, v, path):
         self.array(v, path, at_least=2)
@@ -562,7 +684,7 @@ class Check:
                                      1: lambda x, p: self.style(x, p, allow_empty=True),
                                      2: lambda x, p: x is None or self.motion(x, p),
                                      3: lambda x, p: x is None or self.gesture(x, p), 4: self.loading,
-                                     5: lambda x, p: self.fixed_uses(x, p) if x else None,
+                                     5: lambda x, p: self.fixed_uses(x, p, allow_empty=True),
                                      7: lambda x, p: x is None or self.element(x, p)})
         elif kind == 5:
             self.array(v, path, 4)

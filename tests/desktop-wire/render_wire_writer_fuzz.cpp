@@ -98,6 +98,70 @@ struct Builder {
     }
     return made;
   }
+  rw::Cycle cycle() { return rw::Cycle{number(), static_cast<rw::Playback>(in.ConsumeIntegralInRange(0, 2))}; }
+  rw::PressVisual press_visual() {
+    return rw::PressVisual{atom(), in.ConsumeBool() ? std::optional(color()) : std::nullopt,
+                           in.ConsumeBool() ? std::optional(number()) : std::nullopt};
+  }
+  rw::ChatRoomStyle chat_room_style() {
+    rw::ChatRoomStyle made;
+    for (auto& c : made.colors) c = color();
+    made.carried = number();
+    if (in.ConsumeBool()) made.press_text = color();
+    if (in.ConsumeBool()) made.bubble_in = rw::CurveAndNumber{curve(), number()};
+    if (in.ConsumeBool()) made.send_rise = number();
+    if (in.ConsumeBool()) made.label_fade = rw::LabelFade{curve(), curve(), number(), number()};
+    if (in.ConsumeBool()) made.typing = rw::TypingBounce{cycle(), number(), number()};
+    if (in.ConsumeBool()) made.action_press = rw::HostControlPress{press_visual(), std::nullopt};
+    made.motion_mode = static_cast<rw::Playback>(in.ConsumeIntegralInRange(0, 2));
+    if (in.ConsumeBool()) made.menu_shadow = {compile::ShadowLayer{color(), number(), number(), number(), number()}};
+    if (in.ConsumeBool()) made.file_mark = rw::standard_file_mark();
+    if (in.ConsumeBool()) made.dictation_arc = rw::DictationArc{number(), number(), number(), cycle(),
+                                                                in.ConsumeIntegralInRange<std::uint8_t>(0, 1), number()};
+    if (in.ConsumeBool()) made.photo_qr_chip = rw::PhotoQrChip{number(), number(), number(), number(),
+                                                               number(), number(), number(), number()};
+    if (in.ConsumeBool()) made.card_answer = curve();
+    return made;
+  }
+  rw::BubblesCalendar calendar() {
+    rw::BubblesCalendar made;
+    for (int i = in.ConsumeIntegralInRange(1, 3); i > 0; --i) {
+      rw::CalendarMonth month{ascii(), ascii(), {}};
+      for (int w = in.ConsumeIntegralInRange(0, 2); w > 0; --w) {
+        rw::CalendarWeek week;
+        for (auto& day : week) {
+          if (in.ConsumeBool()) day = rw::CalendarDay{ascii(), in.ConsumeIntegral<std::uint32_t>(), in.ConsumeIntegral<std::uint64_t>()};
+        }
+        month.weeks.push_back(week);
+      }
+      made.months.push_back(std::move(month));
+    }
+    for (auto& name : made.weekdays) name = ascii();
+    made.shown_month = in.ConsumeIntegralInRange<std::uint32_t>(0, static_cast<std::uint32_t>(made.months.size() - 1));
+    if (in.ConsumeBool()) made.selected_key = ascii();
+    for (auto& c : made.colors) c = color();
+    if (in.ConsumeBool()) made.press = press_visual();
+    return made;
+  }
+  // Each case at most once, in a random order.
+  std::vector<rw::FixedUse> fixed_uses() {
+    std::vector<rw::FixedUse> made;
+    const unsigned cases = in.ConsumeIntegral<std::uint8_t>() & 0x7F;
+    for (unsigned c = 0; c < 7; ++c) {
+      if (((cases >> c) & 1U) == 0) continue;
+      switch (c) {
+        case 0: made.push_back(rw::FixedShapeSweep{cycle()}); break;
+        case 1: made.push_back(rw::FixedNumericTransition{curve()}); break;
+        case 2: made.push_back(rw::FixedFormatEllipsis{cycle()}); break;
+        case 3: made.push_back(rw::FixedSkeleton{rw::Skeleton{color(), number(), rw::SkeletonBand{color(), number(), cycle()}}}); break;
+        case 4: made.push_back(rw::FixedSpinnerTurn{cycle().playback}); break;
+        case 5: made.push_back(rw::FixedChatRoomStyle{std::make_shared<const rw::ChatRoomStyle>(chat_room_style())}); break;
+        default: made.push_back(rw::FixedBubblesCalendar{std::make_shared<const rw::BubblesCalendar>(calendar())}); break;
+      }
+    }
+    if (made.size() > 1 && in.ConsumeBool()) std::swap(made.front(), made.back());
+    return made;
+  }
   rw::WireStyle style() {
     rw::WireStyle s;
     if (in.ConsumeBool()) s.padding_top = number();
@@ -173,6 +237,7 @@ struct Builder {
                                                          in.ConsumeIntegralInRange<std::uint8_t>(0, 2)};
     if (in.ConsumeBool()) made->gesture = rw::GestureCarousel{in.ConsumeIntegral<std::uint32_t>()};
     made->loading = {in.ConsumeBool(), in.ConsumeBool(), in.ConsumeBool()};
+    if (in.ConsumeBool()) made->fixed_uses = fixed_uses();
     if (in.ConsumeBool()) made->entrance.play = play();
     if (depth < 6) {
       for (int i = in.ConsumeIntegralInRange(0, 3); i > 0; --i) made->children.push_back(item(depth + 1));
@@ -232,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (in.ConsumeBool()) update.style = build.style();
         if (in.ConsumeBool()) update.loading = rw::Loading{in.ConsumeBool(), in.ConsumeBool(), in.ConsumeBool()};
         if (in.ConsumeBool()) update.gesture = std::optional<rw::Gesture>{};
+        if (in.ConsumeBool()) update.fixed_uses = build.fixed_uses();
         transaction.changes.push_back(rw::ChangeUpdate{in.ConsumeIntegral<std::uint64_t>(), update});
         break;
       }

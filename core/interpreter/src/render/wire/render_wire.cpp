@@ -388,8 +388,7 @@ void write_node(Output& out, const rw::EmittedNode& node) {
   if (node.motion) write_motion(record.key(6), *node.motion);
   if (node.gesture) write_gesture(record.key(7), *node.gesture);
   if (node.loading.any()) write_loading(record.key(8), node.loading);
-  // TODO: the fixed looks of a node (key 9: cycles, skeletons, the chat room
-  // style, the bubbles calendar) once their looks are resolved.
+  if (!node.fixed_uses.empty()) write_fixed_uses(record.key(9), node.fixed_uses);
   record.optional_record(11, [&](RenderRecordWriter& entrance) {
     if (node.entrance.play) write_transition_play(entrance.key(0), *node.entrance.play);
     if (!node.entrance.more.empty()) {
@@ -447,6 +446,7 @@ void write_node_update(Output& out, const rw::NodeUpdate& update) {
     }
   }
   if (update.loading) write_loading(record.key(4), *update.loading);
+  if (update.fixed_uses) write_fixed_uses(record.key(5), *update.fixed_uses);
   if (update.element) {
     if (*update.element) {
       write_element(record.key(7), **update.element);

@@ -77,4 +77,21 @@ void write_press_motion(Output& out, const rw::PressMotion& press);
 void write_style(RenderRecordWriter& record, const rw::WireStyle& style);
 void write_glass(Output& out, const interpreter::compile::GlassVariant& glass);
 
+// Fixed looks: a node's list of fixed uses (each case once), one use, and
+// the records inside them.
+void write_fixed_uses(Output& out, const std::vector<rw::FixedUse>& uses);
+void write_fixed_use(Output& out, const rw::FixedUse& use);
+void write_cycle(Output& out, const rw::Cycle& cycle);
+void write_skeleton(Output& out, const rw::Skeleton& skeleton);
+void write_bubbles_calendar(Output& out, const rw::BubblesCalendar& calendar);
+void write_chat_room_style(Output& out, const rw::ChatRoomStyle& style);
+void write_typing_bounce(Output& out, const rw::TypingBounce& bounce);
+void write_host_control_press(Output& out, const rw::HostControlPress& press);
+void write_file_mark(Output& out, const rw::FileMark& mark);
+void write_file_mark_fills(Output& out, const std::array<rw::ColorValue, 10>& fills);
+void write_dictation_wave(Output& out, const rw::DictationWave& wave);
+void write_dictation_morph(Output& out, const rw::DictationMorph& morph);
+void write_dictation_arc(Output& out, const rw::DictationArc& arc);
+void write_photo_qr_chip(Output& out, const rw::PhotoQrChip& chip);
+
 }  // namespace tavrin::render::wire::cbor

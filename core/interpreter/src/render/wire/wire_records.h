@@ -113,6 +113,207 @@ struct PressMotion {
   PressVisual visual;
 };
 
+// ---- Fixed looks: the sweep of a shape, a numeric transition, the ellipsis
+// cycle of a format, a loading skeleton, the turn of a progress spinner, the
+// chat room style and the bubbles calendar, resolved by the core from its
+// design tokens and motions and drawn by the desktop as they come.
+
+// How a perpetual animation plays.
+enum class Playback : std::uint8_t { Running = 0, Stopped = 1, CanonicalFrame = 2 };
+
+// A perpetual animation: its period in seconds and how it plays.
+struct Cycle {
+  double period = 0;
+  Playback playback = Playback::Running;
+};
+
+struct SkeletonBand {
+  ColorValue color;
+  double width = 0;
+  Cycle cycle;
+};
+struct Skeleton {
+  ColorValue fill;
+  double corner_radius = 0;
+  SkeletonBand band;
+};
+
+struct CalendarDay {
+  // The day's date key, YYYY-MM-DD.
+  std::string key;
+  std::uint32_t day = 0;
+  std::uint64_t count = 0;
+};
+// Sunday first; an empty slot lies outside the month.
+using CalendarWeek = std::array<std::optional<CalendarDay>, 7>;
+struct CalendarMonth {
+  // YYYY-MM.
+  std::string key;
+  std::string title;
+  std::vector<CalendarWeek> weeks;
+};
+struct BubblesCalendar {
+  // At least one month.
+  std::vector<CalendarMonth> months;
+  std::array<std::string, 7> weekdays;
+  // An index into `months`.
+  std::uint32_t shown_month = 0;
+  std::optional<std::string> today_key;
+  std::optional<std::string> selected_key;
+  // Primary text, secondary text, text on the selection, the selection's
+  // fill, the rule.
+  std::array<ColorValue, 5> colors;
+  std::optional<PressVisual> press;
+};
+
+// A press on one of the chat's controls: the press visual and the control's
+// fill.
+struct HostControlPress {
+  PressVisual visual;
+  std::optional<ColorValue> fill;
+};
+
+struct TypingBounce {
+  Cycle cycle;
+  double phase_step = 0;
+  double amplitude = 0;
+};
+
+struct FileMark {
+  double width = 0, height = 0;
+  double label_size = 0;
+  // 0 regular, 1 medium, 2 semibold, 3 bold.
+  std::uint8_t label_weight = 0;
+  double label_tracking = 0, label_width = 0, label_drop = 0, label_shrink = 0;
+  // One per file family: plain, pdf, document, spreadsheet, presentation,
+  // archive, audio, video, code, design.
+  std::array<ColorValue, 10> fills;
+};
+
+struct DictationWave {
+  double bar_width = 0, bar_gap = 0, lowest_bar = 0, highest_bar = 0, bar_corner = 0;
+};
+struct DictationMorph {
+  MotionCurve curve;
+  double disc_from_scale = 0, leading_turn = 0, microphone_to_scale = 0, stop_from_scale = 0;
+};
+struct DictationArc {
+  double diameter = 0, trim = 0, line_width = 0;
+  Cycle cycle;
+  // 0 butt, 1 round.
+  std::uint8_t line_end = 1;
+  double start_angle = 0;
+};
+// Corner inset, width share, glyph size, text size, spacing, horizontal
+// padding, vertical padding, fill opacity.
+using PhotoQrChip = std::array<double, 8>;
+
+struct CurveAndNumber {
+  MotionCurve curve;
+  double number = 0;
+};
+struct LabelFade {
+  MotionCurve main, swap;
+  double swap_offset = 0, swap_blur_radius = 0;
+};
+struct TwoCurves {
+  MotionCurve first, second;
+};
+struct ContextPop {
+  MotionCurve enter, exit;
+  double from_scale = 0;
+};
+struct PaletteWave {
+  MotionCurve main;
+  double from_scale = 0, step = 0;
+};
+struct CardElevation {
+  ColorValue fill, raised_fill;
+  std::vector<ShadowLayer> shadow;
+};
+
+// The look of one chat room: the first ten members always, the others when
+// the design sets them.
+struct ChatRoomStyle {
+  // bubble_incoming, text_primary, link, text_tertiary, hairline,
+  // text_secondary, card_surface, bubble_outgoing, the text on the outgoing
+  // bubble.
+  std::array<ColorValue, 9> colors;
+  double carried = 0;
+  std::optional<compile::GlassVariant> composer_glass;            // 10
+  std::optional<ColorValue> press_text;                  // 11
+  std::optional<ColorValue> action_primary;              // 12
+  std::optional<ColorValue> text_inverse;                // 13
+  std::optional<CurveAndNumber> bubble_in;                        // 15
+  std::optional<double> send_rise;                                // 16
+  std::optional<double> receive_rise;                             // 17
+  std::optional<LabelFade> label_fade;                            // 18
+  std::optional<TypingBounce> typing;                             // 19
+  std::optional<TwoCurves> press_scale;                           // 20: enter, main
+  std::optional<HostControlPress> action_press;                   // 21
+  std::optional<ColorValue> fill_soft;                   // 22
+  std::optional<ColorValue> dictation_screen;            // 23
+  Playback motion_mode = Playback::Running;                       // 24, only when not running
+  std::optional<compile::GlassVariant> system_glass;              // 25
+  std::vector<ShadowLayer> menu_shadow;                  // 26, only when not empty
+  std::optional<ColorValue> danger;                      // 27
+  std::optional<ContextPop> context_pop;                          // 28
+  std::optional<PaletteWave> palette_wave;                        // 29
+  std::optional<CurveAndNumber> reaction_pop;                     // 30
+  std::optional<ColorValue> text_on_accent;              // 31
+  std::optional<FileMark> file_mark;                              // 32
+  std::optional<ColorValue> dictation_fill_soft;         // 33
+  std::optional<ColorValue> dictation_bar_entered;       // 34
+  std::optional<ColorValue> dictation_bar_pending;       // 35
+  std::optional<DictationMorph> dictation_morph;                  // 36
+  std::optional<DictationArc> dictation_arc;                      // 37
+  std::optional<HostControlPress> fill_soft_press;                // 38
+  std::optional<double> dimmed_opacity;                           // 39
+  std::optional<DictationWave> dictation_wave;                    // 40
+  std::optional<MotionCurve> photo_arrive;                // 41
+  std::optional<PhotoQrChip> photo_qr_chip;                       // 44
+  std::vector<ShadowLayer> photo_card_shadow;            // 45, only when not empty
+  std::optional<MotionCurve> gallery_settle;              // 46
+  std::optional<HostControlPress> press_response;                 // 47
+  std::optional<double> bubble_lift_hold;                         // 48
+  std::optional<CardElevation> card_elevation;                    // 49
+  std::optional<MotionCurve> card_answer;                 // 50
+  std::optional<ColorValue> screen_surface;              // 51
+  std::optional<ColorValue> blue_accent;                 // 52
+  std::optional<ColorValue> end_call_accent;             // 53
+};
+
+struct FixedShapeSweep {
+  Cycle cycle;
+};
+struct FixedNumericTransition {
+  MotionCurve curve;
+};
+struct FixedFormatEllipsis {
+  Cycle cycle;
+};
+struct FixedSkeleton {
+  Skeleton skeleton;
+};
+struct FixedSpinnerTurn {
+  Playback playback = Playback::Running;
+};
+struct FixedChatRoomStyle {
+  std::shared_ptr<const ChatRoomStyle> style;
+};
+struct FixedBubblesCalendar {
+  std::shared_ptr<const BubblesCalendar> calendar;
+};
+// Wire cases 0, 1, 2, 3, 5, 6 and 7, in that order (4 is not used).
+using FixedUse = std::variant<FixedShapeSweep, FixedNumericTransition, FixedFormatEllipsis, FixedSkeleton,
+                              FixedSpinnerTurn, FixedChatRoomStyle, FixedBubblesCalendar>;
+
+// The wire case of a fixed use.
+[[nodiscard]] std::uint8_t wire_case(const FixedUse& use) noexcept;
+
+// The file mark every chat room draws beside attachments.
+[[nodiscard]] FileMark standard_file_mark();
+
 struct WidthPoints {
   double points = 0;
 };
@@ -276,6 +477,8 @@ struct EmittedNode {
   std::optional<WireMotion> motion;
   std::optional<Gesture> gesture;
   Loading loading;
+  // Each case at most once.
+  std::vector<FixedUse> fixed_uses;
   Entrance entrance;
   std::vector<TreeItem> children;
   // Bit n: the node declares style member n.
@@ -293,6 +496,8 @@ struct NodeUpdate {
   std::optional<std::optional<WireMotion>> motion;
   std::optional<std::optional<Gesture>> gesture;
   std::optional<Loading> loading;
+  // Changed: the node's whole new list, which may be empty.
+  std::optional<std::vector<FixedUse>> fixed_uses;
   std::optional<std::optional<AccessibilityElement>> element;
 };
 
