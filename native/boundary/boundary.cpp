@@ -23,6 +23,7 @@
 #include "core/native-strings/native_strings.h"
 #include "core/base/panic.h"
 #include "core/runtime/clock.h"
+#include "native/boundary/agent_page_picture_host.h"
 #include "native/boundary/drawing_queue.h"
 #include "native/host/host_start.h"
 #include "native/host/last_run_end.h"
@@ -66,6 +67,8 @@ struct NativeSession {
   std::uint64_t user_input_count = 0;
   // The pictures handed to the desktop under hold numbers.
   app_binding::PictureHolds picture_holds;
+  // The pictures of the agent pages the desktop stands.
+  AgentPagePictureHost agent_pages;
   // The ends of the native threads the session started; stop waits for them.
   // TODO: the updater and the hang watch join the session as their
   // components are built, each with its thread's end here.
@@ -422,6 +425,56 @@ std::optional<std::optional<dw::ToCoreAnswer>> dispatch_pictures(NativeSession& 
   return std::nullopt;
 }
 
+// The agent-page kinds but the pure question 129. None when the message is
+// not one of them; dropped when no app core runs.
+std::optional<std::optional<dw::ToCoreAnswer>> dispatch_agent_pages(NativeSession& session,
+                                                                     const dw::ToCore& message) {
+  using Told = std::optional<dw::ToCoreAnswer>;
+  if (const auto* stood = message.feature_if<dw::TryAgentPagePicturesStood>()) {
+    if (!session.core) return Told();
+    session.core->agent_page_blocks_arrived(stood->control_path.value_or(std::string()), stood->blocks);
+    session.agent_pages.stand(stood->pictures, session.core->agent_page_pictures(stood->blocks),
+                              stood->control_path);
+    return Told();
+  }
+  if (const auto* gone = message.feature_if<dw::AgentPagePicturesLetGo>()) {
+    session.agent_pages.let_go(gone->pictures);
+    return Told();
+  }
+  if (const auto* at = message.feature_if<dw::AgentPagePictureAt>()) {
+    switch (at->what) {
+      case dw::AgentPagePictureAt::Case::wanted:
+        session.agent_pages.wanted(at->pictures, at->place);
+        return Told();
+      case dw::AgentPagePictureAt::Case::unreadable:
+        session.agent_pages.unreadable(at->pictures, at->place);
+        return Told();
+      case dw::AgentPagePictureAt::Case::asked:
+        break;
+    }
+    dw::ImagePictureAnswer answer;
+    auto file = session.agent_pages.ready_picture(at->pictures, at->place);
+    // Only the wire's formats (png, jpeg, gif) travel; another code is no
+    // picture the desktop could draw, and takes no hold.
+    if (file && file->format <= static_cast<std::uint8_t>(dw::ImagePictureAnswer::Format::gif)) {
+      std::string path = file->file.path;
+      const std::uint8_t format = file->format;
+      const std::uint64_t hold = session.picture_holds.hold(
+          app_binding::HeldPicture{format, std::make_shared<app_binding::HeldPictureFile>(std::move(file->file))});
+      answer.picture = dw::ImagePictureAnswer::Picture{static_cast<dw::ImagePictureAnswer::Format>(format),
+                                                       dw::ImagePictureAnswer::File{std::move(path), hold}};
+    }
+    return Told(dw::ToCoreAnswer(181, dw::FeatureAnswer{std::move(answer)}));
+  }
+  if (const auto* press = message.feature_if<dw::AgentPageControlPress>()) {
+    // A page the host does not hold makes no call.
+    const auto path = session.agent_pages.control_path(press->pictures);
+    if (session.core && path) session.core->agent_page_control_pressed(*path, press->item, press->part);
+    return Told();
+  }
+  return std::nullopt;
+}
+
 // What a session message's dispatch yields: told (no answer) or an answer.
 // A refusal never returns: it is a boundary fault.
 std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCore& message) {
@@ -451,6 +504,7 @@ std::optional<dw::ToCoreAnswer> dispatch(NativeSession& session, const dw::ToCor
     diagnostic_log::log("core", fault->text);
     return std::nullopt;
   }
+  if (auto pages = dispatch_agent_pages(session, message)) return *std::move(pages);
   if (session.core) {
     if (auto window = dispatch_window(session, message)) return *std::move(window);
     if (auto app = dispatch_app(session, message)) return *std::move(app);

@@ -483,6 +483,48 @@ TEST(BoundaryExports, WindowLifeThroughTheAppCore) {
   EXPECT_LT(log.find("tavrin core core started tasks=2"), log.find("tavrin native update none reason=no_package"));
 }
 
+// An agent page stands under the desktop's number 1 and goes: its picture
+// kinds are told, the asked one answers no picture (no account stands
+// pictures), and its control presses reach the app core while the page
+// stands; a press naming no standing page makes no call.
+TEST(BoundaryExports, AgentPagesReachTheAppCoreUnderTheDesktopsNumber) {
+  const Outcome outcome = run_child([](const Api& api) {
+    const std::uint64_t handle = start_product(api);
+    const Bytes place = {0xA1, 0x00, 0x00};  // {0: 0}
+    const Bytes toggle = {0x81, 0x00};       // [0]
+    struct Step {
+      Bytes message;
+      Bytes batch;
+    };
+    const std::vector<Step> steps = {
+        // 178: number 1, blocks [], control path null; then 2 with a path.
+        {window_message(178, {{0x01}, {0x80}, {0xF6}}), kEmptyBatch},
+        {window_message(178, {{0x02}, {0x80}, cbor_text("sheets/a")}), kEmptyBatch},
+        {window_message(180, {{0x01}, place}), kEmptyBatch},
+        {window_message(181, {{0x01}, place}), answer_batch(181, {0xF6})},
+        {window_message(182, {{0x01}, place}), kEmptyBatch},
+        {window_message(191, {{0x01}, cbor_text("t"), toggle}), kEmptyBatch},
+        {window_message(191, {{0x02}, cbor_text("t"), toggle}), kEmptyBatch},
+        {window_message(191, {{0x09}, cbor_text("t"), toggle}), kEmptyBatch},
+        {window_message(179, {{0x01}}), kEmptyBatch},
+        {window_message(179, {{0x01}}), kEmptyBatch},
+        {window_message(191, {{0x01}, cbor_text("t"), toggle}), kEmptyBatch},
+        {window_message(181, {{0x01}, place}), answer_batch(181, {0xF6})},
+    };
+    TavrinSlice slice{};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      api.send(&slice, handle, steps[i].message.data(), steps[i].message.size());
+      if (slice_bytes(slice) != steps[i].batch) return 20 + static_cast<int>(i);
+    }
+    api.stop(handle);
+    return 0;
+  });
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_output;
+  EXPECT_EQ(lines_starting(outcome.error_output, "tavrin core agent_page "),
+            (std::vector<std::string>{"tavrin core agent_page control answer=no path",
+                                      "tavrin core agent_page control answer=no account"}));
+}
+
 // The messages the desktop sends from its first window, in its order, are
 // all taken: nothing ends the process, each asked kind gets its answer, and
 // the window place settled is the one the next question gets.

@@ -629,6 +629,28 @@ std::shared_ptr<AgentPagePictureSet> AppCore::agent_page_pictures(const json::Js
   return std::make_shared<AgentPagePictureSet>(blocks, std::move(store));
 }
 
+void AppCore::agent_page_blocks_arrived(std::string_view control_path, const json::JsonValue& blocks) {
+  owner_.check("AppCore::agent_page_blocks_arrived");
+  // TODO: the account's agent-page binding records the page's blocks under
+  // its control path for the page's controls and starts its refresh job when
+  // the record changed; until that binding exists nothing is recorded.
+  (void)control_path;
+  (void)blocks;
+}
+
+void AppCore::agent_page_control_pressed(std::string_view control_path, std::string_view item,
+                                         const drawing_wire::PageControlPart& part) {
+  owner_.check("AppCore::agent_page_control_pressed");
+  // TODO: with a path, the account's agent-page binding matches the page to
+  // an account scope, finds the control `item` in the page's recorded blocks
+  // and starts the control write of `part` ("no control" / "sent"). No
+  // account scope takes agent-page controls yet, so none matches.
+  (void)item;
+  (void)part;
+  const std::string_view answer = control_path.empty() ? "no path" : "no account";
+  log_->write_line("agent_page control answer=" + std::string(answer));
+}
+
 std::shared_ptr<app_binding::KernelGate> AppCore::kernel_gate() const {
   std::lock_guard lock(host_mutex_);
   if (!running_ || !running_->binding) return nullptr;

@@ -207,6 +207,13 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // stood the page), looked up at their places while the desktop holds the
   // set; none stand after the core's stop.
   [[nodiscard]] std::shared_ptr<AgentPagePictureSet> agent_page_pictures(const json::JsonValue& blocks);
+  // A page's blocks stand: its control path (empty when it has none) and
+  // its blocks, told just before `agent_page_pictures`.
+  void agent_page_blocks_arrived(std::string_view control_path, const json::JsonValue& blocks);
+  // A control of a standing page was pressed: the page's control path, the
+  // control item's id and the pressed part. Logs the control answer.
+  void agent_page_control_pressed(std::string_view control_path, std::string_view item,
+                                  const drawing_wire::PageControlPart& part);
 
   // Stops the core, keeping `kept` of the 5 s budget for the caller; answers
   // the instant of the core's clock by which the caller must be done.

@@ -99,6 +99,31 @@ TEST(AppCoreStart, AgentPagePicturesStandNothingWithoutAnAccountNorAfterTheStop)
   EXPECT_TRUE(pictures->picture("https://pics.test/a.png", 0, std::nullopt)->is_closed());
 }
 
+TEST(AppCoreStart, AControlPressLogsItsAnswerByWhetherThePageHasAPath) {
+  auto s = start_core();
+  auto core = std::get<std::shared_ptr<AppCore>>(s.outcome);
+  auto blocks = json::parse_text(R"([{"type": "list", "items": [{"id": "t", "control": {"type": "toggle"}}]}])");
+  ASSERT_TRUE(blocks.has_value());
+  s.log->clear();
+  using Part = drawing_wire::PageControlPart;
+  const struct {
+    std::string_view path;
+    Part part;
+    std::string_view line;
+  } cases[] = {
+      {"", {Part::Case::toggle, 0}, "agent_page control answer=no path"},
+      {"sheets/habits", {Part::Case::star, 255}, "agent_page control answer=no account"},
+      {"/sheets/habits", {Part::Case::option, 7}, "agent_page control answer=no account"},
+  };
+  for (const auto& c : cases) {
+    core->agent_page_blocks_arrived(c.path, *blocks);
+    core->agent_page_control_pressed(c.path, "t", c.part);
+    EXPECT_EQ(s.log->lines(), (std::vector<std::string>{std::string(c.line)})) << c.path;
+    s.log->clear();
+  }
+  core->shutdown_keeping(250ms);
+}
+
 TEST(AppCoreStart, AVocabularyThatDoesNotParseShutsTheCoreDown) {
   auto s = start_core({}, std::string("[1, 2"));
   const auto& failure = std::get<AppStartFailure>(s.outcome);
