@@ -132,6 +132,40 @@ TEST(AccountOpening, ReadsStoredScopeAndWiresTheAccount) {
   EXPECT_TRUE(std::holds_alternative<MirrorSyncRevision>(second));
 }
 
+TEST(AccountOpening, PushedItemsReachTheValuesTheRelationsAndTheChatSync) {
+  OpeningFixture f;
+  auto account = f.open("alice");
+  const AccountParts& parts = *account->parts();
+  ASSERT_TRUE(std::holds_alternative<MirrorAccountOpened>(f.next_chat_sync()));
+  auto budget = StreamBudget::create();
+  auto push = [&](std::string kind, std::string body) {
+    ASSERT_TRUE(parts.stream_outlet->send(StreamItem{StreamEventItem{std::move(kind), std::move(body)}, budget->take(1)}));
+  };
+  auto values = parts.session_values->subscribe();
+  push("usage", R"({"v":1,"kind":"credits","allowance":10,"used":3,"remaining":7,"reset_at":"2026-01-01T00:00:00Z"})");
+  push("chat", R"(["not","an","object"])");
+  push("room", R"({"v":1,"room_id":"r1","kind":"renamed"})");
+  push("room", R"({"v":1,"room_id":"r1","kind":"removed"})");
+  push("chat", R"({"kind":"message","seq":4})");
+  push("social", R"({"v":1,"kind":"changed","scopes":["blocked"],"screens":["friends"]})");
+
+  // Unreadable chat and room items are dropped; the others reach the chat
+  // sync in their order, after the social change's screens.
+  auto room = f.next_chat_sync();
+  ASSERT_TRUE(std::holds_alternative<MirrorRoomEvent>(room));
+  EXPECT_EQ(std::get<MirrorRoomEvent>(room).event.room_id, "r1");
+  EXPECT_TRUE(std::holds_alternative<RoomRemoved>(std::get<MirrorRoomEvent>(room).event.change));
+  auto chat = f.next_chat_sync();
+  ASSERT_TRUE(std::holds_alternative<MirrorChatEvent>(chat));
+  EXPECT_EQ(*std::get<MirrorChatEvent>(chat).event.get("seq"), json::JsonValue::from_number(4));
+  EXPECT_TRUE(std::holds_alternative<MirrorScreensChanged>(f.next_chat_sync()));
+  EXPECT_TRUE(std::holds_alternative<MirrorSocialChanged>(f.next_chat_sync()));
+  // The usage reached the session values, the social change the relations.
+  ASSERT_TRUE((*values.borrow())->credits.has_value());
+  EXPECT_EQ((*values.borrow())->credits->remaining, 7u);
+  EXPECT_EQ(parts.relations->take_refreshes(), kRelationBlocked);
+}
+
 TEST(AccountOpening, ForeignStateFolderlessIdsAndSerials) {
   OpeningFixture f;
   write_text(f.account_folder("bob") / "cache" / "values.json",
