@@ -1,6 +1,7 @@
 #include "core/client-protocol/account_opening.h"
 
 #include "core/client-protocol/account_api_transport.h"
+#include "core/client-protocol/account_watchers.h"
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/keyed_values.h"
 
@@ -271,6 +272,7 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
   const auto scope = parts->scope;
   const Tasks scope_tasks = parts->scope_tasks;
   const std::weak_ptr<RelationsHolder> relations = parts->relations;
+  const std::weak_ptr<AccountValuesHolder> session_values = parts->session_values;
   auto account = std::make_shared<AccountRuntime>(std::move(account_id), std::move(context), AccountReceivers{},
                                                   std::move(parts));
 
@@ -281,6 +283,7 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
   account->tasks().spawn(run_account_distribution(account, std::move(stream_receiver), event_seat, widget_seat,
                                                   screen_data, RuntimeLink(shared), std::move(ports)));
   account->tasks().spawn(run_relation_table(mirror_sender, relations, std::move(relation_receiver)));
+  account->tasks().spawn(follow_scope_for_account(scope->state(), mirror_sender, session_values));
   // The readiness follower runs with the scope's own tasks, then the scope
   // starts: last, so that no effect of its start finds a service missing.
   (void)scope_tasks.spawn(follow_scope_readiness(account, scope->state()));

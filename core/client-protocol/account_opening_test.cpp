@@ -180,8 +180,8 @@ TEST(AccountOpening, ForeignStateFolderlessIdsAndSerials) {
   EXPECT_FALSE(odd->parts()->files.folder.has_value());
   EXPECT_FALSE(odd->parts()->chat_files->folder.has_value());
   EXPECT_FALSE(odd->parts()->link_preview_images.has_value());
-  // The distribution and the relation table.
-  EXPECT_EQ(odd->tasks().size(), 2u);
+  // The distribution, the relation table and the scope's follower.
+  EXPECT_EQ(odd->tasks().size(), 3u);
 
   auto third = f.open("bob");
   EXPECT_EQ(odd->parts()->serial, bob->parts()->serial + 1);
