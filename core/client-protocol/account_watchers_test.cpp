@@ -43,7 +43,8 @@ struct FollowFixture {
   }
   std::string marks() {
     std::string out;
-    for (const auto& document : *values->current()->legal_documents->as_array()) {
+    const AccountValuesHolder::Shared held = values->current();
+    for (const auto& document : *held->legal_documents->as_array()) {
       const json::JsonValue* mark = document.get("reconsent_required");
       out += mark == nullptr ? '-' : (*mark == json::JsonValue::from_bool(true) ? 'y' : 'n');
     }
