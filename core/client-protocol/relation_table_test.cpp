@@ -26,6 +26,14 @@ TEST(RelationsOfSocialChange, NameTheKindsToRefresh) {
   }
 }
 
+// Submits one row and hands the answer byte on.
+runtime::Async<void> submit_row(RelationTableHandle handle, std::string id, runtime::OneshotSender<std::uint8_t> out) {
+  std::vector<SocialTableRow> rows;
+  rows.push_back(SocialTableRow{std::move(id), json::JsonValue::from_bool(true)});
+  const std::uint8_t byte = co_await handle.submit(std::move(rows));
+  (void)std::move(out).send(byte);
+}
+
 // The relation table between a real relations holder and the test playing
 // the mirror session's side of the channel.
 struct TableFixture {
@@ -57,11 +65,7 @@ struct TableFixture {
   // Starts a request; its byte arrives in the returned slot.
   runtime::OneshotReceiver<std::uint8_t> request(std::string id) {
     auto [answer, reply] = runtime::oneshot<std::uint8_t>();
-    rt.handle().spawn([](RelationTableHandle handle, std::string row,
-                         runtime::OneshotSender<std::uint8_t> out) -> runtime::Async<void> {
-      const std::uint8_t byte = co_await handle.submit({SocialTableRow{std::move(row), json::JsonValue::from_bool(true)}});
-      (void)std::move(out).send(byte);
-    }(table, std::move(id), std::move(answer)));
+    rt.handle().spawn(submit_row(table, std::move(id), std::move(answer)));
     return std::move(reply);
   }
   std::uint8_t byte_of(runtime::OneshotReceiver<std::uint8_t>& reply) {
