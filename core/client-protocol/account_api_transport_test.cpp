@@ -4,7 +4,9 @@
 
 #include <atomic>
 
+#include "core/client-protocol/account_opening.h"
 #include "core/client-protocol/scope_executor.h"
+#include "core/client-protocol/testing/temp_dir.h"
 #include "core/client-protocol/testing/login_backend_fixture.h"
 #include "core/client-protocol/testing/login_fixtures.h"
 #include "core/runtime/watch.h"
@@ -367,6 +369,58 @@ TEST_F(AccountApiTransportTest, ABoundScopeHearsTheRefusalFromItsOwnTasksAndItsE
   scope.reset();
   runtime_.run(scope_tasks.shutdown());
   EXPECT_TRUE(weak.expired());
+}
+
+// Where the opened account's announcer hands the keys its answers changed.
+class RecordingTarget final : public client_runtime::ScreenDataTarget {
+ public:
+  runtime::Async<void> keys_changed_here(std::vector<std::string> keys) override {
+    std::lock_guard lock(mutex);
+    here.push_back(std::move(keys));
+    co_return;
+  }
+  void keys_changed_by_push(std::vector<std::string>, client_runtime::StreamTicket) override {}
+  void all_changed() override {}
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> here;
+};
+
+TEST_F(AccountApiTransportTest, TheAccountOpeningBindsItsTransportToTheScopeAndTheAnnouncer) {
+  testing::TempDir dir;
+  auto target = std::make_shared<RecordingTarget>();
+  client_runtime::RuntimeConfig config;
+  config.data_folder = dir.path().string();
+  config.screen_data_target = target;
+  auto shared = std::make_shared<client_runtime::RuntimeShared>(std::move(config), runtime_.handle());
+  EnvironmentRecord record;
+  record.api_origin = origin();
+  client_runtime::AccountRequestContext context;
+  context.environment = ActiveEnvironment::fixed(std::make_shared<const EnvironmentRecord>(record));
+  context.authorization = std::make_shared<const Authorization>(AuthorizationSettings{
+      .http = counting_, .client = client_context(), .controller = *controller_, .account_id = "user-p1"});
+  context.random = std::make_shared<FixedRandom>();
+  auto account = runtime_.run(client_runtime::open_account_runtime(shared, "user-p1", std::move(context), false, {}));
+  const auto& parts = account->parts();
+  ASSERT_TRUE(parts && parts->transport);
+
+  // The keys an answer names as changed are announced as changed here.
+  (void)control("/_test/account/plan?status=200&screen_data_changed=a,b");
+  ASSERT_TRUE(runtime_.run(parts->transport->send(request_of("/api/account/x"))).has_value());
+  {
+    std::lock_guard lock(target->mutex);
+    EXPECT_EQ(target->here, (std::vector<std::vector<std::string>>{{"a", "b"}}));
+  }
+  // A desktop refusal reaches the account's scope.
+  (void)control("/_test/account/plan?status=403&error=desktop_not_allowed");
+  (void)runtime_.run(parts->transport->send(request_of("/api/account/y")));
+  runtime::testing::spin_until([&] { return parts->scope->desktop_refused(); });
+  // Once the scope ended the transport sends nothing more.
+  parts->scope->end(AccountCloseReason::signed_out);
+  const auto before = request_log().size();
+  auto after_end = runtime_.run(parts->transport->send(request_of("/api/account/z")));
+  ASSERT_FALSE(after_end.has_value());
+  EXPECT_EQ(std::move(after_end.error()).into_code(), "cancelled");
+  EXPECT_EQ(request_log().size(), before);
 }
 
 TEST_F(AccountApiTransportTest, ASignedOutSessionCancelsTheSend) {

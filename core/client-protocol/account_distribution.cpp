@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "core/base/json_text.h"
+
 #include "core/client-protocol/client_runtime.h"
 
 namespace tavrin::client_protocol::client_runtime {
-
-StreamTicket StreamTicket::take(std::shared_ptr<StreamBudget> budget) {
-  StreamTicket ticket;
-  if (budget) {
-    ticket.share_ = budget->take(StreamBudget::kStandardShare);
-    ticket.budget_ = std::move(budget);
-  }
-  return ticket;
-}
-
-StreamTicket StreamTicket::another() const { return take(budget_); }
 
 // --- ScreenDataChanges -------------------------------------------------------
 
@@ -81,6 +72,21 @@ void distribute(const AccountEvent& event, const StreamTicket& ticket, ScreenDat
   }
 }
 
+std::optional<MirrorSessionInput> chat_sync_input(const std::string& kind, const std::string& body,
+                                                 StreamTicket ticket) {
+  if (kind == "chat") {
+    auto parsed = json::parse(body);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    return MirrorChatEvent{std::move(*parsed), std::move(ticket)};
+  }
+  if (kind == "room") {
+    std::optional<MirrorSessionInput> out;
+    (void)route_room_item(body, [&](RoomEvent event) { out.emplace(MirrorRoomEvent{std::move(event), std::move(ticket)}); });
+    return out;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 std::optional<WidgetSeatMessage> widget_message(const EventWidget& widget, const StreamTicket& ticket) {
@@ -109,7 +115,7 @@ struct Routed {
 };
 
 std::optional<Routed> route(StreamItem& item, const StreamTicket& ticket, WidgetSeat& widget_seat,
-                            const DistributionPorts& ports) {
+                            ScreenDataChanges& screen_data, const DistributionPorts& ports) {
   if (auto* opened = std::get_if<StreamOpened>(&item.value)) {
     if (ports.resumed) ports.resumed(opened->generation);
     return Routed{AccountEvent{EventResync{}}, opened->generation};
@@ -128,7 +134,11 @@ std::optional<Routed> route(StreamItem& item, const StreamTicket& ticket, Widget
     return std::nullopt;
   }
   if (pushed.name == "chat" || pushed.name == "room") {
-    if (ports.chat_item) ports.chat_item(std::move(pushed.name), std::move(pushed.data), ticket.another());
+    if (ports.chat_item) {
+      ports.chat_item(std::move(pushed.name), std::move(pushed.data), ticket.another());
+    } else if (auto input = chat_sync_input(pushed.name, pushed.data, ticket.another())) {
+      screen_data.tell_mirror_session(std::move(*input));
+    }
     return std::nullopt;
   }
   auto event = AccountEvent::decode(pushed.name, pushed.data);
@@ -151,12 +161,12 @@ runtime::Async<void> run_account_distribution(std::weak_ptr<AccountRuntime> acco
     const auto held = account.lock();
     if (!held) co_return;  // the item's share goes back with it
     const StreamTicket processing = StreamTicket::take(item.share.budget());
-    auto routed = route(item, processing, *widget_seat, ports);
+    auto routed = route(item, processing, *widget_seat, *screen_data, ports);
     if (!routed) continue;
     const AccountEvent& event = routed->event;
 
     if (const auto kind = session_values_kind(event); kind && ports.apply_session_values) {
-      ports.apply_session_values(*kind, event);
+      ports.apply_session_values(*kind, event, processing);
     }
     if (std::holds_alternative<EventResync>(event.value)) {
       screen_data->announce_all();

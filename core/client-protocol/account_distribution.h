@@ -25,6 +25,7 @@
 
 #include "core/client-protocol/account_event.h"
 #include "core/client-protocol/event_stream_client.h"
+#include "core/client-protocol/mirror_session.h"
 #include "core/client-protocol/seat.h"
 #include "core/runtime/async.h"
 #include "core/runtime/channel.h"
@@ -33,21 +34,6 @@ namespace tavrin::client_protocol::client_runtime {
 
 class AccountRuntime;
 class RuntimeShared;
-
-// One standard share of a stream budget, kept with the budget so that a
-// holder can take a new ticket from the same budget. Move-only.
-class StreamTicket {
- public:
-  StreamTicket() = default;
-  [[nodiscard]] static StreamTicket take(std::shared_ptr<StreamBudget> budget);
-  // A new ticket of the same budget (none when this one has none).
-  [[nodiscard]] StreamTicket another() const;
-  [[nodiscard]] const std::shared_ptr<StreamBudget>& budget() const { return budget_; }
-
- private:
-  std::shared_ptr<StreamBudget> budget_;
-  StreamShare share_;
-};
 
 // A slot filled at most once; readers see it empty until then. Any thread.
 template <class T>
@@ -69,49 +55,6 @@ class SetOnce {
   mutable std::mutex mutex_;
   std::optional<T> value_;
 };
-
-// The inputs of the chat mirror session controller that the account's
-// runtime sends. All but the local screen change and the account opening
-// carry a ticket.
-// TODO: the chat mirror session controller owns this channel and adds its
-// other inputs when it is built; until then the account runtime keeps the
-// receiving end.
-struct MirrorRefreshed {
-  StreamTicket ticket;
-};
-struct MirrorSyncRevision {
-  std::uint64_t rev = 0;
-  StreamTicket ticket;
-};
-struct MirrorSocialChanged {
-  std::optional<std::vector<std::string>> scopes;
-  StreamTicket ticket;
-};
-struct MirrorScreenNotified {
-  std::string path;
-  NotifyKind kind = NotifyKind::created;
-  StreamTicket ticket;
-};
-struct MirrorScreensChanged {
-  std::vector<std::string> keys;
-  std::optional<std::string> phone_call_id;
-  StreamTicket ticket;
-};
-struct MirrorPhoneTranscript {
-  EventPhoneTranscript transcript;
-  StreamTicket ticket;
-};
-struct MirrorLocalScreensChanged {
-  std::vector<std::string> keys;
-};
-// Input kind 48: the account was opened.
-struct MirrorAccountOpened {
-  std::string account_id;
-  bool flag = false;
-};
-using MirrorSessionInput = std::variant<MirrorRefreshed, MirrorSyncRevision, MirrorSocialChanged,
-                                        MirrorScreenNotified, MirrorScreensChanged, MirrorPhoneTranscript,
-                                        MirrorLocalScreensChanged, MirrorAccountOpened>;
 
 // Where changed screen-data keys go (supplied by the runtime).
 class ScreenDataTarget {
@@ -213,12 +156,10 @@ using WidgetSeat = Seat<WidgetSeatMessage>;
 
 // The account services the distribution hands events to. An empty function
 // drops what it is given.
-// TODO: the session values holder, the relations holder, the action client,
-// the scope executor and the chat sync decoder plug in here as the account
-// runtime's opening builds them.
 struct DistributionPorts {
-  // A session values change of the given kind (1 usage, 2 status).
-  std::function<void(std::uint8_t, const AccountEvent&)> apply_session_values;
+  // A session values change of the given kind (1 usage, 2 status), with
+  // the processing ticket (its budget goes to the values' watchers).
+  std::function<void(std::uint8_t, const AccountEvent&, const StreamTicket&)> apply_session_values;
   // Refresh of the relation lists friends, blocked, invite and activity.
   std::function<void()> refresh_relations;
   // The relation refresh of a social change.
@@ -229,9 +170,16 @@ struct DistributionPorts {
   std::function<void(AccountAnswer)> scope_input;
   // An "action" item's body, for the action client.
   std::function<void(std::string)> action_item;
-  // A "chat" or "room" item, for the chat sync decoder.
+  // A "chat" or "room" item. Empty: `chat_sync_input` reads it and the
+  // mirror session gets it.
   std::function<void(std::string, std::string, StreamTicket)> chat_item;
 };
+
+// The chat sync's reading of a pushed "chat" or "room" item: a "chat" body
+// that is a JSON object, or a room event (`route_room_item`); none for
+// anything else.
+[[nodiscard]] std::optional<MirrorSessionInput> chat_sync_input(const std::string& kind, const std::string& body,
+                                                                StreamTicket ticket);
 
 // The mirror-session part of an event: each message gets its own ticket of
 // `ticket`'s budget.

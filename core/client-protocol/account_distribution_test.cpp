@@ -106,7 +106,7 @@ struct Fixture {
       std::lock_guard lock(mutex);
       port_calls.push_back(std::move(line));
     };
-    out.apply_session_values = [note](std::uint8_t kind, const AccountEvent&) {
+    out.apply_session_values = [note](std::uint8_t kind, const AccountEvent&, const StreamTicket&) {
       note("values " + std::to_string(kind));
     };
     out.refresh_relations = [note] { note("relations"); };

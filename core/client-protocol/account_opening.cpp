@@ -1,5 +1,7 @@
 #include "core/client-protocol/account_opening.h"
 
+#include "core/client-protocol/account_api_transport.h"
+#include "core/client-protocol/account_watchers.h"
 #include "core/client-protocol/active_environment.h"
 #include "core/client-protocol/keyed_values.h"
 
@@ -76,6 +78,14 @@ class DroppingTarget final : public ScreenDataTarget {
   void keys_changed_by_push(std::vector<std::string>, StreamTicket) override {}
   void all_changed() override {}
 };
+
+// The account transport's screen-data listener: the announcer, while it
+// exists, announces the keys as changed here.
+runtime::Async<void> announce_changed_here(std::weak_ptr<ScreenDataChanges> weak, std::vector<std::string> keys) {
+  auto announcer = weak.lock();
+  if (!announcer) co_return;
+  co_await announcer->announce_local(std::move(keys));
+}
 
 std::optional<account_scope::Submission> read_submission(const json::JsonValue& item) {
   if (!item.is_object()) return std::nullopt;
@@ -164,8 +174,24 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
     };
   }
 
-  auto [stream_sender, stream_receiver] = runtime::unbounded_channel<StreamItem>();
   const auto random = context.random ? context.random : shared->config().random;
+  // The account's API transport: its requests end with the scope, a desktop
+  // refusal reaches the scope, and the keys its answers name as changed are
+  // announced.
+  if (context.authorization && context.environment) {
+    AccountApiTransportSettings transport;
+    transport.authorization = context.authorization;
+    transport.origin = [environment = context.environment] { return environment->api_origin(); };
+    transport.random = random;
+    transport.screen_data_changed = [weak = std::weak_ptr<ScreenDataChanges>(parts->screen_data)](
+                                        std::vector<std::string> keys) {
+      return announce_changed_here(weak, std::move(keys));
+    };
+    bind_transport_to_scope(transport, parts->scope);
+    parts->transport = std::make_shared<AccountApiTransport>(std::move(transport));
+  }
+
+  auto [stream_sender, stream_receiver] = runtime::unbounded_channel<StreamItem>();
   if (context.stream_authorizer && context.environment) {
     auto created = StreamClient::create(shared->runtime(), context.stream_authorizer,
                                         std::make_shared<EnvironmentOrigin>(context.environment), random,
@@ -191,6 +217,29 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
       if (resumed) resumed(generation);
     };
   }
+  parts->session_values = make_account_values_holder();
+  if (!ports.apply_session_values) {
+    ports.apply_session_values = [weak = std::weak_ptr<AccountValuesHolder>(parts->session_values)](
+                                     std::uint8_t, const AccountEvent& event, const StreamTicket& ticket) {
+      auto holder = weak.lock();
+      auto change = values_change_of(event);
+      if (holder && change) holder->apply(*change, ticket.budget());
+    };
+  }
+  parts->relations = std::make_shared<RelationsHolder>();
+  {
+    std::weak_ptr<RelationsHolder> weak = parts->relations;
+    if (!ports.refresh_relations) {
+      ports.refresh_relations = [weak] {
+        if (auto relations = weak.lock()) relations->refresh_all();
+      };
+    }
+    if (!ports.social_refresh) {
+      ports.social_refresh = [weak](const EventSocial& social) {
+        if (auto relations = weak.lock()) relations->refresh_for_social_change(social);
+      };
+    }
+  }
   parts->event_seat = std::make_shared<AccountEventSeat>(SeatOrder::ordered);
   parts->widget_seat = std::make_shared<WidgetSeat>(SeatOrder::ordered);
 
@@ -202,10 +251,19 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
       cache ? std::optional(*cache / "chat-animations") : std::nullopt, kChatAnimationsBudget);
   if (cache) parts->link_preview_images = *cache / "link-preview-images";
 
+  // The chat mirror session runs on its own thread; the opening tells it
+  // the account was opened, and the announcer reaches it from now on.
   auto [mirror_sender, mirror_receiver] = runtime::unbounded_channel<MirrorSessionInput>();
-  parts->mirror_inputs = std::make_shared<runtime::UnboundedReceiver<MirrorSessionInput>>(std::move(mirror_receiver));
+  ChatSyncPort chat_sync;
+  if (const auto& sync = shared->config().chat_sync) {
+    chat_sync = [sync, id = account_id](MirrorSessionInput input) { sync(id, std::move(input)); };
+  }
+  parts->mirror_session =
+      MirrorSessionController::start(mirror_sender, std::move(mirror_receiver), shared->runtime(), std::move(chat_sync));
   (void)mirror_sender.send(MirrorAccountOpened{account_id, flag});
   (void)parts->screen_data->set_mirror_session(mirror_sender);
+  auto [relation_sender, relation_receiver] = runtime::unbounded_channel<RelationTableInput>();
+  parts->relation_inputs.emplace(relation_sender);
 
   parts->serial = next_account_serial();
   const auto screen_data = parts->screen_data;
@@ -213,15 +271,19 @@ runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(std::shared
   const auto widget_seat = parts->widget_seat;
   const auto scope = parts->scope;
   const Tasks scope_tasks = parts->scope_tasks;
+  const std::weak_ptr<RelationsHolder> relations = parts->relations;
+  const std::weak_ptr<AccountValuesHolder> session_values = parts->session_values;
   auto account = std::make_shared<AccountRuntime>(std::move(account_id), std::move(context), AccountReceivers{},
                                                   std::move(parts));
 
   // The account's tasks, in their fixed order.
-  // TODO: the dictation inbox comes first, and the relation table, the push
-  // registration wake, the handoffs follower and the user-confirmation key
-  // task follow the distribution, as their owners are built.
+  // TODO: the dictation inbox comes first, and the push registration wake,
+  // the handoffs follower and the user-confirmation key task follow the
+  // relation table, as their owners are built.
   account->tasks().spawn(run_account_distribution(account, std::move(stream_receiver), event_seat, widget_seat,
                                                   screen_data, RuntimeLink(shared), std::move(ports)));
+  account->tasks().spawn(run_relation_table(mirror_sender, relations, std::move(relation_receiver)));
+  account->tasks().spawn(follow_scope_for_account(scope->state(), mirror_sender, session_values));
   // The readiness follower runs with the scope's own tasks, then the scope
   // starts: last, so that no effect of its start finds a service missing.
   (void)scope_tasks.spawn(follow_scope_readiness(account, scope->state()));

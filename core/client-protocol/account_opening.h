@@ -25,11 +25,18 @@
 #include "core/client-protocol/account_distribution.h"
 #include "core/client-protocol/account_files.h"
 #include "core/client-protocol/account_scope_machine.h"
+#include "core/client-protocol/account_session_values.h"
 #include "core/client-protocol/action_client.h"
 #include "core/client-protocol/client_runtime.h"
+#include "core/client-protocol/mirror_session.h"
+#include "core/client-protocol/relation_table.h"
 #include "core/client-protocol/scope_executor.h"
 #include "core/runtime/async.h"
 #include "core/runtime/watch.h"
+
+namespace tavrin::client_protocol {
+class AccountApiTransport;
+}
 
 namespace tavrin::client_protocol::client_runtime {
 
@@ -87,10 +94,17 @@ struct AccountParts {
   // The action client and its tasks, when the context gave a transport.
   std::shared_ptr<ActionClient> action_client;
   Tasks action_tasks;
-  // The chat mirror session's inputs.
-  // TODO: the chat mirror session controller takes this receiving end and
-  // runs on its own thread when it is built.
-  std::shared_ptr<runtime::UnboundedReceiver<MirrorSessionInput>> mirror_inputs;
+  // The account's API transport, bound to the scope, when the context gave
+  // an authorization and an environment.
+  std::shared_ptr<AccountApiTransport> transport;
+  // The session values: usage and status events, the legal documents.
+  std::shared_ptr<AccountValuesHolder> session_values;
+  // The relations and the relation table's inputs (the social key, the
+  // relations' row changes).
+  std::shared_ptr<RelationsHolder> relations;
+  std::optional<runtime::UnboundedSender<RelationTableInput>> relation_inputs;
+  // The chat mirror session controller, on its own thread.
+  std::shared_ptr<MirrorSessionController> mirror_session;
   std::shared_ptr<FolderCache> chat_files;
   std::shared_ptr<FolderCache> chat_animations;
   std::optional<std::filesystem::path> link_preview_images;
@@ -102,7 +116,8 @@ struct AccountParts {
 // Opens the account runtime of `account_id` over the runtime's shared
 // state. `flag` is handed on to the mirror session's opening input. Ports
 // left empty for a resumed stream and for a pushed account answer go to the
-// account scope (a fetch pass; the answer's document).
+// account scope (a fetch pass; the answer's document); those for the session
+// values and the relations go to the account's holders.
 [[nodiscard]] runtime::Async<std::shared_ptr<AccountRuntime>> open_account_runtime(
     std::shared_ptr<RuntimeShared> shared, std::string account_id, AccountRequestContext context, bool flag,
     DistributionPorts ports);

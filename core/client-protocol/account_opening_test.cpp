@@ -22,15 +22,30 @@ struct OpeningFixture {
   TempDir dir;
   std::shared_ptr<RuntimeShared> shared;
   std::vector<std::string> observed;
+  // What the accounts' chat mirror sessions hand the chat sync, in order.
+  runtime::UnboundedReceiver<MirrorSessionInput> chat_sync;
 
-  OpeningFixture() {
+  OpeningFixture() : OpeningFixture(runtime::unbounded_channel<MirrorSessionInput>()) {}
+  explicit OpeningFixture(
+      std::pair<runtime::UnboundedSender<MirrorSessionInput>, runtime::UnboundedReceiver<MirrorSessionInput>> sync)
+      : chat_sync(std::move(sync.second)) {
     RuntimeConfig config;
     config.data_folder = dir.path().string();
     config.folder_observer = [this](std::string path) { observed.push_back(std::move(path)); };
+    config.chat_sync = [sender = std::move(sync.first)](const std::string&, MirrorSessionInput input) {
+      (void)sender.send(std::move(input));
+    };
     shared = std::make_shared<RuntimeShared>(std::move(config), rt.handle());
   }
   std::filesystem::path account_folder(const std::string& id) const {
     return dir.path() / "client-protocol" / "accounts" / *account_folder_name::folder_name(id);
+  }
+  // The next input the chat sync was handed (on the session's thread).
+  MirrorSessionInput next_chat_sync() {
+    return rt.run([](runtime::UnboundedReceiver<MirrorSessionInput>& inputs) -> runtime::Async<MirrorSessionInput> {
+      auto next = co_await inputs.recv();
+      co_return std::move(*next);
+    }(chat_sync));
   }
   std::shared_ptr<AccountRuntime> open(const std::string& id, AccountRequestContext context = {}) {
     return rt.run(open_account_runtime(shared, id, std::move(context), true, DistributionPorts{}));
@@ -109,14 +124,46 @@ TEST(AccountOpening, ReadsStoredScopeAndWiresTheAccount) {
     co_return std::move(*next);
   }(*events));
   EXPECT_TRUE(seated.event == AccountEvent{EventSync{4}});
-  auto first = parts.mirror_inputs->try_recv();
-  ASSERT_TRUE(first.has_value());
-  ASSERT_TRUE(std::holds_alternative<MirrorAccountOpened>(*first));
-  EXPECT_EQ(std::get<MirrorAccountOpened>(*first).account_id, "alice");
-  EXPECT_TRUE(std::get<MirrorAccountOpened>(*first).flag);
-  auto second = parts.mirror_inputs->try_recv();
-  ASSERT_TRUE(second.has_value());
-  EXPECT_TRUE(std::holds_alternative<MirrorSyncRevision>(*second));
+  auto first = f.next_chat_sync();
+  ASSERT_TRUE(std::holds_alternative<MirrorAccountOpened>(first));
+  EXPECT_EQ(std::get<MirrorAccountOpened>(first).account_id, "alice");
+  EXPECT_TRUE(std::get<MirrorAccountOpened>(first).flag);
+  auto second = f.next_chat_sync();
+  EXPECT_TRUE(std::holds_alternative<MirrorSyncRevision>(second));
+}
+
+TEST(AccountOpening, PushedItemsReachTheValuesTheRelationsAndTheChatSync) {
+  OpeningFixture f;
+  auto account = f.open("alice");
+  const AccountParts& parts = *account->parts();
+  ASSERT_TRUE(std::holds_alternative<MirrorAccountOpened>(f.next_chat_sync()));
+  auto budget = StreamBudget::create();
+  auto push = [&](std::string kind, std::string body) {
+    ASSERT_TRUE(parts.stream_outlet->send(StreamItem{StreamEventItem{std::move(kind), std::move(body)}, budget->take(1)}));
+  };
+  auto values = parts.session_values->subscribe();
+  push("usage", R"({"v":1,"kind":"credits","allowance":10,"used":3,"remaining":7,"reset_at":"2026-01-01T00:00:00Z"})");
+  push("chat", R"(["not","an","object"])");
+  push("room", R"({"v":1,"room_id":"r1","kind":"renamed"})");
+  push("room", R"({"v":1,"room_id":"r1","kind":"removed"})");
+  push("chat", R"({"kind":"message","seq":4})");
+  push("social", R"({"v":1,"kind":"changed","scopes":["blocked"],"screens":["friends"]})");
+
+  // Unreadable chat and room items are dropped; the others reach the chat
+  // sync in their order, after the social change's screens.
+  auto room = f.next_chat_sync();
+  ASSERT_TRUE(std::holds_alternative<MirrorRoomEvent>(room));
+  EXPECT_EQ(std::get<MirrorRoomEvent>(room).event.room_id, "r1");
+  EXPECT_TRUE(std::holds_alternative<RoomRemoved>(std::get<MirrorRoomEvent>(room).event.change));
+  auto chat = f.next_chat_sync();
+  ASSERT_TRUE(std::holds_alternative<MirrorChatEvent>(chat));
+  EXPECT_EQ(*std::get<MirrorChatEvent>(chat).event.get("seq"), json::JsonValue::from_number(4));
+  EXPECT_TRUE(std::holds_alternative<MirrorScreensChanged>(f.next_chat_sync()));
+  EXPECT_TRUE(std::holds_alternative<MirrorSocialChanged>(f.next_chat_sync()));
+  // The usage reached the session values, the social change the relations.
+  ASSERT_TRUE((*values.borrow())->credits.has_value());
+  EXPECT_EQ((*values.borrow())->credits->remaining, 7u);
+  EXPECT_EQ(parts.relations->take_refreshes(), kRelationBlocked);
 }
 
 TEST(AccountOpening, ForeignStateFolderlessIdsAndSerials) {
@@ -133,7 +180,8 @@ TEST(AccountOpening, ForeignStateFolderlessIdsAndSerials) {
   EXPECT_FALSE(odd->parts()->files.folder.has_value());
   EXPECT_FALSE(odd->parts()->chat_files->folder.has_value());
   EXPECT_FALSE(odd->parts()->link_preview_images.has_value());
-  EXPECT_EQ(odd->tasks().size(), 1u);
+  // The distribution, the relation table and the scope's follower.
+  EXPECT_EQ(odd->tasks().size(), 3u);
 
   auto third = f.open("bob");
   EXPECT_EQ(odd->parts()->serial, bob->parts()->serial + 1);

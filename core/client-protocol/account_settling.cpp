@@ -18,7 +18,26 @@ runtime::Async<void> scope_closed(runtime::WatchReceiver<bool> closed) {
   }
 }
 
+std::optional<runtime::Clock::time_point> close_deadline(const std::shared_ptr<runtime::Clock>& clock, double seconds) {
+  return clock->deadline_after(
+      std::chrono::duration_cast<runtime::Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
 }  // namespace
+
+runtime::Async<bool> end_call_session(std::shared_ptr<call_session::CallSessionHandle> call) {
+  call->submit_control_3(2);
+  auto clock = runtime::RuntimeHandle::current().clock();
+  co_return co_await within(clock, close_deadline(clock, kCallEndLimit), call->wait_change());
+}
+
+runtime::Async<std::uint64_t> stop_mirror_session(std::shared_ptr<const AccountParts> parts) {
+  if (!parts || !parts->mirror_session) co_return 0;
+  co_await MirrorSessionController::stop(parts->mirror_session);
+  auto clock = runtime::RuntimeHandle::current().clock();
+  co_return co_await Withdrawals::drain(parts->mirror_session->withdrawals().take(), clock,
+                                        close_deadline(clock, kWithdrawalsLimit));
+}
 
 void stop_account_clients(const std::shared_ptr<const AccountParts>& parts) {
   if (!parts) return;
@@ -37,8 +56,9 @@ runtime::Async<std::uint64_t> close_current_account(std::shared_ptr<RuntimeShare
     if (!account) co_return 0;
     shared->current_account_.send(nullptr);
   }
-  // The call session ends, then runs its closing pass.
-  shared->call_session_->submit_control_3(2);
+  // The call session ends (waited for at most 1.5 s), then runs its closing
+  // pass.
+  (void)co_await end_call_session(shared->call_session_);
   shared->call_session_->close();
   SessionRecord taken;
   {
@@ -66,7 +86,7 @@ runtime::Async<std::uint64_t> close_current_account(std::shared_ptr<RuntimeShare
     if (parts->event_seat) parts->event_seat->leave();
     if (parts->widget_seat) parts->widget_seat->leave();
   }
-  co_return 0;
+  co_return co_await stop_mirror_session(parts);
 }
 
 runtime::Async<void> settle_account(std::shared_ptr<RuntimeShared> shared) {

@@ -12,9 +12,11 @@
 //   account, under the runtime's account transition lock.
 // - `close_current_account` takes the current account runtime out of the
 //   runtime and winds it down in a fixed order with bounded waits: the call
-//   session's end, the session record and driver, the deletion state, the
-//   session room, the account scope (its close waits at most 1.5 s), the
-//   account's tasks and seats.
+//   session's end (at most 1.5 s), the session record and driver, the
+//   deletion state, the session room, the account scope (its close waits at
+//   most 1.5 s), the account's tasks and seats, the chat mirror session's
+//   thread and its withdrawals (at most 1.5 s; the rest are aborted and
+//   counted).
 // - `AccountDeletion` moves the deletion state and runs the last step of
 //   every deletion.
 //
@@ -38,15 +40,25 @@ inline constexpr std::uint8_t kCloseSettling = 2;
 
 // The longest wait for the account scope's close.
 inline constexpr double kScopeCloseLimit = 1.5;
+// The longest waits for the call session to settle after its end input, and
+// for the chat mirror session's withdrawals.
+inline constexpr double kCallEndLimit = 1.5;
+inline constexpr double kWithdrawalsLimit = 1.5;
 
-// Returns the number of withdrawals that had not ended in time (always 0
-// while the account runs no chat withdrawals).
+// Returns the number of the chat mirror session's withdrawals that had not
+// ended in time (they are aborted).
 [[nodiscard]] runtime::Async<std::uint64_t> close_current_account(std::shared_ptr<RuntimeShared> shared,
                                                                   std::uint8_t reason);
 [[nodiscard]] runtime::Async<void> settle_account(std::shared_ptr<RuntimeShared> shared);
 // Stops the account's event stream and its action client (a close and the
 // runtime's stop both do it first).
 void stop_account_clients(const std::shared_ptr<const AccountParts>& parts);
+// Submits the call session's end input and waits at most 1.5 s for the
+// session to settle: true when it settled in time.
+[[nodiscard]] runtime::Async<bool> end_call_session(std::shared_ptr<call_session::CallSessionHandle> call);
+// Stops the account's chat mirror session (its thread joined), then drains
+// its withdrawals within 1.5 s: the number aborted.
+[[nodiscard]] runtime::Async<std::uint64_t> stop_mirror_session(std::shared_ptr<const AccountParts> parts);
 // Runs until the wanted-account watch closes or the runtime is gone.
 [[nodiscard]] runtime::Async<void> follow_wanted_account(std::weak_ptr<RuntimeShared> shared);
 

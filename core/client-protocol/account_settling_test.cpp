@@ -146,6 +146,83 @@ TEST(RuntimeStop, WindsDownInItsPhasesAndKeepsTheAccount) {
   EXPECT_FALSE(*erin->parts()->scope->closed().borrow());
 }
 
+// A call session that takes its inputs and never settles.
+class UnsettledCall final : public call_session::CallSessionMachine {
+ public:
+  // The phase follower's inputs (control 4) are left out.
+  void step(const call_session::CallInput& input, std::uint8_t) override {
+    if (input.kind == call_session::kInputControl && input.control == 4) return;
+    std::lock_guard lock(mutex_);
+    inputs_.push_back(input.kind == call_session::kInputControl ? input.kind * 100 + input.control : input.kind);
+  }
+  std::uint32_t settled_word() const override { return 0; }
+  std::vector<int> inputs() const {
+    std::lock_guard lock(mutex_);
+    return inputs_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> inputs_;
+};
+
+// Runs the close of the current account in a task; the manual clock is moved
+// on by `step` each time a timer waits, until the close ends.
+std::uint64_t close_with_clock(SettlingFixture& f, std::chrono::milliseconds step) {
+  auto count = std::make_shared<std::atomic<std::uint64_t>>(99);
+  auto task = f.rt.handle().spawn([](std::shared_ptr<RuntimeShared> shared,
+                                     std::shared_ptr<std::atomic<std::uint64_t>> out) -> runtime::Async<void> {
+    auto guard = co_await shared->transition_lock().lock();
+    *out = co_await close_current_account(shared, kCloseSignedOut);
+  }(f.handle->shared(), count));
+  while (!task.is_finished()) {
+    if (f.rt.clock->wait_for_sleepers(1, std::chrono::milliseconds(50))) f.rt.clock->advance(step);
+  }
+  return count->load();
+}
+
+TEST(AccountClose, WaitsAtMostOneAndAHalfSecondsForTheCallToSettle) {
+  auto call = std::make_shared<UnsettledCall>();
+  SettlingFixture f([&](RuntimeConfig& config) { config.call_machine = call; });
+  f.want(WantedAccount::of("erin"), "erin");
+  ASSERT_EQ(f.rt.clock->sleepers(), 0u);
+  auto task = f.rt.handle().spawn([](std::shared_ptr<RuntimeShared> shared) -> runtime::Async<void> {
+    auto guard = co_await shared->transition_lock().lock();
+    (void)co_await close_current_account(shared, kCloseSignedOut);
+  }(f.handle->shared()));
+  ASSERT_TRUE(f.rt.clock->wait_for_sleepers(1));
+  f.rt.clock->advance(std::chrono::milliseconds(1499));
+  // Only the end input so far: the closing pass waits for the deadline.
+  EXPECT_EQ(call->inputs(), (std::vector<int>{2103}));
+  f.rt.clock->advance(std::chrono::milliseconds(1));
+  while (!task.is_finished()) {
+    if (f.rt.clock->wait_for_sleepers(1, std::chrono::milliseconds(50))) {
+      f.rt.clock->advance(std::chrono::milliseconds(1500));
+    }
+  }
+  EXPECT_EQ(call->inputs(), (std::vector<int>{2103, 18, 2112}));
+  EXPECT_EQ(f.current_id(), "");
+}
+
+TEST(AccountClose, AbortsAndCountsTheWithdrawalsThatOutliveTheirDeadline) {
+  SettlingFixture f;
+  f.want(WantedAccount::of("erin"), "erin");
+  auto erin = f.shared().current_account();
+  auto controller = erin->parts()->mirror_session;
+  ASSERT_TRUE(controller);
+  // Three withdrawals that never end and one that already did.
+  for (int i = 0; i < 3; ++i) {
+    controller->withdrawals().spawn(f.rt.handle(), []() -> runtime::Async<void> { co_await runtime::pending(); }());
+  }
+  controller->withdrawals().spawn(f.rt.handle(), []() -> runtime::Async<void> { co_return; }());
+  EXPECT_EQ(close_with_clock(f, std::chrono::milliseconds(1500)), 3u);
+  EXPECT_EQ(controller->withdrawals().size(), 0u);
+  // The controller's thread was joined: a second stop finds none.
+  f.rt.run(MirrorSessionController::stop(controller));
+  // A close without a current account changes nothing and counts nothing.
+  EXPECT_EQ(close_with_clock(f, std::chrono::milliseconds(1500)), 0u);
+}
+
 TEST(AccountSettling, DeletionHoldsSettlingBack) {
   SettlingFixture f;
   EXPECT_EQ(std::get<std::uint8_t>(AccountDeletion::begin(f.shared())), AccountDeletion::kNoAccount);

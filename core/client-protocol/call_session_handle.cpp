@@ -24,7 +24,16 @@ CallInput control(std::uint8_t sub_kind, std::vector<std::uint8_t> bytes = {}) {
 
 CallSessionHandle::CallSessionHandle(std::shared_ptr<CallSessionMachine> machine, CaptionValuePort caption_value)
     : machine_(machine ? std::move(machine) : std::make_shared<StandingMachine>()),
-      caption_value_(std::move(caption_value)) {}
+      caption_value_(std::move(caption_value)),
+      snapshot_(CallSnapshot{0, 0, machine_->settled_word()}) {}
+
+runtime::Async<void> CallSessionHandle::wait_change() const {
+  auto snapshots = snapshot_.subscribe();
+  for (;;) {
+    if (snapshots.borrow_and_update()->settled != 0) co_return;
+    if (!co_await snapshots.changed()) co_return;
+  }
+}
 
 void CallSessionHandle::submit_event(const client_runtime::AccountEvent& event) {
   const auto made = client_runtime::call_session_input(event);
@@ -92,6 +101,7 @@ void CallSessionHandle::run(std::vector<CallInput> inputs, std::optional<std::ui
     for (const CallInput& input : inputs) machine_->step(input, setting_);
     snapshot.serial = ++published_;
     snapshot.setting = setting_;
+    snapshot.settled = machine_->settled_word();
   }
   // Two passes may publish in either order once the lock is gone: a later
   // snapshot is never replaced by an earlier one.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/client-protocol/account_event.h"
+#include "core/runtime/async.h"
 #include "core/runtime/watch.h"
 
 namespace tavrin::client_protocol::call_session {
@@ -73,6 +74,9 @@ struct CallSnapshot {
   // Raised by every publication.
   std::uint64_t serial = 0;
   std::uint8_t setting = 0;
+  // The machine's settled word after the pass: non-zero once the session
+  // holds no call it still has to wind down.
+  std::uint32_t settled = 0;
   friend bool operator==(const CallSnapshot&, const CallSnapshot&) = default;
 };
 
@@ -82,6 +86,11 @@ class CallSessionMachine {
   virtual ~CallSessionMachine() = default;
   // One input with the setting byte in force.
   virtual void step(const CallInput& input, std::uint8_t setting) = 0;
+  // Non-zero once the session holds no call it still has to wind down (what
+  // an account's close and the sleep preparation wait for). Read under the
+  // cell's lock after every pass. A machine that never holds a call is
+  // always settled.
+  [[nodiscard]] virtual std::uint32_t settled_word() const { return 1; }
 };
 
 class CallSessionHandle {
@@ -113,6 +122,9 @@ class CallSessionHandle {
   void submit(CallInput input);
 
   [[nodiscard]] runtime::WatchReceiver<CallSnapshot> watch_snapshot() const { return snapshot_.subscribe(); }
+  // Ends once a published snapshot is settled (the current one first, then
+  // every change), or when the snapshot watch closes. Callers bound it.
+  [[nodiscard]] runtime::Async<void> wait_change() const;
   // The state watch: unknown (none) until the machine tells one.
   [[nodiscard]] runtime::WatchReceiver<std::optional<std::uint8_t>> watch_state() const {
     return state_.subscribe();
@@ -123,7 +135,7 @@ class CallSessionHandle {
 
   std::shared_ptr<CallSessionMachine> machine_;
   CaptionValuePort caption_value_;
-  runtime::WatchSender<CallSnapshot> snapshot_{CallSnapshot{}};
+  runtime::WatchSender<CallSnapshot> snapshot_;
   runtime::WatchSender<std::optional<std::uint8_t>> state_{std::nullopt};
   std::mutex mutex_;
   std::uint8_t setting_ = 0;     // guarded by mutex_

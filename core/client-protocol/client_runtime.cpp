@@ -302,9 +302,9 @@ Async<std::uint64_t> RuntimeShared::stop(std::shared_ptr<RuntimeShared> shared) 
   shared->notify_listener(kListenerStopPhase, 0);
   // No settle, close or deletion step runs alongside the stop.
   auto transition = co_await shared->transition_lock_.lock();
-  shared->call_session_->submit_control_3(2);
+  (void)co_await end_call_session(shared->call_session_);
   shared->notify_listener(kListenerStopPhase, 1);
-  const std::uint64_t unsettled = 0;
+  std::uint64_t unsettled = 0;
   if (const SharedAccount account = shared->current_account()) {
     const auto& parts = account->parts();
     stop_account_clients(parts);
@@ -314,6 +314,7 @@ Async<std::uint64_t> RuntimeShared::stop(std::shared_ptr<RuntimeShared> shared) 
       if (parts->event_seat) parts->event_seat->leave();
       if (parts->widget_seat) parts->widget_seat->leave();
     }
+    unsettled = co_await stop_mirror_session(parts);
   }
   shared->notify_listener(kListenerStopPhase, 2);
   SessionRecord taken;

@@ -31,6 +31,7 @@
 #include "core/client-protocol/host_model.h"
 #include "core/client-protocol/http_request.h"
 #include "core/client-protocol/http_transport.h"
+#include "core/client-protocol/mirror_session.h"
 #include "core/client-protocol/random_source.h"
 #include "core/client-protocol/session_driver.h"
 #include "core/client-protocol/tasks.h"
@@ -40,6 +41,7 @@
 #include "core/runtime/watch.h"
 
 namespace tavrin::client_protocol {
+class Authorization;
 class Telemetry;
 class ScopeServices;
 class StreamAuthorizer;
@@ -91,6 +93,9 @@ struct AccountRequestContext {
   std::shared_ptr<StreamAuthorizer> stream_authorizer;
   // How the account's actions reach the backend. None: no action client.
   std::shared_ptr<ActionTransport> action_transport;
+  // The account's authorization. With an environment, the opening builds
+  // the account's API transport over it, bound to the account's scope.
+  std::shared_ptr<const Authorization> authorization;
 };
 
 // Notices the account's host listener gets: 38 screen usable, 39 app active,
@@ -217,6 +222,10 @@ struct RuntimeConfig {
   // Flushes the pending telemetry and completes once the flush is written.
   // None: nothing to flush.
   std::function<runtime::Async<void>()> flush_telemetry;
+  // Where each account's chat mirror session hands the chat sync inputs
+  // (pushed chat and room events, revisions, screen changes, the opening);
+  // called on the session's thread. None drops them.
+  std::function<void(const std::string& account_id, MirrorSessionInput)> chat_sync;
 };
 
 // The listener tag of the stop phases.

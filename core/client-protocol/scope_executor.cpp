@@ -39,6 +39,15 @@ AccountScopeState view_of(const as::AccountScopeMachine& machine) {
   state.phase = AccountScopeState::live_phase;
   if (const auto& document = machine.scope()->document) {
     state.character_room_id = text_member(document->body, "character_room_id").value_or("");
+    state.account_rev = document->revision;
+    state.account_lineage = document->epoch;
+    const json::JsonValue* onboarding = document->body.get("onboarding");
+    const json::JsonValue* kinds = onboarding == nullptr ? nullptr : onboarding->get("reconsent_required_kinds");
+    if (const json::JsonArray* items = kinds == nullptr ? nullptr : kinds->as_array()) {
+      for (const json::JsonValue& item : *items) {
+        if (const auto text = item.as_str()) state.reconsent_required_kinds.emplace_back(*text);
+      }
+    }
   }
   return state;
 }
@@ -328,7 +337,7 @@ void ScopeExecutor::step_locked(const as::ScopeInput& input, bool* changed) {
 void ScopeExecutor::publish_locked() {
   AccountScopeState view = view_of(machine_);
   const AccountScopeState& held = *state_.borrow();
-  if (held.phase == view.phase && held.character_room_id == view.character_room_id) return;
+  if (held == view) return;
   state_.send(std::move(view));
 }
 
