@@ -477,10 +477,11 @@ BENCHMARK(BM_encode_libcbor);
 int main(int argc, char** argv) {
   return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
     for (const char* pair : {"decode", "skip", "encode"}) {
-      const auto ours = times.time_of(std::string("BM_") + pair + "_tavrin");
-      const auto theirs = times.time_of(std::string("BM_") + pair + "_libcbor");
-      if (!ours || !theirs || *ours <= 0) continue;
-      std::printf("%-7s libcbor time / tavrin time = %.2f\n", pair, *theirs / *ours);
+      const auto ratio =
+          times.ratio(std::string("BM_") + pair + "_libcbor", std::string("BM_") + pair + "_tavrin");
+      if (!ratio) continue;
+      std::printf("%-7s libcbor time / tavrin time = %s (median [spread])\n", pair,
+                  tavrin::bench::spread_text(*ratio).c_str());
     }
   });
 }

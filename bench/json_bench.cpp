@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
   return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
     std::printf("document: %zu bytes\n", document_text().size());
     for (const char* pair : {"read", "write"}) {
-      const auto ours = times.time_of(std::string(pair) + "_tavrin");
-      const auto peer = times.time_of(std::string(pair) + "_boost");
-      if (!ours || !peer) continue;
-      std::printf("%s: tavrin / boost.json time ratio = %.2f\n", pair, *ours / *peer);
+      const auto ratio = times.ratio(std::string(pair) + "_tavrin", std::string(pair) + "_boost");
+      if (!ratio) continue;
+      std::printf("%s: tavrin / boost.json time ratio = %s (median [spread])\n", pair,
+                  tavrin::bench::spread_text(*ratio).c_str());
     }
   });
 }
