@@ -191,6 +191,71 @@ TEST(JsonParseTest, RepeatedKeysKeepFirstPlaceAndLastValue) {
   EXPECT_TRUE(large.as_object()->at_position(19).value.is_null());
 }
 
+// The reader and the writer pass over runs of plain bytes eight at a time;
+// a byte that needs a second look must be found at any place in such a run,
+// including the last one and the bytes after it.
+TEST(JsonParseTest, SpecialBytesAtEveryOffsetOfARun) {
+  struct Case {
+    std::string special;   // as written inside the quotes
+    std::string decoded;   // the text read, when it is valid
+    std::string reason;    // the fault, when it is not
+  };
+  const Case cases[] = {
+      {"\\\"", "\"", ""},
+      {"\\\\", "\\", ""},
+      {"\\u00e9", "\xC3\xA9", ""},
+      {"\xC3\xA9", "\xC3\xA9", ""},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", ""},
+      {"\x7F", "\x7F", ""},
+      {" ", " ", ""},
+      {"\x1F", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {std::string("\0", 1), "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\xC0\x80", "", "invalid unicode code point"},
+      {"\xFF", "", "invalid unicode code point"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before < 18; ++before) {
+      const std::string head(before, 'a');
+      const std::string tail(17 - before, 'b');
+      const std::string input = "\"" + head + c.special + tail + "\"";
+      if (c.reason.empty()) {
+        const JsonValue value = read(input);
+        EXPECT_EQ(value.as_str(), head + c.decoded + tail) << before << " " << input;
+      } else {
+        // The fault is at the special byte: column of the opening quote (1),
+        // the bytes before it, then the byte itself.
+        EXPECT_EQ(fault_of(input), c.reason + " at line 1 column " + std::to_string(before + 2))
+            << before << " " << input;
+      }
+    }
+  }
+}
+
+TEST(JsonWriteTest, EscapesAtEveryOffsetOfARun) {
+  struct Case {
+    std::string special;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x1F", "\\u001f"},
+      {std::string("\0", 1), "\\u0000"}, {" ", " "}, {"\x7F", "\x7F"}, {"\xC3\xA9", "\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before < 18; ++before) {
+      const std::string head(before, 'a');
+      const std::string tail(17 - before, 'b');
+      const std::string text = head + c.special + tail;
+      const std::string expected = "\"" + head + c.written + tail + "\"";
+      EXPECT_EQ(to_text(JsonValue::from_string(text)), expected) << before;
+      // The same bytes as a key, with a member before it.
+      JsonObject object{{"first", JsonValue()}, {text, JsonValue::from_bool(true)}};
+      EXPECT_EQ(to_text(JsonValue::from_object(std::move(object))), "{\"first\":null," + expected + ":true}")
+          << before;
+      EXPECT_EQ(read(to_text(JsonValue::from_string(text))).as_str(), text) << before;
+    }
+  }
+}
+
 TEST(JsonParseTest, StringsAndEscapes) {
   struct Case {
     const char* input;
