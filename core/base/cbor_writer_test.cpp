@@ -191,6 +191,16 @@ TEST(RenderRecordWriterDeathTest, KeysOutOfOrderPanic) {
         write_uint(record.key(4), 0);
       },
       kText);
+  // The first key may be 0, but only once.
+  EXPECT_DEATH(
+      {
+        install_stderr_hook();
+        Output out;
+        auto record = RenderRecordWriter::begin(out);
+        write_uint(record.key(0), 0);
+        write_uint(record.key(0), 0);
+      },
+      kText);
   // Keys 0, 1, 5 are fine.
   Output out;
   auto record = RenderRecordWriter::begin(out);
