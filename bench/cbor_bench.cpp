@@ -476,12 +476,15 @@ BENCHMARK(BM_encode_libcbor);
 
 int main(int argc, char** argv) {
   return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
+    using Clock = tavrin::bench::RatioReporter::Clock;
     for (const char* pair : {"decode", "skip", "encode"}) {
-      const auto ratio =
-          times.ratio(std::string("BM_") + pair + "_libcbor", std::string("BM_") + pair + "_tavrin");
-      if (!ratio) continue;
-      std::printf("%-7s libcbor time / tavrin time = %s (median [spread])\n", pair,
-                  tavrin::bench::spread_text(*ratio).c_str());
+      const std::string ours = std::string("BM_") + pair + "_tavrin";
+      const std::string peer = std::string("BM_") + pair + "_libcbor";
+      const auto real = times.ratio(peer, ours, Clock::real);
+      const auto cpu = times.ratio(peer, ours, Clock::cpu);
+      if (!real || !cpu) continue;
+      std::printf("%-7s libcbor time / tavrin time = %s, processor time %s (median [spread])\n", pair,
+                  tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str());
     }
   });
 }

@@ -131,11 +131,15 @@ BENCHMARK(write_boost);
 int main(int argc, char** argv) {
   return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
     std::printf("document: %zu bytes\n", document_text().size());
+    using Clock = tavrin::bench::RatioReporter::Clock;
     for (const char* pair : {"read", "write"}) {
-      const auto ratio = times.ratio(std::string(pair) + "_tavrin", std::string(pair) + "_boost");
-      if (!ratio) continue;
-      std::printf("%s: tavrin / boost.json time ratio = %s (median [spread])\n", pair,
-                  tavrin::bench::spread_text(*ratio).c_str());
+      const std::string ours = std::string(pair) + "_tavrin";
+      const std::string peer = std::string(pair) + "_boost";
+      const auto real = times.ratio(ours, peer, Clock::real);
+      const auto cpu = times.ratio(ours, peer, Clock::cpu);
+      if (!real || !cpu) continue;
+      std::printf("%s: tavrin / boost.json time ratio = %s, processor time %s (median [spread])\n", pair,
+                  tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str());
     }
   });
 }

@@ -63,6 +63,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        cpu_times_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
       }
       if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
     }
@@ -85,13 +86,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return spread_of(found->second);
   }
 
+  // Which time a ratio compares: the wall clock's, or the processor time of
+  // the benchmark's thread, which a busy machine disturbs far less.
+  enum class Clock { real, cpu };
+
   // The time of `top` over the time of `bottom`: the ratio of their medians,
   // with the lowest and highest ratio of their repetitions taken in order
   // (the first of one against the first of the other, and so on).
-  [[nodiscard]] std::optional<Spread> ratio(const std::string& top, const std::string& bottom) const {
-    const auto a = times_.find(top);
-    const auto b = times_.find(bottom);
-    if (a == times_.end() || b == times_.end() || a->second.empty() || b->second.empty()) return std::nullopt;
+  [[nodiscard]] std::optional<Spread> ratio(const std::string& top, const std::string& bottom,
+                                            Clock clock = Clock::real) const {
+    const auto& table = clock == Clock::real ? times_ : cpu_times_;
+    const auto a = table.find(top);
+    const auto b = table.find(bottom);
+    if (a == table.end() || b == table.end() || a->second.empty() || b->second.empty()) return std::nullopt;
     std::vector<double> per_repetition;
     for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) {
       if (b->second[i] > 0) per_repetition.push_back(a->second[i] / b->second[i]);
@@ -105,6 +112,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<double>> cpu_times_;
 };
 
 // Runs the benchmarks the command line selects, repeated and interleaved
