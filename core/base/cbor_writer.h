@@ -73,6 +73,15 @@ inline void write_map_head(Output& out, std::uint64_t count) { write_head(out, k
 
 // Writes a text: its byte length, then the bytes unchanged (already UTF-8).
 inline void write_text(Output& out, std::string_view text) {
+  if (text.size() < 24) {
+    // Head and bytes in one step.
+    const std::size_t at = out.size();
+    out.resize(at + 1 + text.size());
+    std::uint8_t* const item = out.data() + at;
+    item[0] = static_cast<std::uint8_t>((kMajorText << 5) | text.size());
+    if (!text.empty()) std::memcpy(item + 1, text.data(), text.size());
+    return;
+  }
   write_head(out, kMajorText, text.size());
   const std::size_t at = out.size();
   out.resize(at + text.size());
