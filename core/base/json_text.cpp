@@ -768,6 +768,20 @@ class Writer {
       out_.advance(static_cast<std::size_t>(end - at));
       return;
     }
+    // A fraction whose shortest digits have a decimal exponent of -5..15 is
+    // written plainly: exactly when its magnitude is at least the double
+    // nearest 1e-5 (whose own digits are "1e-05"), as the intervals that
+    // round to neighbouring doubles are ordered like the doubles. Below 2^53
+    // only fractions come here, and the fixed form of the shortest digits is
+    // the text.
+    const double magnitude = std::fabs(x);
+    if (magnitude >= 1e-5 && magnitude < 9007199254740992.0) {
+      char* const at = out_.room(sizeof buffer);
+      const auto [end, error] = std::to_chars(at, at + sizeof buffer, x, std::chars_format::fixed);
+      TAVRIN_CHECK(error == std::errc());
+      out_.advance(static_cast<std::size_t>(end - at));
+      return;
+    }
     // Shortest digits that read back to x, the nearest when several are as
     // short: "d[.ddd]e±XX".
     const auto [end, error] =

@@ -1,6 +1,7 @@
 #include "core/base/json_text.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <boost/json/src.hpp>
@@ -439,6 +442,60 @@ TEST(JsonWriteTest, Numbers) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(to_text(JsonValue::from_number(c.value)), c.text) << c.text;
+  }
+}
+
+// The plain form of a number's shortest digits, placed from its scientific
+// form: what the writer must give for decimal exponents -5..15.
+std::string plain_from_scientific(double x) {
+  char buffer[40];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+  EXPECT_EQ(error, std::errc());
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  std::string sign;
+  if (text.front() == '-') {
+    sign = "-";
+    text.remove_prefix(1);
+  }
+  const auto e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0');
+  return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+TEST(JsonWriteTest, FractionsNearTheEdgesOfThePlainForm) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {std::nextafter(0.00001, 0.0), "9.999999999999999e-6"},
+      {-std::nextafter(0.00001, 0.0), "-9.999999999999999e-6"},
+      {std::nextafter(0.00001, 1.0), "0.000010000000000000003"},
+      {4503599627370495.5, "4503599627370495.5"},
+      {-4503599627370495.5, "-4503599627370495.5"},
+      {std::nextafter(4503599627370496.0, 0.0), "4503599627370495.5"},
+      {0.1 + 0.7, "0.7999999999999999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_text(JsonValue::from_number(c.value)), c.text) << c.text;
+  }
+  // Fractions spread over every binade of the plain range, against their
+  // shortest digits placed by hand.
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> exponent(-5.0, 15.96);
+  std::uniform_real_distribution<double> sign(-1.0, 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    double x = std::pow(10.0, exponent(random));
+    if (sign(random) < 0) x = -x;
+    if (std::trunc(x) == x || std::fabs(x) < 0.00001 || std::fabs(x) >= 9007199254740992.0) continue;
+    ASSERT_EQ(to_text(JsonValue::from_number(x)), plain_from_scientific(x)) << i;
   }
 }
 
