@@ -482,9 +482,11 @@ int main(int argc, char** argv) {
       const std::string peer = std::string("BM_") + pair + "_libcbor";
       const auto real = times.ratio(peer, ours, Clock::real);
       const auto cpu = times.ratio(peer, ours, Clock::cpu);
-      if (!real || !cpu) continue;
-      std::printf("%-7s libcbor time / tavrin time = %s, processor time %s (median [spread])\n", pair,
-                  tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str());
+      const auto fastest = times.fastest_ratio(peer, ours);
+      if (!real || !cpu || !fastest) continue;
+      std::printf("%-7s libcbor time / tavrin time = %s, processor time %s (median [spread]), fastest runs %.2f\n",
+                  pair, tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str(),
+                  *fastest);
     }
   });
 }

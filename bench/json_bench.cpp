@@ -137,9 +137,11 @@ int main(int argc, char** argv) {
       const std::string peer = std::string(pair) + "_boost";
       const auto real = times.ratio(ours, peer, Clock::real);
       const auto cpu = times.ratio(ours, peer, Clock::cpu);
-      if (!real || !cpu) continue;
-      std::printf("%s: tavrin / boost.json time ratio = %s, processor time %s (median [spread])\n", pair,
-                  tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str());
+      const auto fastest = times.fastest_ratio(ours, peer);
+      if (!real || !cpu || !fastest) continue;
+      std::printf(
+          "%s: tavrin / boost.json time ratio = %s, processor time %s (median [spread]), fastest runs %.2f\n",
+          pair, tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str(), *fastest);
     }
   });
 }

@@ -86,6 +86,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return spread_of(found->second);
   }
 
+  // The processor time of the fastest repetition of `top` over that of
+  // `bottom`: a peer whose time has two modes is compared in its fast one.
+  [[nodiscard]] std::optional<double> fastest_ratio(const std::string& top, const std::string& bottom) const {
+    const auto a = cpu_times_.find(top);
+    const auto b = cpu_times_.find(bottom);
+    if (a == cpu_times_.end() || b == cpu_times_.end() || a->second.empty() || b->second.empty()) {
+      return std::nullopt;
+    }
+    const double low = spread_of(b->second).low;
+    if (low <= 0) return std::nullopt;
+    return spread_of(a->second).low / low;
+  }
+
   // Which time a ratio compares: the wall clock's, or the processor time of
   // the benchmark's thread, which a busy machine disturbs far less.
   enum class Clock { real, cpu };
