@@ -476,11 +476,17 @@ BENCHMARK(BM_encode_libcbor);
 
 int main(int argc, char** argv) {
   return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
+    using Clock = tavrin::bench::RatioReporter::Clock;
     for (const char* pair : {"decode", "skip", "encode"}) {
-      const auto ours = times.time_of(std::string("BM_") + pair + "_tavrin");
-      const auto theirs = times.time_of(std::string("BM_") + pair + "_libcbor");
-      if (!ours || !theirs || *ours <= 0) continue;
-      std::printf("%-7s libcbor time / tavrin time = %.2f\n", pair, *theirs / *ours);
+      const std::string ours = std::string("BM_") + pair + "_tavrin";
+      const std::string peer = std::string("BM_") + pair + "_libcbor";
+      const auto real = times.ratio(peer, ours, Clock::real);
+      const auto cpu = times.ratio(peer, ours, Clock::cpu);
+      const auto fastest = times.fastest_ratio(peer, ours);
+      if (!real || !cpu || !fastest) continue;
+      std::printf("%-7s libcbor time / tavrin time = %s, processor time %s (median [spread]), fastest runs %.2f\n",
+                  pair, tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str(),
+                  *fastest);
     }
   });
 }

@@ -131,11 +131,17 @@ BENCHMARK(write_boost);
 int main(int argc, char** argv) {
   return tavrin::bench::run_with_ratios(argc, argv, [](const tavrin::bench::RatioReporter& times) {
     std::printf("document: %zu bytes\n", document_text().size());
+    using Clock = tavrin::bench::RatioReporter::Clock;
     for (const char* pair : {"read", "write"}) {
-      const auto ours = times.time_of(std::string(pair) + "_tavrin");
-      const auto peer = times.time_of(std::string(pair) + "_boost");
-      if (!ours || !peer) continue;
-      std::printf("%s: tavrin / boost.json time ratio = %.2f\n", pair, *ours / *peer);
+      const std::string ours = std::string(pair) + "_tavrin";
+      const std::string peer = std::string(pair) + "_boost";
+      const auto real = times.ratio(ours, peer, Clock::real);
+      const auto cpu = times.ratio(ours, peer, Clock::cpu);
+      const auto fastest = times.fastest_ratio(ours, peer);
+      if (!real || !cpu || !fastest) continue;
+      std::printf(
+          "%s: tavrin / boost.json time ratio = %s, processor time %s (median [spread]), fastest runs %.2f\n",
+          pair, tavrin::bench::spread_text(*real).c_str(), tavrin::bench::spread_text(*cpu).c_str(), *fastest);
     }
   });
 }

@@ -16,6 +16,7 @@
 // own code and panics. Texts are written unchanged and must be valid UTF-8.
 // One output and its record writers belong to one thread for one encoding.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,37 +38,28 @@ inline constexpr std::uint8_t kMajorText = 3;
 inline constexpr std::uint8_t kMajorArray = 4;
 inline constexpr std::uint8_t kMajorMap = 5;
 
+// Appends the head of the 4- or 8-byte form; `initial` holds the major type.
+void write_wide_head(Output& out, std::uint8_t initial, std::uint64_t argument);
+
 // Appends the head of major type `major` (0..7) with `argument` in its
 // shortest form: below 24 in the initial byte, else 1, 2, 4 or 8 big-endian
-// bytes after it.
+// bytes after it. Inline, byte by byte: the heads of a batch are most of its
+// bytes, and a vector's push_back inlines to a store and one comparison.
 inline void write_head(Output& out, std::uint8_t major, std::uint64_t argument) {
   TAVRIN_CHECK(major <= 7);
   const auto initial = static_cast<std::uint8_t>(major << 5);
   if (argument < 24) {
     out.push_back(static_cast<std::uint8_t>(initial | argument));
-    return;
-  }
-  std::uint8_t head[9];
-  std::size_t size;
-  if (argument <= 0xFF) {
-    head[0] = initial | 24;
-    head[1] = static_cast<std::uint8_t>(argument);
-    size = 2;
+  } else if (argument <= 0xFF) {
+    out.push_back(static_cast<std::uint8_t>(initial | 24));
+    out.push_back(static_cast<std::uint8_t>(argument));
   } else if (argument <= 0xFFFF) {
-    head[0] = initial | 25;
-    head[1] = static_cast<std::uint8_t>(argument >> 8);
-    head[2] = static_cast<std::uint8_t>(argument);
-    size = 3;
-  } else if (argument <= 0xFFFFFFFF) {
-    head[0] = initial | 26;
-    for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<std::uint8_t>(argument >> (24 - 8 * i));
-    size = 5;
+    out.push_back(static_cast<std::uint8_t>(initial | 25));
+    out.push_back(static_cast<std::uint8_t>(argument >> 8));
+    out.push_back(static_cast<std::uint8_t>(argument));
   } else {
-    head[0] = initial | 27;
-    for (int i = 0; i < 8; ++i) head[1 + i] = static_cast<std::uint8_t>(argument >> (56 - 8 * i));
-    size = 9;
+    write_wide_head(out, initial, argument);
   }
-  out.insert(out.end(), head, head + size);
 }
 
 inline void write_uint(Output& out, std::uint64_t value) { write_head(out, kMajorUnsigned, value); }
@@ -80,13 +72,37 @@ inline void write_array_head(Output& out, std::uint64_t count) { write_head(out,
 inline void write_map_head(Output& out, std::uint64_t count) { write_head(out, kMajorMap, count); }
 
 // Writes a text: its byte length, then the bytes unchanged (already UTF-8).
-void write_text(Output& out, std::string_view text);
+inline void write_text(Output& out, std::string_view text) {
+  if (text.size() < 24) {
+    // Head and bytes in one step.
+    const std::size_t at = out.size();
+    out.resize(at + 1 + text.size());
+    std::uint8_t* const item = out.data() + at;
+    item[0] = static_cast<std::uint8_t>((kMajorText << 5) | text.size());
+    if (!text.empty()) std::memcpy(item + 1, text.data(), text.size());
+    return;
+  }
+  write_head(out, kMajorText, text.size());
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  if (!text.empty()) std::memcpy(out.data() + at, text.data(), text.size());
+}
 
 void write_bytes(Output& out, std::span<const std::uint8_t> bytes);
 
 // Writes 0xFB and the 8 big-endian bytes of `value + 0.0`, so negative zero
 // goes out as positive zero. Always the 8-byte form.
-void write_f64(Output& out, double value);
+inline void write_f64(Output& out, double value) {
+  // Adding positive zero turns -0.0 into +0.0 and leaves every other value.
+  const std::uint64_t bits = __builtin_bswap64(std::bit_cast<std::uint64_t>(value + 0.0));
+  // One resize and two stores rather than nine push_backs, each of which
+  // reloads the vector's ends (a byte store could alias the vector).
+  const std::size_t at = out.size();
+  out.resize(at + 9);
+  std::uint8_t* const item = out.data() + at;
+  item[0] = 0xFB;
+  std::memcpy(item + 1, &bits, 8);
+}
 
 inline void write_bool(Output& out, bool flag) { out.push_back(flag ? 0xF5 : 0xF4); }
 
@@ -113,7 +129,14 @@ class RenderRecordWriter {
 
   // Writes the next key and gives the output back for its value, exactly one
   // item. A key not above the previous one panics.
-  Output& key(std::uint64_t key);
+  Output& key(std::uint64_t key) {
+    TAVRIN_CHECK(!finished_);
+    if (count_ > 0 && key <= last_key_) key_out_of_order();
+    last_key_ = key;
+    ++count_;
+    write_uint(*output_, key);
+    return *output_;
+  }
 
   // Writes the key and value when the value is present; nothing otherwise.
   void optional_f64(std::uint64_t key, std::optional<double> value);
@@ -125,7 +148,7 @@ class RenderRecordWriter {
   template <class Fill>
   void optional_record(std::uint64_t key, Fill&& fill) {
     const std::size_t mark = output_->size();
-    const std::optional<std::uint64_t> last_key = last_key_;
+    const std::uint64_t last_key = last_key_;
     const std::uint64_t count = count_;
     this->key(key);
     RenderRecordWriter nested = begin(*output_);
@@ -142,7 +165,17 @@ class RenderRecordWriter {
 
   // Patches the placeholder with the head of the real count. The writer is
   // not used afterwards.
-  void finish();
+  void finish() {
+    TAVRIN_CHECK(!finished_);
+    finished_ = true;
+    Output& out = *output_;
+    TAVRIN_CHECK(head_position_ < out.size() && out[head_position_] == 0xA0);
+    if (count_ < 24) {
+      out[head_position_] = static_cast<std::uint8_t>(0xA0 + count_);
+      return;
+    }
+    move_entries_for_head();
+  }
 
   [[nodiscard]] std::uint64_t count() const { return count_; }
   [[nodiscard]] Output& output() const { return *output_; }
@@ -150,7 +183,12 @@ class RenderRecordWriter {
  private:
   RenderRecordWriter(Output& out, std::size_t head_position) : output_(&out), head_position_(head_position) {}
 
-  std::optional<std::uint64_t> last_key_;
+  [[noreturn]] static void key_out_of_order();
+  // Makes room for a head of 24 entries or more at the placeholder.
+  void move_entries_for_head();
+
+  // The last key written; meaningful once `count_` is above zero.
+  std::uint64_t last_key_ = 0;
   Output* output_;
   std::size_t head_position_;
   std::uint64_t count_ = 0;

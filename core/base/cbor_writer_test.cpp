@@ -51,6 +51,10 @@ TEST(CborWriter, UnsignedIntegersInShortestForm) {
 
 TEST(CborWriter, TextsBytesFloatsAndSimpleValues) {
   EXPECT_EQ(written([](Output& out) { write_text(out, ""); }), "60");
+  // The longest text whose length fits the initial byte, and the shortest
+  // that needs a length byte.
+  const std::string text23(23, 'q');
+  EXPECT_EQ(written([&](Output& out) { write_text(out, text23); }), "77 " + to_hex(Output(23, 'q')));
   const std::string text24(24, 'q');
   EXPECT_EQ(written([&](Output& out) { write_text(out, text24); }), "78 18 " + to_hex(Output(24, 'q')));
   // Three characters in six bytes: the length counts bytes.
@@ -189,6 +193,16 @@ TEST(RenderRecordWriterDeathTest, KeysOutOfOrderPanic) {
         auto record = RenderRecordWriter::begin(out);
         write_uint(record.key(5), 0);
         write_uint(record.key(4), 0);
+      },
+      kText);
+  // The first key may be 0, but only once.
+  EXPECT_DEATH(
+      {
+        install_stderr_hook();
+        Output out;
+        auto record = RenderRecordWriter::begin(out);
+        write_uint(record.key(0), 0);
+        write_uint(record.key(0), 0);
       },
       kText);
   // Keys 0, 1, 5 are fine.

@@ -1,9 +1,11 @@
 #include "core/base/json_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <system_error>
@@ -54,6 +56,19 @@ constexpr std::array<bool, 256> kWhitespace = [] {
   return table;
 }();
 
+// True when all eight bytes of `word` are plain string bytes. Each term sets
+// a byte's high bit for a byte below 0x20, a quote, a backslash or a byte
+// from 0x80 up; a borrow may also set it in a byte above a true hit, which
+// only sends the word to the byte-by-byte path.
+inline bool word_is_plain_text(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t below_space = word - kOnes * 0x20;
+  const std::uint64_t quote = (word ^ (kOnes * '"')) - kOnes;
+  const std::uint64_t backslash = (word ^ (kOnes * '\\')) - kOnes;
+  return ((below_space | quote | backslash | word) & kHighs) == 0;
+}
+
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -75,12 +90,26 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
   }
 }
 
+// The reader's working memory, kept per thread between reads so that a read
+// does not grow fresh stacks every time. Empty between reads.
+struct ReaderStacks {
+  std::string scratch;
+  std::vector<JsonValue> values;
+  std::vector<JsonMember> members;
+};
+
 // A recursive-descent reader. Recursion is bounded by the nesting limit, so
 // the stack stays small whatever the input. Each step answers false after
 // recording the fault; the first fault ends the read.
 class Reader {
  public:
-  Reader(const char* data, std::size_t size) : begin_(data), cur_(data), end_(data + size) {}
+  Reader(const char* data, std::size_t size, ReaderStacks& stacks)
+      : begin_(data),
+        cur_(data),
+        end_(data + size),
+        scratch_(stacks.scratch),
+        values_(stacks.values),
+        members_(stacks.members) {}
 
   Expected<JsonValue, JsonParseError> run() {
     JsonValue value;
@@ -190,30 +219,42 @@ class Reader {
     return true;
   }
 
+  // The elements of an array are read onto `values_` and its members onto
+  // `members_`, stacks shared by every level, and moved into the container
+  // at its end: each container is made once at its final size.
   bool read_array(JsonValue& out) {
     if (!enter(cur_)) return false;
     ++cur_;
-    JsonArray items;
     skip_whitespace();
     if (cur_ == end_) return fail_at_end(kEofList);
-    if (*cur_ != ']') {
-      while (true) {
-        items.emplace_back();
-        if (!read_value(items.back())) return false;
+    if (*cur_ == ']') {
+      ++cur_;
+      --depth_;
+      out = JsonValue::from_vec(JsonArray());
+      return true;
+    }
+    const std::size_t base = values_.size();
+    while (true) {
+      // Read into a local: a nested container grows the stack.
+      JsonValue item;
+      if (!read_value(item)) return false;
+      values_.push_back(std::move(item));
+      skip_whitespace();
+      if (cur_ == end_) return fail_at_end(kEofList);
+      if (*cur_ == ',') {
+        ++cur_;
         skip_whitespace();
-        if (cur_ == end_) return fail_at_end(kEofList);
-        if (*cur_ == ',') {
-          ++cur_;
-          skip_whitespace();
-          if (cur_ != end_ && *cur_ == ']') return fail_at(cur_, kTrailingComma);
-          continue;
-        }
-        if (*cur_ == ']') break;
-        return fail_at(cur_, kExpectedListEnd);
+        if (cur_ != end_ && *cur_ == ']') return fail_at(cur_, kTrailingComma);
+        continue;
       }
+      if (*cur_ == ']') break;
+      return fail_at(cur_, kExpectedListEnd);
     }
     ++cur_;
     --depth_;
+    const auto first = values_.begin() + static_cast<std::ptrdiff_t>(base);
+    JsonArray items(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+    values_.erase(first, values_.end());
     out = JsonValue::from_vec(std::move(items));
     return true;
   }
@@ -221,39 +262,46 @@ class Reader {
   bool read_object(JsonValue& out) {
     if (!enter(cur_)) return false;
     ++cur_;
-    JsonObject object;
     skip_whitespace();
     if (cur_ == end_) return fail_at_end(kEofObject);
-    if (*cur_ != '}') {
-      while (true) {
-        // After `{` or `,` and whitespace.
-        if (*cur_ != '"') return fail_at(cur_, kKeyNotString);
+    if (*cur_ == '}') {
+      ++cur_;
+      --depth_;
+      out = JsonValue::from_object(JsonObject());
+      return true;
+    }
+    const std::size_t base = members_.size();
+    while (true) {
+      // After `{` or `,` and whitespace.
+      if (*cur_ != '"') return fail_at(cur_, kKeyNotString);
+      ++cur_;
+      std::string_view key_text;
+      if (!read_string(key_text)) return false;
+      std::string key(key_text);
+      skip_whitespace();
+      if (cur_ == end_) return fail_at_end(kEofObject);
+      if (*cur_ != ':') return fail_at(cur_, kExpectedColon);
+      ++cur_;
+      JsonValue value;
+      if (!read_value(value)) return false;
+      members_.push_back(JsonMember{std::move(key), std::move(value)});
+      skip_whitespace();
+      if (cur_ == end_) return fail_at_end(kEofObject);
+      if (*cur_ == ',') {
         ++cur_;
-        std::string_view key_text;
-        if (!read_string(key_text)) return false;
-        std::string key(key_text);
         skip_whitespace();
-        if (cur_ == end_) return fail_at_end(kEofObject);
-        if (*cur_ != ':') return fail_at(cur_, kExpectedColon);
-        ++cur_;
-        JsonValue value;
-        if (!read_value(value)) return false;
-        object.insert(std::move(key), std::move(value));
-        skip_whitespace();
-        if (cur_ == end_) return fail_at_end(kEofObject);
-        if (*cur_ == ',') {
-          ++cur_;
-          skip_whitespace();
-          if (cur_ == end_) return fail_at_end(kEofValue);
-          if (*cur_ == '}') return fail_at(cur_, kTrailingComma);
-          continue;
-        }
-        if (*cur_ == '}') break;
-        return fail_at(cur_, kExpectedObjectEnd);
+        if (cur_ == end_) return fail_at_end(kEofValue);
+        if (*cur_ == '}') return fail_at(cur_, kTrailingComma);
+        continue;
       }
+      if (*cur_ == '}') break;
+      return fail_at(cur_, kExpectedObjectEnd);
     }
     ++cur_;
     --depth_;
+    JsonObject object =
+        JsonObject::from_members(std::span<JsonMember>(members_.data() + base, members_.size() - base));
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
     out = JsonValue::from_object(std::move(object));
     return true;
   }
@@ -265,6 +313,12 @@ class Reader {
     const char* run = cur_;
     bool escaped = false;
     while (true) {
+      while (end_ - cur_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, cur_, 8);
+        if (!word_is_plain_text(word)) break;
+        cur_ += 8;
+      }
       while (cur_ != end_ && kPlainStringByte[byte_at(cur_)]) ++cur_;
       if (cur_ == end_) return fail_at_end(kEofString);
       const unsigned char c = byte_at(cur_);
@@ -526,7 +580,9 @@ class Reader {
   const char* cur_;
   const char* end_;
   int depth_ = 0;
-  std::string scratch_;
+  std::string& scratch_;
+  std::vector<JsonValue>& values_;
+  std::vector<JsonMember>& members_;
   const char* fault_reason_ = "";
   const char* fault_end_ = nullptr;
 };
@@ -539,36 +595,114 @@ constexpr std::array<bool, 256> kEscapedByte = [] {
   return table;
 }();
 
+// True when one of the eight bytes of `word` is below 0x20, a quote or a
+// backslash: the usual test for a zero byte, applied to the word itself and
+// to its exclusive or with each byte sought.
+inline bool word_has_escaped_byte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+  const std::uint64_t quote = word ^ (kOnes * '"');
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  const std::uint64_t quote_zero = (quote - kOnes) & ~quote;
+  const std::uint64_t backslash_zero = (backslash - kOnes) & ~backslash;
+  return ((below_space | quote_zero | backslash_zero) & kHighs) != 0;
+}
+
+// The writer's output: a growing byte buffer written through a raw cursor,
+// which costs one comparison per append instead of the string's bookkeeping
+// (and its terminating zero) on every byte.
+class TextBuffer {
+ public:
+  TextBuffer() = default;
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
+  [[nodiscard]] const char* data() const { return data_.get(); }
+  void clear() { size_ = 0; }
+  // Gives the memory back.
+  void release() {
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+  }
+
+  // Room for `count` more bytes at `cursor()`.
+  char* room(std::size_t count) {
+    if (capacity_ - size_ < count) grow(count);
+    return data_.get() + size_;
+  }
+  void advance(std::size_t count) { size_ += count; }
+
+  void push_back(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  void append(const char* bytes, std::size_t count) {
+    std::memcpy(room(count), bytes, count);
+    size_ += count;
+  }
+  void append(const char* first, const char* last) { append(first, static_cast<std::size_t>(last - first)); }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  void append(std::size_t count, char c) {
+    std::memset(room(count), c, count);
+    size_ += count;
+  }
+
+ private:
+  void grow(std::size_t count) {
+    const std::size_t wanted = std::max({size_ + count, capacity_ * 2, std::size_t{256}});
+    std::unique_ptr<char[]> bigger(new char[wanted]);
+    if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = wanted;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  explicit Writer(TextBuffer& out) : out_(out) {}
 
   void write(const JsonValue& root) {
     write_value(root);
     while (!stack_.empty()) {
-      const std::size_t top = stack_.size() - 1;
-      Frame& frame = stack_[top];
+      // The scalars of one container are written in one go; a nested
+      // container grows the stack, after which `frame` is not used again.
+      Frame& frame = stack_.back();
+      bool descended = false;
       if (frame.items != nullptr) {
-        if (frame.next == frame.items->size()) {
-          out_.push_back(']');
-          stack_.pop_back();
-          continue;
+        const JsonArray& items = *frame.items;
+        while (frame.next < items.size()) {
+          if (frame.next > 0) out_.push_back(',');
+          const JsonValue& item = items[frame.next++];
+          if (write_value(item)) {
+            descended = true;
+            break;
+          }
         }
-        if (frame.next > 0) out_.push_back(',');
-        const JsonValue& item = (*frame.items)[frame.next++];
-        write_value(item);  // May grow the stack: `frame` is not used after.
+        if (descended) continue;
+        out_.push_back(']');
       } else {
-        if (frame.next == frame.object->size()) {
-          out_.push_back('}');
-          stack_.pop_back();
-          continue;
+        const JsonObject& object = *frame.object;
+        while (frame.next < object.size()) {
+          const JsonMember& member = object.at_position(frame.next);
+          write_key(member.key, frame.next > 0);
+          ++frame.next;
+          if (write_value(member.value)) {
+            descended = true;
+            break;
+          }
         }
-        if (frame.next > 0) out_.push_back(',');
-        const JsonMember& member = frame.object->at_position(frame.next++);
-        write_string(member.key);
-        out_.push_back(':');
-        write_value(member.value);
+        if (descended) continue;
+        out_.push_back('}');
       }
+      stack_.pop_back();
     }
   }
 
@@ -579,42 +713,44 @@ class Writer {
     std::size_t next;
   };
 
-  // Scalars are written at once; a non-empty container is opened and pushed.
-  void write_value(const JsonValue& value) {
+  // Scalars are written at once; a non-empty container is opened and pushed,
+  // and the answer is true.
+  bool write_value(const JsonValue& value) {
     switch (value.kind()) {
       case JsonValue::Kind::Null:
         out_.append("null");
-        return;
+        return false;
       case JsonValue::Kind::Bool:
         out_.append(*value.as_bool() ? "true" : "false");
-        return;
+        return false;
       case JsonValue::Kind::Number:
         write_number(*value.as_number());
-        return;
+        return false;
       case JsonValue::Kind::String:
         write_string(*value.as_str());
-        return;
+        return false;
       case JsonValue::Kind::Array: {
         const JsonArray* items = value.as_array();
         if (items->empty()) {
           out_.append("[]");
-          return;
+          return false;
         }
         out_.push_back('[');
         stack_.push_back(Frame{items, nullptr, 0});
-        return;
+        return true;
       }
       case JsonValue::Kind::Object: {
         const JsonObject* object = value.as_object();
         if (object->empty()) {
           out_.append("{}");
-          return;
+          return false;
         }
         out_.push_back('{');
         stack_.push_back(Frame{nullptr, object, 0});
-        return;
+        return true;
       }
     }
+    return false;
   }
 
   void write_number(double x) {
@@ -623,10 +759,27 @@ class Writer {
       return;
     }
     char buffer[40];
-    if (std::trunc(x) == x && std::fabs(x) < 9007199254740992.0) {
-      // Negative zero converts to the integer 0.
-      const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(x));
-      out_.append(buffer, end);
+    // Below 2^53 in magnitude the conversion to an integer is exact for
+    // integral values, and cheaper than a call to trunc.
+    if (std::fabs(x) < 9007199254740992.0 && static_cast<double>(static_cast<std::int64_t>(x)) == x) {
+      // Negative zero converts to the integer 0. At most 17 characters.
+      char* const at = out_.room(24);
+      const auto [end, error] = std::to_chars(at, at + 24, static_cast<std::int64_t>(x));
+      out_.advance(static_cast<std::size_t>(end - at));
+      return;
+    }
+    // A fraction whose shortest digits have a decimal exponent of -5..15 is
+    // written plainly: exactly when its magnitude is at least the double
+    // nearest 1e-5 (whose own digits are "1e-05"), as the intervals that
+    // round to neighbouring doubles are ordered like the doubles. Below 2^53
+    // only fractions come here, and the fixed form of the shortest digits is
+    // the text.
+    const double magnitude = std::fabs(x);
+    if (magnitude >= 1e-5 && magnitude < 9007199254740992.0) {
+      char* const at = out_.room(sizeof buffer);
+      const auto [end, error] = std::to_chars(at, at + sizeof buffer, x, std::chars_format::fixed);
+      TAVRIN_CHECK(error == std::errc());
+      out_.advance(static_cast<std::size_t>(end - at));
       return;
     }
     // Shortest digits that read back to x, the nearest when several are as
@@ -682,49 +835,93 @@ class Writer {
     }
   }
 
+  // The first byte of [p, end) that needs an escape, or `end`.
+  static const char* find_escaped_byte(const char* p, const char* end) {
+    // Eight bytes at a time while none of them needs an escape.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word_has_escaped_byte(word)) break;
+      p += 8;
+    }
+    while (p != end && !kEscapedByte[byte_at(p)]) ++p;
+    return p;
+  }
+
+  // A member's key with its colon, after a comma unless it is the first.
+  void write_key(std::string_view key, bool comma) {
+    const char* const end = key.data() + key.size();
+    if (find_escaped_byte(key.data(), end) != end) {
+      if (comma) out_.push_back(',');
+      write_string(key);
+      out_.push_back(':');
+      return;
+    }
+    char* at = out_.room(key.size() + 4);
+    char* const start = at;
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, key.data(), key.size());
+    at += key.size();
+    *at++ = '"';
+    *at++ = ':';
+    out_.advance(static_cast<std::size_t>(at - start));
+  }
+
   void write_string(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out_.push_back('"');
     const char* run = text.data();
     const char* const end = text.data() + text.size();
-    for (const char* p = run; p != end; ++p) {
+    const char* p = find_escaped_byte(run, end);
+    if (p == end) {
+      // Nothing to escape: one copy between the quotes.
+      char* const at = out_.room(text.size() + 2);
+      at[0] = '"';
+      std::memcpy(at + 1, text.data(), text.size());
+      at[text.size() + 1] = '"';
+      out_.advance(text.size() + 2);
+      return;
+    }
+    out_.push_back('"');
+    while (p != end) {
       const unsigned char c = byte_at(p);
-      if (!kEscapedByte[c]) continue;
       out_.append(run, p);
-      run = p + 1;
+      ++p;
+      run = p;
       switch (c) {
         case '"':
-          out_.append("\\\"");
+          out_.append("\\\"", 2);
           break;
         case '\\':
-          out_.append("\\\\");
+          out_.append("\\\\", 2);
           break;
         case '\b':
-          out_.append("\\b");
+          out_.append("\\b", 2);
           break;
         case '\t':
-          out_.append("\\t");
+          out_.append("\\t", 2);
           break;
         case '\n':
-          out_.append("\\n");
+          out_.append("\\n", 2);
           break;
         case '\f':
-          out_.append("\\f");
+          out_.append("\\f", 2);
           break;
         case '\r':
-          out_.append("\\r");
+          out_.append("\\r", 2);
           break;
         default: {
           const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
           out_.append(escape, sizeof escape);
         }
       }
+      p = find_escaped_byte(p, end);
     }
     out_.append(run, end);
     out_.push_back('"');
   }
 
-  std::string& out_;
+  TextBuffer& out_;
   std::vector<Frame> stack_;
 };
 
@@ -761,12 +958,32 @@ std::ostream& operator<<(std::ostream& out, const JsonParseError& error) {
   return out << error.debug_text();
 }
 
+namespace {
+
+Expected<JsonValue, JsonParseError> read_json_text(const char* data, std::size_t size) {
+  // Stacks grown past these sizes by one large document are given back
+  // after it.
+  constexpr std::size_t kKeptEntries = 4096;
+  constexpr std::size_t kKeptScratch = 1 << 16;
+  thread_local ReaderStacks stacks;
+  auto result = Reader(data, size, stacks).run();
+  // A failed read leaves its partial values behind.
+  stacks.values.clear();
+  stacks.members.clear();
+  if (stacks.values.capacity() > kKeptEntries) std::vector<JsonValue>().swap(stacks.values);
+  if (stacks.members.capacity() > kKeptEntries) std::vector<JsonMember>().swap(stacks.members);
+  if (stacks.scratch.capacity() > kKeptScratch) std::string().swap(stacks.scratch);
+  return result;
+}
+
+}  // namespace
+
 Expected<JsonValue, JsonParseError> parse(std::string_view bytes) {
-  return Reader(bytes.data(), bytes.size()).run();
+  return read_json_text(bytes.data(), bytes.size());
 }
 
 Expected<JsonValue, JsonParseError> parse(std::span<const std::uint8_t> bytes) {
-  return Reader(reinterpret_cast<const char*>(bytes.data()), bytes.size()).run();
+  return read_json_text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string to_text(const JsonValue& value) {
@@ -776,19 +993,18 @@ std::string to_text(const JsonValue& value) {
   // system and fault in again) than one copy. A buffer grown past
   // kKeptBufferLimit is released after use.
   constexpr std::size_t kKeptBufferLimit = std::size_t{1} << 20;
-  thread_local std::string buffer;
+  thread_local TextBuffer buffer;
   // Growth of the output buffer is the only way writing can fail, and only
   // when memory is exhausted; that ends the process instead of giving a
   // half-written text.
   try {
     buffer.clear();
-    buffer.reserve(128);
     Writer(buffer).write(value);
-    std::string text(buffer);
-    if (buffer.capacity() > kKeptBufferLimit) std::string().swap(buffer);
+    std::string text(buffer.data() == nullptr ? "" : buffer.data(), buffer.size());
+    if (buffer.capacity() > kKeptBufferLimit) buffer.release();
     return text;
   } catch (const std::bad_alloc&) {
-    std::string().swap(buffer);
+    buffer.release();
     base::panic("a JSON value tree serializes to text");
   }
 }

@@ -1,6 +1,7 @@
 #include "core/base/json_text.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <boost/json/src.hpp>
@@ -189,6 +192,71 @@ TEST(JsonParseTest, RepeatedKeysKeepFirstPlaceAndLastValue) {
   EXPECT_EQ(large.as_object()->size(), 20u);
   EXPECT_EQ(large.as_object()->at_position(3).value.as_str(), "again");
   EXPECT_TRUE(large.as_object()->at_position(19).value.is_null());
+}
+
+// The reader and the writer pass over runs of plain bytes eight at a time;
+// a byte that needs a second look must be found at any place in such a run,
+// including the last one and the bytes after it.
+TEST(JsonParseTest, SpecialBytesAtEveryOffsetOfARun) {
+  struct Case {
+    std::string special;   // as written inside the quotes
+    std::string decoded;   // the text read, when it is valid
+    std::string reason;    // the fault, when it is not
+  };
+  const Case cases[] = {
+      {"\\\"", "\"", ""},
+      {"\\\\", "\\", ""},
+      {"\\u00e9", "\xC3\xA9", ""},
+      {"\xC3\xA9", "\xC3\xA9", ""},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", ""},
+      {"\x7F", "\x7F", ""},
+      {" ", " ", ""},
+      {"\x1F", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {std::string("\0", 1), "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\xC0\x80", "", "invalid unicode code point"},
+      {"\xFF", "", "invalid unicode code point"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before < 18; ++before) {
+      const std::string head(before, 'a');
+      const std::string tail(17 - before, 'b');
+      const std::string input = "\"" + head + c.special + tail + "\"";
+      if (c.reason.empty()) {
+        const JsonValue value = read(input);
+        EXPECT_EQ(value.as_str(), head + c.decoded + tail) << before << " " << input;
+      } else {
+        // The fault is at the special byte: column of the opening quote (1),
+        // the bytes before it, then the byte itself.
+        EXPECT_EQ(fault_of(input), c.reason + " at line 1 column " + std::to_string(before + 2))
+            << before << " " << input;
+      }
+    }
+  }
+}
+
+TEST(JsonWriteTest, EscapesAtEveryOffsetOfARun) {
+  struct Case {
+    std::string special;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x1F", "\\u001f"},
+      {std::string("\0", 1), "\\u0000"}, {" ", " "}, {"\x7F", "\x7F"}, {"\xC3\xA9", "\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before < 18; ++before) {
+      const std::string head(before, 'a');
+      const std::string tail(17 - before, 'b');
+      const std::string text = head + c.special + tail;
+      const std::string expected = "\"" + head + c.written + tail + "\"";
+      EXPECT_EQ(to_text(JsonValue::from_string(text)), expected) << before;
+      // The same bytes as a key, with a member before it.
+      JsonObject object{{"first", JsonValue()}, {text, JsonValue::from_bool(true)}};
+      EXPECT_EQ(to_text(JsonValue::from_object(std::move(object))), "{\"first\":null," + expected + ":true}")
+          << before;
+      EXPECT_EQ(read(to_text(JsonValue::from_string(text))).as_str(), text) << before;
+    }
+  }
 }
 
 TEST(JsonParseTest, StringsAndEscapes) {
@@ -374,6 +442,60 @@ TEST(JsonWriteTest, Numbers) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(to_text(JsonValue::from_number(c.value)), c.text) << c.text;
+  }
+}
+
+// The plain form of a number's shortest digits, placed from its scientific
+// form: what the writer must give for decimal exponents -5..15.
+std::string plain_from_scientific(double x) {
+  char buffer[40];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+  EXPECT_EQ(error, std::errc());
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  std::string sign;
+  if (text.front() == '-') {
+    sign = "-";
+    text.remove_prefix(1);
+  }
+  const auto e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0');
+  return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+TEST(JsonWriteTest, FractionsNearTheEdgesOfThePlainForm) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {std::nextafter(0.00001, 0.0), "9.999999999999999e-6"},
+      {-std::nextafter(0.00001, 0.0), "-9.999999999999999e-6"},
+      {std::nextafter(0.00001, 1.0), "0.000010000000000000003"},
+      {4503599627370495.5, "4503599627370495.5"},
+      {-4503599627370495.5, "-4503599627370495.5"},
+      {std::nextafter(4503599627370496.0, 0.0), "4503599627370495.5"},
+      {0.1 + 0.7, "0.7999999999999999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_text(JsonValue::from_number(c.value)), c.text) << c.text;
+  }
+  // Fractions spread over every binade of the plain range, against their
+  // shortest digits placed by hand.
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> exponent(-5.0, 15.96);
+  std::uniform_real_distribution<double> sign(-1.0, 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    double x = std::pow(10.0, exponent(random));
+    if (sign(random) < 0) x = -x;
+    if (std::trunc(x) == x || std::fabs(x) < 0.00001 || std::fabs(x) >= 9007199254740992.0) continue;
+    ASSERT_EQ(to_text(JsonValue::from_number(x)), plain_from_scientific(x)) << i;
   }
 }
 

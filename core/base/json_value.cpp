@@ -64,62 +64,57 @@ std::uint64_t key_hash(std::string_view key) noexcept {
 // ---- JsonValue ----
 
 JsonValue JsonValue::from_str(std::string_view text) {
-  return JsonValue(Payload(std::in_place_index<3>, std::make_shared<const std::string>(text)));
+  return from_shared_text(std::make_shared<const std::string>(text));
 }
 
 JsonValue JsonValue::from_string(std::string text) {
-  return JsonValue(
-      Payload(std::in_place_index<3>, std::make_shared<const std::string>(std::move(text))));
+  return from_shared_text(std::make_shared<const std::string>(std::move(text)));
 }
 
 JsonValue JsonValue::from_vec(JsonArray items) {
-  return JsonValue(
-      Payload(std::in_place_index<4>, std::make_shared<const JsonArray>(std::move(items))));
+  return from_shared_array(std::make_shared<const JsonArray>(std::move(items)));
 }
 
 JsonValue JsonValue::from_object(JsonObject object) {
-  return JsonValue(
-      Payload(std::in_place_index<5>, std::make_shared<const JsonObject>(std::move(object))));
+  return from_shared_object(std::make_shared<const JsonObject>(std::move(object)));
 }
 
 JsonValue JsonValue::from_shared_text(std::shared_ptr<const std::string> text) noexcept {
   if (!text) return JsonValue();
-  return JsonValue(Payload(std::in_place_index<3>, std::move(text)));
+  return from_shared(Kind::String, std::move(text));
 }
 
 JsonValue JsonValue::from_shared_array(std::shared_ptr<const JsonArray> items) noexcept {
   if (!items) return JsonValue();
-  return JsonValue(Payload(std::in_place_index<4>, std::move(items)));
+  return from_shared(Kind::Array, std::move(items));
 }
 
 JsonValue JsonValue::from_shared_object(std::shared_ptr<const JsonObject> object) noexcept {
   if (!object) return JsonValue();
-  return JsonValue(Payload(std::in_place_index<5>, std::move(object)));
+  return from_shared(Kind::Object, std::move(object));
 }
 
+// The shared cases hand out their payload under its own type, sharing
+// ownership with the value.
 std::shared_ptr<const std::string> JsonValue::shared_text() const noexcept {
-  if (const auto* text = std::get_if<3>(&payload_)) return *text;
+  if (kind_ == Kind::String) return {storage_.shared, shared_as<std::string>()};
   return nullptr;
 }
 
 std::shared_ptr<const JsonArray> JsonValue::shared_array() const noexcept {
-  if (const auto* items = std::get_if<4>(&payload_)) return *items;
+  if (kind_ == Kind::Array) return {storage_.shared, shared_as<JsonArray>()};
   return nullptr;
 }
 
 std::shared_ptr<const JsonObject> JsonValue::shared_object() const noexcept {
-  if (const auto* object = std::get_if<5>(&payload_)) return *object;
+  if (kind_ == Kind::Object) return {storage_.shared, shared_as<JsonObject>()};
   return nullptr;
 }
 
 void JsonValue::release_container() noexcept {
-  std::shared_ptr<const void> payload;
-  if (auto* items = std::get_if<4>(&payload_)) {
-    payload = std::move(*items);
-  } else if (auto* object = std::get_if<5>(&payload_)) {
-    payload = std::move(*object);
-  }
-  payload_.emplace<0>();
+  std::shared_ptr<const void> payload = std::move(storage_.shared);
+  storage_.shared.~shared_ptr();
+  kind_ = Kind::Null;
   // No count is read here: whichever reference turns out to be the last frees
   // the payload inside the drain below, where nested releases only park.
   if (release_list.draining) {
@@ -144,7 +139,7 @@ bool JsonValue::eq(const JsonValue& a, const JsonValue& b) {
   while (!work.empty()) {
     const auto [left, right] = work.back();
     work.pop_back();
-    if (left->payload_.index() != right->payload_.index()) return false;
+    if (left->kind_ != right->kind_) return false;
     switch (left->kind()) {
       case Kind::Null:
         break;
@@ -155,8 +150,8 @@ bool JsonValue::eq(const JsonValue& a, const JsonValue& b) {
         if (!(*left->as_number() == *right->as_number())) return false;
         break;
       case Kind::String: {
-        const auto& left_text = std::get<3>(left->payload_);
-        const auto& right_text = std::get<3>(right->payload_);
+        const std::string* left_text = left->shared_as<std::string>();
+        const std::string* right_text = right->shared_as<std::string>();
         if (left_text != right_text && *left_text != *right_text) return false;
         break;
       }
@@ -196,6 +191,44 @@ JsonObject::JsonObject(std::initializer_list<JsonMember> members) {
 JsonObject::JsonObject(std::vector<JsonMember> members) {
   reserve(members.size());
   for (JsonMember& member : members) insert(std::move(member.key), std::move(member.value));
+}
+
+JsonObject JsonObject::from_members(std::span<JsonMember> members) {
+  JsonObject object;
+  object.members_.reserve(members.size());
+  if (members.size() <= kLinearLimit) {
+    for (JsonMember& member : members) {
+      JsonMember* same = nullptr;
+      for (JsonMember& kept : object.members_) {
+        if (kept.key.size() == member.key.size() && kept.key == member.key) {
+          same = &kept;
+          break;
+        }
+      }
+      if (same != nullptr) {
+        same->value = std::move(member.value);
+      } else {
+        object.members_.push_back(std::move(member));
+      }
+    }
+    return object;
+  }
+  TAVRIN_CHECK(members.size() < 0xffffffffULL);
+  // The index is made once at its final size and filled as members arrive.
+  object.index_.assign(std::bit_ceil(members.size() * 2), 0);
+  for (JsonMember& member : members) {
+    const std::uint64_t hash = key_hash(member.key);
+    const std::ptrdiff_t found = object.find_indexed(member.key, hash);
+    if (found >= 0) {
+      object.members_[static_cast<std::size_t>(found)].value = std::move(member.value);
+      continue;
+    }
+    object.members_.push_back(JsonMember{std::move(member.key), std::move(member.value)});
+    object.index_member(object.members_.size() - 1, hash);
+  }
+  // Keys given twice may leave an object small enough to go without.
+  if (object.members_.size() <= kLinearLimit) object.rebuild_index();
+  return object;
 }
 
 void JsonObject::reserve(std::size_t count) { members_.reserve(count); }

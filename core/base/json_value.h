@@ -17,12 +17,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace tavrin::json {
@@ -41,26 +43,34 @@ class JsonValue {
 
   // Null.
   JsonValue() noexcept = default;
-  JsonValue(const JsonValue& other) noexcept = default;
+  JsonValue(const JsonValue& other) noexcept { copy_from(other); }
   // A moved-from value is Null.
-  JsonValue(JsonValue&& other) noexcept : payload_(std::move(other.payload_)) {
-    other.payload_.emplace<0>();
-  }
+  JsonValue(JsonValue&& other) noexcept { adopt(other); }
   JsonValue& operator=(const JsonValue& other) noexcept {
     JsonValue copy(other);
     swap(copy);
     return *this;
   }
   JsonValue& operator=(JsonValue&& other) noexcept {
+    if (this == &other) return *this;
+    if (!holds_shared()) {
+      // Nothing of ours can hold `other`.
+      kind_ = Kind::Null;
+      adopt(other);
+      return *this;
+    }
     JsonValue moved(std::move(other));
-    swap(moved);
+    reset();
+    adopt(moved);
     return *this;
   }
-  ~JsonValue() {
-    if (payload_.index() >= kArrayIndex) release_container();
-  }
+  ~JsonValue() { reset(); }
 
-  void swap(JsonValue& other) noexcept { payload_.swap(other.payload_); }
+  void swap(JsonValue& other) noexcept {
+    JsonValue held(std::move(other));
+    other.adopt(*this);
+    adopt(held);
+  }
 
   [[nodiscard]] static JsonValue null() noexcept { return JsonValue(); }
   [[nodiscard]] static JsonValue from_bool(bool value) noexcept;
@@ -81,7 +91,7 @@ class JsonValue {
   [[nodiscard]] static JsonValue from_shared_array(std::shared_ptr<const JsonArray> items) noexcept;
   [[nodiscard]] static JsonValue from_shared_object(std::shared_ptr<const JsonObject> object) noexcept;
 
-  [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(payload_.index()); }
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
   [[nodiscard]] bool is_null() const noexcept { return kind() == Kind::Null; }
   [[nodiscard]] bool is_bool() const noexcept { return kind() == Kind::Bool; }
   [[nodiscard]] bool is_number() const noexcept { return kind() == Kind::Number; }
@@ -124,17 +134,74 @@ class JsonValue {
     double value;
     bool integer_text;
   };
-  using Payload = std::variant<std::monostate, bool, Number, std::shared_ptr<const std::string>,
-                               std::shared_ptr<const JsonArray>, std::shared_ptr<const JsonObject>>;
-  static constexpr std::size_t kArrayIndex = 4;
+  // The payload of the case `kind_` names; only that member is alive. A
+  // hand-made union rather than a variant, and one shared pointer for the
+  // three shared cases (it was made from a pointer to the case's type, whose
+  // address it keeps): moving a value is then a copy of a few words, which is
+  // most of the work of building and tearing down a tree.
+  union Storage {
+    Storage() noexcept {}
+    ~Storage() {}
+    bool flag;
+    Number number;
+    std::shared_ptr<const void> shared;
+  };
 
-  explicit JsonValue(Payload payload) noexcept : payload_(std::move(payload)) {}
+  [[nodiscard]] bool holds_shared() const noexcept { return kind_ >= Kind::String; }
+
+  template <class T>
+  [[nodiscard]] const T* shared_as() const noexcept {
+    return static_cast<const T*>(storage_.shared.get());
+  }
+
+  // Takes the payload of `source`, which becomes Null; this value holds
+  // nothing alive (it is Null) when called.
+  void adopt(JsonValue& source) noexcept {
+    if (source.holds_shared()) {
+      new (&storage_.shared) std::shared_ptr<const void>(std::move(source.storage_.shared));
+      source.storage_.shared.~shared_ptr();
+    } else {
+      // Null, a flag or a number: plain bytes.
+      std::memcpy(static_cast<void*>(&storage_), static_cast<const void*>(&source.storage_), sizeof(Number));
+    }
+    kind_ = source.kind_;
+    source.kind_ = Kind::Null;
+  }
+
+  // Shares the payload of `source`; this value is Null when called.
+  void copy_from(const JsonValue& source) noexcept {
+    if (source.holds_shared()) {
+      new (&storage_.shared) std::shared_ptr<const void>(source.storage_.shared);
+    } else {
+      std::memcpy(static_cast<void*>(&storage_), static_cast<const void*>(&source.storage_), sizeof(Number));
+    }
+    kind_ = source.kind_;
+  }
+
+  // Wraps a shared payload of case `kind`; `payload` is not null.
+  static JsonValue from_shared(Kind kind, std::shared_ptr<const void> payload) noexcept {
+    JsonValue out;
+    new (&out.storage_.shared) std::shared_ptr<const void>(std::move(payload));
+    out.kind_ = kind;
+    return out;
+  }
+
+  // Drops the payload; the value is Null after.
+  void reset() noexcept {
+    if (kind_ >= Kind::Array) {
+      release_container();
+    } else if (kind_ == Kind::String) {
+      storage_.shared.~shared_ptr();
+      kind_ = Kind::Null;
+    }
+  }
 
   // Drops a container payload; the last reference of a deep tree is torn down
   // from a worklist instead of by recursion.
   void release_container() noexcept;
 
-  Payload payload_;
+  Storage storage_;
+  Kind kind_ = Kind::Null;
 };
 
 // One member of an object.
@@ -161,6 +228,10 @@ class JsonObject {
   JsonObject(JsonObject&&) noexcept = default;
   JsonObject& operator=(const JsonObject&) = default;
   JsonObject& operator=(JsonObject&&) noexcept = default;
+
+  // Members moved out of `members` in their order, as by `insert` one by
+  // one, with room made once; the span is left holding moved-from members.
+  [[nodiscard]] static JsonObject from_members(std::span<JsonMember> members);
 
   // Adds a member at the end, or, when the key is present, replaces that
   // member's value where it stands.
@@ -208,44 +279,52 @@ class JsonObject {
 [[nodiscard]] std::uint64_t key_hash(std::string_view key) noexcept;
 
 inline JsonValue JsonValue::from_bool(bool value) noexcept {
-  return JsonValue(Payload(std::in_place_index<1>, value));
+  JsonValue out;
+  out.storage_.flag = value;
+  out.kind_ = Kind::Bool;
+  return out;
 }
 
 inline JsonValue JsonValue::from_number(double value) noexcept {
-  return JsonValue(Payload(std::in_place_index<2>, Number{value, false}));
+  JsonValue out;
+  out.storage_.number = Number{value, false};
+  out.kind_ = Kind::Number;
+  return out;
 }
 
 inline JsonValue JsonValue::from_integer_text(double value) noexcept {
-  return JsonValue(Payload(std::in_place_index<2>, Number{value, true}));
+  JsonValue out;
+  out.storage_.number = Number{value, true};
+  out.kind_ = Kind::Number;
+  return out;
 }
 
 inline std::optional<bool> JsonValue::as_bool() const noexcept {
-  if (const bool* value = std::get_if<1>(&payload_)) return *value;
+  if (kind_ == Kind::Bool) return storage_.flag;
   return std::nullopt;
 }
 
 inline std::optional<double> JsonValue::as_number() const noexcept {
-  if (const Number* number = std::get_if<2>(&payload_)) return number->value;
+  if (kind_ == Kind::Number) return storage_.number.value;
   return std::nullopt;
 }
 
 inline bool JsonValue::has_integer_text() const noexcept {
-  const Number* number = std::get_if<2>(&payload_);
-  return number != nullptr && number->integer_text;
+  return kind_ == Kind::Number && storage_.number.integer_text;
 }
 
 inline std::optional<std::string_view> JsonValue::as_str() const noexcept {
-  if (const auto* text = std::get_if<3>(&payload_)) return std::string_view(**text);
+  if (kind_ == Kind::String) return std::string_view(*shared_as<std::string>());
   return std::nullopt;
 }
 
 inline const JsonArray* JsonValue::as_array() const noexcept {
-  if (const auto* items = std::get_if<4>(&payload_)) return items->get();
+  if (kind_ == Kind::Array) return shared_as<JsonArray>();
   return nullptr;
 }
 
 inline const JsonObject* JsonValue::as_object() const noexcept {
-  if (const auto* object = std::get_if<5>(&payload_)) return object->get();
+  if (kind_ == Kind::Object) return shared_as<JsonObject>();
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,44 @@ TEST(JsonValueTest, MovedFromValueIsNull) {
   EXPECT_TRUE(target.is_array());
 }
 
+TEST(JsonValueTest, AssigningFromWithinItsOwnTreeKeepsTheValue) {
+  JsonValue tree = JsonValue::from_vec({JsonValue::from_vec({JsonValue::from_str("leaf")})});
+  // Copied out of the payload the assignment drops.
+  tree = (*tree.as_array())[0];
+  ASSERT_TRUE(tree.is_array());
+  tree = JsonValue((*tree.as_array())[0]);
+  EXPECT_EQ(tree.as_str(), "leaf");
+  JsonValue& same = tree;
+  tree = std::move(same);
+  EXPECT_EQ(tree.as_str(), "leaf");
+  const JsonValue& alias = tree;
+  tree = alias;
+  EXPECT_EQ(tree.as_str(), "leaf");
+  JsonValue number = JsonValue::from_integer_text(7);
+  number = std::move(tree);
+  EXPECT_EQ(number.as_str(), "leaf");
+  EXPECT_TRUE(tree.is_null());  // NOLINT(bugprone-use-after-move)
+}
+
+TEST(JsonValueTest, SharedPayloadsOutliveTheirValue) {
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<const JsonArray> items;
+  std::shared_ptr<const JsonObject> object;
+  {
+    const JsonValue value = JsonValue::from_object({{"list", JsonValue::from_vec({JsonValue::from_str("kept")})}});
+    object = value.shared_object();
+    items = value.get("list")->shared_array();
+    text = (*items)[0].shared_text();
+    EXPECT_EQ(value.shared_array(), nullptr);
+    EXPECT_EQ(value.shared_text(), nullptr);
+    EXPECT_EQ(object.get(), value.as_object());
+  }
+  EXPECT_EQ(*text, "kept");
+  EXPECT_EQ(items->size(), 1u);
+  EXPECT_EQ(object->size(), 1u);
+  EXPECT_EQ(JsonValue::from_shared_text(text).as_str()->data(), text->data());
+}
+
 TEST(JsonValueTest, FromStrCopiesTheBorrowedText) {
   std::string source = "before";
   const JsonValue value = JsonValue::from_str(source);
@@ -102,6 +141,41 @@ TEST(JsonObjectTest, RepeatedKeyKeepsFirstPlaceAndLastValue) {
   EXPECT_EQ(object.at_position(0).key, "a");
   EXPECT_EQ(object.at_position(0).value.as_number(), 3.0);
   EXPECT_EQ(object.at_position(1).key, "b");
+}
+
+TEST(JsonObjectTest, FromMembersMatchesInsertingOneByOne) {
+  // Sizes on both sides of the index, with keys given again, including
+  // enough repeats to bring a large list down to a small object.
+  const std::vector<std::vector<std::string>> key_lists = {
+      {},
+      {"a"},
+      {"a", "b", "a"},
+      {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8"},
+      {"k0", "k1", "k2", "k3", "k0", "k1", "k2", "k3", "k0", "k1", "k2", "k3"},
+      {"x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "y"},
+  };
+  for (const auto& keys : key_lists) {
+    std::vector<JsonMember> members;
+    JsonObject expected;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      members.push_back(JsonMember{keys[i], number(static_cast<double>(i))});
+      expected.insert(keys[i], number(static_cast<double>(i)));
+    }
+    JsonObject built = JsonObject::from_members(members);
+    ASSERT_EQ(built.size(), expected.size());
+    for (std::size_t i = 0; i < built.size(); ++i) {
+      EXPECT_EQ(built.at_position(i).key, expected.at_position(i).key);
+      EXPECT_EQ(built.at_position(i).value, expected.at_position(i).value);
+      EXPECT_EQ(built.get(built.at_position(i).key), &built.at_position(i).value);
+    }
+    EXPECT_EQ(built.get("absent"), nullptr);
+    if (!keys.empty()) {
+      EXPECT_TRUE(built.remove(keys.front()).has_value());
+      EXPECT_EQ(built.get(keys.front()), nullptr);
+      built.insert("added", JsonValue());
+      EXPECT_NE(built.get("added"), nullptr);
+    }
+  }
 }
 
 TEST(JsonObjectTest, RemoveKeepsTheOrderOfTheRest) {
