@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/agent_page_charts.h"
 #include "desktop/DrawingWire/app_messages.h"
 #include "desktop/DrawingWire/chat_feed_messages.h"
 #include "desktop/DrawingWire/chat_file_messages.h"
@@ -178,6 +179,13 @@ int main() {
   print("chat_row_file_dragged",
         viewings.row_item_dragged(answer_forms::chat_row_file_dragged, ChatFeedId{2}, film.row, 1).bytes);
   print("chat_photo_drag_ended", viewings.drag_ended(ChatPhotoDragId{0x100000000ULL}, false).bytes);
+  AgentPageChartMessages charts(writer);
+  const PageChartPlot bars{PageChartPlotCase::Bar, {"Mon", "\xed\x95\x9c"}, {1.5, -2}, std::string("Week"), {}, {}, {}};
+  const PageChartPlot points{PageChartPlotCase::Scatter, {}, {}, std::nullopt, {{"a", 0.25, 1e300}, {"b", -0.0, 3}},
+                             std::string("x"), std::nullopt};
+  print("agent_page_chart_texts", charts.chart_texts(bars, 296).bytes);
+  print("agent_page_chart_frames", charts.chart_frames(points, 296, {{24.5, 13}, {0, 0}}).bytes);
+  print("agent_page_chart_frames_unmeasured", charts.chart_frames(bars, 0, {}).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);
