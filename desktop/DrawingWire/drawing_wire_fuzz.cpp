@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "desktop/DrawingWire/agent_page_charts.h"
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
 #include "desktop/DrawingWire/chat_feed_messages.h"
 #include "desktop/DrawingWire/figure.h"
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto got = DrawingWireDecoder::asked(bytes, answer_forms::vesk_device_for_compositor)) accepted = true;
   if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::chat_bubble_menu_frames)) accepted = true;
   if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::chat_bubble_menu_pressed)) accepted = true;
+  if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::agent_page_chart_texts)) accepted = true;
+  if (auto got = DrawingWireDecoder::pure_answer(bytes, answer_forms::agent_page_chart_frames)) accepted = true;
   // A chat file's markdown document: one whole value without an envelope.
   if (auto got = read_viewed_document(bytes)) accepted = true;
   if (accepted) expect_libcbor_accepts(data, size);

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "desktop/DrawingWire/agent_page_charts.h"
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
 #include "desktop/DrawingWire/to_core_writer.h"
 #include "desktop/WireBytes/testing/hex.h"
@@ -194,6 +195,35 @@ TEST(DrawingWireGoldens, AnswersWrittenByAnotherEncoder) {
   auto version = DrawingWireDecoder::pure_answer(goldens.at("running_version"), answer_forms::running_version);
   ASSERT_TRUE(version);
   EXPECT_EQ(*version, std::optional<std::string>("1.1.2"));
+}
+
+TEST(DrawingWireGoldens, AgentPageChartAnswersWrittenByAnotherEncoder) {
+  const auto goldens = load_goldens();
+  ASSERT_FALSE(goldens.empty());
+  auto texts = DrawingWireDecoder::pure_answer(goldens.at("agent_page_chart_texts"),
+                                               answer_forms::agent_page_chart_texts);
+  ASSERT_TRUE(texts) << to_string(texts.error());
+  EXPECT_EQ(*texts, (std::vector<PageChartText>{
+                        {"Mon", 11, PageChartWeight::Regular, PageChartInk::Axis, std::nullopt},
+                        {"42%", 12.5, PageChartWeight::Medium, PageChartInk::TextPrimary, 80.0},
+                    }));
+  auto frames = DrawingWireDecoder::pure_answer(goldens.at("agent_page_chart_frames"),
+                                                answer_forms::agent_page_chart_frames);
+  ASSERT_TRUE(frames) << to_string(frames.error());
+  ASSERT_TRUE(*frames);
+  const std::vector<PageChartMark> marks{
+      PageChartBar{{4, 1, 2, 3}, 2, 0.5},
+      PageChartLine{{{0, 1}, {2, 3}}, 1.5},
+      PageChartDot{{5, 6}, 8, PageChartInk::InkSoft, 1},
+      PageChartArc{{50, 50}, 40, 10, -90, 120, 1},
+      PageChartStrokes{{{}, {{0, 0}, {1, 1}}}, 1, PageChartInk::AxisName},
+      PageChartTextMark{3, {7, 1, 2, 3}, true},
+  };
+  EXPECT_EQ(**frames, (PageChartFrames{300, 160.5, marks}));
+  auto none = DrawingWireDecoder::pure_answer(goldens.at("agent_page_chart_no_frames"),
+                                              answer_forms::agent_page_chart_frames);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
 }
 
 }  // namespace

@@ -151,8 +151,10 @@ extern const AnswerForm<std::optional<ImagePicture>> chat_photo_picture;  // 145
 extern const AnswerForm<std::optional<ImagePicture>> agent_page_picture;  // 181
 // The flag answers of kinds 9, 28, 29, 61, 73, 90, 93, 161, 225 and 226.
 AnswerForm<bool> flag(std::uint64_t kind);
-// TODO: the forms of kinds 129, 192 and 193 (agent page blocks and chart insides)
-// come with their readers. The drag answers (211, 212, 215) are in chat_file_messages.h.
+// TODO: the question for an agent page's blocks (129) and the press of a page's
+// action (130) come with the reader of the blocks and their actions. The chart
+// answers (192, 193) are in agent_page_charts.h; the drag answers (211, 212,
+// 215) are in chat_file_messages.h.
 }  // namespace answer_forms
 
 class ToCoreWriter {

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "desktop/DrawingWire/to_core_writer.h"
+#include "desktop/DrawingWire/agent_page_charts.h"
+#include "desktop/DrawingWire/agent_page_messages.h"
 #include "desktop/DrawingWire/app_messages.h"
+#include "desktop/DrawingWire/chat_composer_messages.h"
 #include "desktop/DrawingWire/chat_feed_messages.h"
 #include "desktop/DrawingWire/chat_file_messages.h"
 #include "desktop/DrawingWire/figure.h"
@@ -178,6 +181,26 @@ int main() {
   print("chat_row_file_dragged",
         viewings.row_item_dragged(answer_forms::chat_row_file_dragged, ChatFeedId{2}, film.row, 1).bytes);
   print("chat_photo_drag_ended", viewings.drag_ended(ChatPhotoDragId{0x100000000ULL}, false).bytes);
+  AgentPageChartMessages charts(writer);
+  const PageChartPlot bars{PageChartPlotCase::Bar, {"Mon", "\xed\x95\x9c"}, {1.5, -2}, std::string("Week"), {}, {}, {}};
+  const PageChartPlot points{PageChartPlotCase::Scatter, {}, {}, std::nullopt, {{"a", 0.25, 1e300}, {"b", -0.0, 3}},
+                             std::string("x"), std::nullopt};
+  print("agent_page_chart_texts", charts.chart_texts(bars, 296).bytes);
+  print("agent_page_chart_frames", charts.chart_frames(points, 296, {{24.5, 13}, {0, 0}}).bytes);
+  print("agent_page_chart_frames_unmeasured", charts.chart_frames(bars, 0, {}).bytes);
+  ChatComposerMessages composer(writer);
+  const std::string handed[] = {"/tmp/\xed\x95\x9c.png", ""};
+  print("chat_composer_attach", composer.attach(ChatFeedId{2}, handed, ChatRoomOfferDoor::Drop).bytes);
+  print("chat_composer_dictation_press", composer.dictation_press(ChatFeedId{2}, std::nullopt).bytes);
+  print("chat_composer_alert_seen", composer.alert_seen(ChatFeedId{2}, 0x1FFFFFFFFULL).bytes);
+  print("chat_card_attach", composer.card_attach(ChatFeedId{2}, ScreenInstanceNumber{70000}).bytes);
+  AgentPageMessages page(writer);
+  auto page_blocks = WrittenJson::object_of({{"kind", WrittenJson::from(std::string("prose"))}, {"n", WrittenJson::number(2)}});
+  print("agent_page_pictures_stood",
+        page.try_pictures_stood(AgentPagePicturesNumber{3}, WrittenJson::list({*page_blocks}), std::nullopt)->bytes);
+  print("agent_page_picture_wanted", page.picture_wanted(AgentPagePicturesNumber{3}, {70000, 7}).bytes);
+  print("agent_page_control_press",
+        page.control_press(AgentPagePicturesNumber{3}, "item-1", {PageControlPartCase::Option, 300, 0}).bytes);
   DrawingWireBuffer& buffer = writer.buffer();
   writer.begin(149, 1);
   ChatRoomSearchProps{true, "hello", false}.write_to(buffer);

@@ -94,6 +94,19 @@ const goldens = {
          [6, [rec([[0, u(2)], [1, 'Later']])]], [9, 'Check']])]),
   gesture_refused: batch([u(174), [u(1), [u(0), u(2), 'not a length']]], []),
   picture_encoded: batch([u(115), [u(0), [u(1), bytes(0x89, 0x50)]]], []),
+  agent_page_chart_texts: batch([u(192), [
+    rec([[0, 'Mon'], [1, f(11)], [2, u(0)], [3, u(4)]]),
+    rec([[0, '42%'], [1, f(12.5)], [2, u(1)], [3, u(6)], [4, f(80)], [7, 'skipped']]),
+  ]], []),
+  agent_page_chart_frames: batch([u(193), rec([[0, f(300)], [1, f(160.5)], [2, [
+    [u(0), [f(4), f(1), f(2), f(3)], f(2), f(0.5)],
+    [u(1), [[f(0), f(1)], [f(2), f(3)]], f(1.5)],
+    [u(2), [f(5), f(6)], f(8), u(1), f(1)],
+    [u(3), [f(50), f(50)], f(40), f(10), f(-90), f(120), f(1)],
+    [u(4), [[], [[f(0), f(0)], [f(1), f(1)]]], f(1), u(5)],
+    [u(5), u(3), [f(7), f(1), f(2), f(3)], true],
+  ]]])], []),
+  agent_page_chart_no_frames: batch([u(193), null], []),
 };
 
 const lines = Object.entries(goldens).map(([name, value]) => `${name} ${hex(canonical(value))}`);
