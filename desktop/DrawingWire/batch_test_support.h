@@ -4,6 +4,7 @@
 // result or refusal of a single message.
 
 #include <string>
+#include <variant>
 
 #include "desktop/DrawingWire/drawing_wire_decoder.h"
 #include "desktop/WireBytes/testing/cbor_builder.h"

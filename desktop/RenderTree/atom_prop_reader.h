@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "desktop/RenderTree/atom_props_base.h"
 #include "desktop/WireBytes/desktop_fault.h"

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "core/base/json_text.h"
 #include "core/client-protocol/http_transport.h"
