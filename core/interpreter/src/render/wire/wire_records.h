@@ -233,7 +233,7 @@ struct CardElevation {
 };
 
 // The look of one chat room: the first ten members always, the others when
-// the design sets them.
+// the definition's design tokens set them.
 struct ChatRoomStyle {
   // bubble_incoming, text_primary, link, text_tertiary, hairline,
   // text_secondary, card_surface, bubble_outgoing, the text on the outgoing
