@@ -161,8 +161,7 @@ class JsonValue {
       new (&storage_.shared) std::shared_ptr<const void>(std::move(source.storage_.shared));
       source.storage_.shared.~shared_ptr();
     } else {
-      // Null, a flag or a number: plain bytes.
-      std::memcpy(static_cast<void*>(&storage_), static_cast<const void*>(&source.storage_), sizeof(Number));
+      copy_plain(source);
     }
     kind_ = source.kind_;
     source.kind_ = Kind::Null;
@@ -173,9 +172,19 @@ class JsonValue {
     if (source.holds_shared()) {
       new (&storage_.shared) std::shared_ptr<const void>(source.storage_.shared);
     } else {
-      std::memcpy(static_cast<void*>(&storage_), static_cast<const void*>(&source.storage_), sizeof(Number));
+      copy_plain(source);
     }
     kind_ = source.kind_;
+  }
+
+  // Copies the payload of a Null, a flag or a number. A Null's storage was
+  // never written, so only the member its case holds is read.
+  void copy_plain(const JsonValue& source) noexcept {
+    if (source.kind_ == Kind::Number) {
+      storage_.number = source.storage_.number;
+    } else if (source.kind_ == Kind::Bool) {
+      storage_.flag = source.storage_.flag;
+    }
   }
 
   // Wraps a shared payload of case `kind`; `payload` is not null.
