@@ -164,6 +164,7 @@ function(tavrin_add_test name)
                                               CALL _tavrin_add_rest_entry [[${binary}]])")
   endif()
   target_link_libraries(${binary} PRIVATE ${name})
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_TEST_OBJECTS_${binary} ${name})
 
   _tavrin_test_suites(suites ${T_SOURCES})
   if(NOT suites)
@@ -265,6 +266,19 @@ endfunction()
 # the fuzz targets.
 function(tavrin_finish)
   get_property(binaries GLOBAL PROPERTY TAVRIN_TEST_BINARIES)
+  # What a test's own target was made to depend on (a library it loads at run
+  # time, say) must be built before the test runs, but an object library's
+  # dependencies only order its compiles: the binary that runs the test takes
+  # them over.
+  foreach(binary IN LISTS binaries)
+    get_property(objects GLOBAL PROPERTY TAVRIN_TEST_OBJECTS_${binary})
+    foreach(object IN LISTS objects)
+      get_target_property(needs ${object} MANUALLY_ADDED_DEPENDENCIES)
+      if(needs)
+        add_dependencies(${binary} ${needs})
+      endif()
+    endforeach()
+  endforeach()
   add_custom_target(concurrent_tests)
   if(binaries AND TAVRIN_SANITIZE STREQUAL "thread")
     add_dependencies(concurrent_tests ${binaries})

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "core/base/json_text.h"
 #include "core/base/thread_name.h"
 #include "core/runtime/testing/runtime_fixture.h"
@@ -141,6 +145,15 @@ TEST_P(WithdrawalDrain, AbortsAndCountsWhatOutlivesItsDeadline) {
   // New withdrawals go to the new set.
   EXPECT_EQ(withdrawals.size(), 0u);
   release_sender.send(true);
+  // The released withdrawals end on the runtime's workers; wait for them, so
+  // that the deadline below finds only the ones that never end.
+  const auto finished = [&taken] {
+    return static_cast<std::size_t>(
+        std::count_if(taken.begin(), taken.end(), [](const runtime::TaskHandle& task) { return task.is_finished(); }));
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (finished() < c.ending && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  ASSERT_EQ(finished(), c.ending);
   const auto deadline = rt.clock->deadline_after(std::chrono::milliseconds(1500));
   auto counted = std::make_shared<std::uint64_t>(99);
   auto drain = rt.handle().spawn([](std::vector<runtime::TaskHandle> tasks, std::shared_ptr<runtime::Clock> clock,
