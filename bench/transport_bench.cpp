@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "bench/run_tool.h"
 #include "core/client-protocol/http_transport.h"
 #include "core/client-protocol/os_root_store.h"
@@ -249,22 +250,8 @@ int fail(const char* what) {
 }
 
 // The median and the spread of one figure over the repetitions.
-struct Spread {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-};
-
-Spread spread_of(std::vector<double> values) {
-  Spread out;
-  if (values.empty()) return out;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  out.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  out.low = values.front();
-  out.high = values.back();
-  return out;
-}
+using tavrin::bench::Spread;
+using tavrin::bench::spread_of;
 
 template <class F>
 Spread spread_over(const std::vector<Figures>& runs, F figure) {

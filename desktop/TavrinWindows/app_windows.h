@@ -55,7 +55,7 @@ class AppWindows final : public session::DrawingPart {
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
-  static void on_active_changed(GObject* window, GParamSpec* spec, gpointer self);
+  static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
   void closed_by_the_os(GtkWidget* window);
   void tell_activity();
   GtkWidget* add_window(std::uint64_t id, const char* title, int width, int height);
